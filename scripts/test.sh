@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything (warnings as errors when QUIBBIX_WERROR=ON) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(( $(nproc) < 2 ? 1 : 2 ))
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBIX_WERROR="${QUIBBIX_WERROR:-OFF}" -DQUIBBIX_BENCH=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quibbix {
+
+// Identifiers and addresses of outside services (config/app.json).
+struct AppConfig {
+    std::string leaderboardId;
+    std::string adsAppId;
+    std::string bannerAdUnitId;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
+    std::string packageId;
+    std::string storeListingUrl;
+    std::string feedbackEmail;
+    std::string privacyPolicyUrl;
+    std::string termsUrl;
+    std::string otherAppStoreUrl;
+    std::string probeUrl;
+
+    // Every key is optional; an unknown key or a non-string value is an error,
+    // since a misspelt setting would otherwise be ignored in silence.
+    static std::optional<AppConfig> load(const std::filesystem::path& file, std::string& error);
+    static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName, std::string& error);
+};
+
+}  // namespace quibbix

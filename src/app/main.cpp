@@ -1,0 +1,114 @@
+// quibbix: the game's executable. Until the desktop front end exists, the game
+// runs headless, driven through the control protocol on stdin and stdout.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/AppConfig.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/SceneLoader.h"
+#include "game/GameTypes.h"
+#include "headless/ControlSession.h"
+#include "services/FilePreferenceStore.h"
+
+namespace {
+
+constexpr int kBadStart = 2;
+
+std::filesystem::path assetsFolder() {
+    // Run from the checkout or an install: the source tree is the fallback.
+    if (std::filesystem::exists("assets/scenes")) {
+        return "assets";
+    }
+    return std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets";
+}
+
+std::filesystem::path defaultConfig() {
+    if (std::filesystem::exists("config/app.json")) {
+        return "config/app.json";
+    }
+    return std::filesystem::path(QUIBBIX_SOURCE_DIR) / "config" / "app.json";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quibbix;
+
+    CLI::App cli{"Quibbix: a mental-arithmetic quiz game"};
+    bool headless = false;
+    bool control = false;
+    bool desktopPreview = false;
+    std::uint64_t seed = 1;
+    double fps = 60.0;
+    std::string prefsFile;
+    std::string configFile;
+    std::string scene = "MainScene";
+    cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
+    cli.add_flag("--headless", headless, "Run without window, audio device or network");
+    cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
+    cli.add_option("--seed", seed, "Seed of the random draw")->capture_default_str();
+    cli.add_option("--fps", fps, "Frames per second of the fixed clock")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 1000.0));
+    cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
+    cli.add_option("--config", configFile, "Settings file (default: config/app.json)");
+    cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
+    cli.add_flag("--desktop-preview", desktopPreview, "Behave as the desktop preview of the mobile build");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!headless || !control) {
+        std::fprintf(stderr, "quibbix: the desktop front end is not built yet; running --headless --control\n");
+    }
+
+    std::string error;
+    auto config = AppConfig::load(configFile.empty() ? defaultConfig() : std::filesystem::path(configFile), error);
+    if (!config) {
+        std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+        return kBadStart;
+    }
+
+    Log log;
+    TypeRegistry types;
+    registerGameTypes(types);
+    Runtime runtime(types, log);
+    runtime.random().reseed(seed);
+    runtime.events().setEnabled(true);
+    log.setSink([&runtime](Log::Level level, std::string_view text) {
+        runtime.events().emit("log", {{"level", Log::levelName(level)}, {"text", text}});
+    });
+
+    // The start scene is read whole before anything is written.
+    SceneLoader loader(runtime, assetsFolder() / "scenes");
+    std::unique_ptr<SceneData> start;
+    if (scene != "none") {
+        start = loader.load(scene, error);
+        if (!start) {
+            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+            return kBadStart;
+        }
+    }
+
+    FilePreferenceStore preferences(
+        prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile), log);
+    runtime.setServices(Services{&preferences, nullptr});
+    runtime.setSceneSource([&loader](const std::string& name, std::string& loadError) { return loader.load(name, loadError); });
+    runtime.setSceneLoadedHook([&runtime](const std::string& name) { runtime.events().emit("scene", {{"name", name}}); });
+    runtime.setEndOfFrameHook([&preferences] { preferences.flushIfDirty(); });
+    if (start) {
+        runtime.adoptScene(std::move(start));
+    }
+
+    ControlSession session(runtime, preferences, fps);
+    session.setShutdownHook([&preferences] { preferences.flush(); });
+    std::string line;
+    while (!session.finished() && std::getline(std::cin, line)) {
+        std::cout << session.execute(line).dump() << '\n' << std::flush;
+    }
+    session.shutDown();
+    return 0;
+}

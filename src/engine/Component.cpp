@@ -1,0 +1,35 @@
+#include "engine/Component.h"
+
+#include "engine/GameObject.h"
+#include "engine/Runtime.h"
+
+namespace quibbix {
+
+Component::Component() : anchor_(std::make_shared<Anchor>()) {
+    anchor_->component = this;
+}
+
+Component::~Component() {
+    anchor_->component = nullptr;
+}
+
+Runtime& Component::runtime() const {
+    return object_->runtime();
+}
+
+bool Component::isActiveAndEnabled() const {
+    return !destroyed_ && object_ != nullptr && object_->live_ && object_->activeInHierarchy();
+}
+
+void Component::startRoutine(Routine routine) {
+    if (destroyed_) {
+        return;
+    }
+    runtime().routines().start(*this, std::move(routine));
+}
+
+void Component::stopAllRoutines() {
+    runtime().routines().stopAll(*this);
+}
+
+}  // namespace quibbix

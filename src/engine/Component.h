@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace quibbix {
+
+class GameObject;
+class Runtime;
+struct TypeInfo;
+
+// Behaviour attached to a scene object. The runtime calls the hooks in the
+// order documented in docs/runtime.md.
+class Component {
+public:
+    Component();
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    // Once, when the object is first active.
+    virtual void awake() {}
+    // Each time the component becomes active in hierarchy.
+    virtual void onEnable() {}
+    // Each time it stops being active in hierarchy (hidden or destroyed).
+    virtual void onDisable() {}
+    // Once, before the first every-frame call.
+    virtual void start() {}
+    virtual void update() {}
+    virtual void onApplicationFocus(bool /*hasFocus*/) {}
+
+    GameObject& gameObject() const { return *object_; }
+    Runtime& runtime() const;
+    const TypeInfo& type() const { return *type_; }
+    bool isDestroyed() const { return destroyed_; }
+    bool isActiveAndEnabled() const;
+
+    // Runs the routine's first step at once, up to its first wait.
+    void startRoutine(Routine routine);
+    // Also safe from inside one of this component's routines: that routine
+    // finishes its current step and is then dropped.
+    void stopAllRoutines();
+
+    const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    std::shared_ptr<Anchor> anchor_;
+    bool created_ = false;
+    bool started_ = false;
+    bool enabledOnce_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,185 @@
+#include "engine/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/Runtime.h"
+
+namespace quibbix {
+
+GameObject::GameObject(Runtime& runtime, std::string name)
+    : runtime_(&runtime), name_(std::move(name)), anchor_(std::make_shared<Anchor>()) {
+    anchor_->object = this;
+}
+
+GameObject::~GameObject() {
+    anchor_->object = nullptr;
+    // Children go first so that no component outlives the object it sits on.
+    children_.clear();
+    components_.clear();
+}
+
+std::string GameObject::path() const {
+    return parent_ != nullptr ? parent_->path() + "/" + name_ : name_;
+}
+
+GameObject* GameObject::findChild(std::string_view childName) const {
+    for (const auto& child : children_) {
+        if (!child->destroyed_ && child->name_ == childName) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* node = this; node != nullptr; node = node->parent_) {
+        if (!node->activeSelf_) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active || destroyed_) {
+        return;
+    }
+    const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy();
+    activeSelf_ = active;
+    if (!live_ || !parentActive) {
+        return;
+    }
+    if (active) {
+        activateTree();
+    } else {
+        deactivateTree();
+    }
+}
+
+void GameObject::activateTree() {
+    // Hooks may add components, hide this object or destroy it: re-check each time.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        if (destroyed_ || !activeInHierarchy()) {
+            return;
+        }
+        Component& component = *components_[i];
+        if (component.destroyed_) {
+            continue;
+        }
+        if (!component.created_) {
+            component.created_ = true;
+            component.awake();
+            if (component.destroyed_ || destroyed_ || !activeInHierarchy()) {
+                continue;
+            }
+        }
+        component.enabledOnce_ = true;
+        component.onEnable();
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        GameObject& child = *children_[i];
+        if (destroyed_ || !activeInHierarchy()) {
+            return;
+        }
+        if (!child.destroyed_ && child.activeSelf_) {
+            child.activateTree();
+        }
+    }
+}
+
+void GameObject::deactivateTree() {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        if (component.destroyed_ || !component.created_) {
+            continue;
+        }
+        runtime_->routines().stopAll(component);
+        component.onDisable();
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        GameObject& child = *children_[i];
+        if (!child.destroyed_ && child.activeSelf_) {
+            child.deactivateTree();
+        }
+    }
+}
+
+void GameObject::markSurvivesLoads() {
+    survivesLoads_ = true;
+}
+
+GameObject& GameObject::addChild(std::string childName) {
+    auto child = std::make_unique<GameObject>(*runtime_, std::move(childName));
+    GameObject& result = *child;
+    child->live_ = live_;
+    adoptChild(std::move(child));
+    return result;
+}
+
+void GameObject::adoptChild(std::unique_ptr<GameObject> child) {
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+}
+
+std::unique_ptr<GameObject> GameObject::releaseChild(GameObject& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+    if (it == children_.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<GameObject> released = std::move(*it);
+    children_.erase(it);
+    return released;
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> component, const TypeInfo& type) {
+    Component& result = *component;
+    component->object_ = this;
+    component->type_ = &type;
+    components_.push_back(std::move(component));
+    if (live_ && !destroyed_ && activeInHierarchy()) {
+        result.created_ = true;
+        result.awake();
+        if (!result.destroyed_ && !destroyed_ && activeInHierarchy()) {
+            result.enabledOnce_ = true;
+            result.onEnable();
+        }
+    }
+    return result;
+}
+
+Component* GameObject::getComponent(const TypeInfo& type) const {
+    for (const auto& component : components_) {
+        if (component->type_ == &type && !component->destroyed_) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+void GameObject::markDestroyed() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    anchor_->object = nullptr;
+    for (auto& component : components_) {
+        if (!component->destroyed_) {
+            component->destroyed_ = true;
+            component->anchor_->component = nullptr;
+            runtime_->routines().stopAll(*component);
+        }
+    }
+    for (auto& child : children_) {
+        child->markDestroyed();
+    }
+}
+
+void GameObject::removeDestroyedChildren() {
+    std::erase_if(children_, [](const auto& child) { return child->destroyed_; });
+    std::erase_if(components_, [](const auto& component) { return component->destroyed_; });
+    for (auto& child : children_) {
+        child->removeDestroyedChildren();
+    }
+}
+
+}  // namespace quibbix

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quibbix {
+
+// The two-level debug log. Lines go to stderr and to an optional sink (the
+// control protocol's event stream); many ordinary status lines of the game are
+// written at the error level on purpose.
+class Log {
+public:
+    enum class Level { Info, Error };
+    using Sink = std::function<void(Level, std::string_view)>;
+
+    void info(std::string_view text) { write(Level::Info, text); }
+    void error(std::string_view text) { write(Level::Error, text); }
+    void write(Level level, std::string_view text);
+
+    void setSink(Sink sink) { sink_ = std::move(sink); }
+    void setEchoToStderr(bool echo) { echoToStderr_ = echo; }
+
+    static const char* levelName(Level level) { return level == Level::Info ? "info" : "error"; }
+
+private:
+    Sink sink_;
+    bool echoToStderr_ = true;
+};
+
+}  // namespace quibbix

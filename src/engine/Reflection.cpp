@@ -1,0 +1,80 @@
+#include "engine/Reflection.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+
+namespace quibbix {
+
+namespace {
+template <class List>
+auto* findByName(const List& list, std::string_view name) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& item) { return item.name == name; });
+    return it == list.end() ? nullptr : &*it;
+}
+}  // namespace
+
+const FieldInfo* TypeInfo::findField(std::string_view fieldName) const {
+    return findByName(fields, fieldName);
+}
+
+const FieldInfo* TypeInfo::findStatic(std::string_view fieldName) const {
+    return findByName(statics, fieldName);
+}
+
+const OpInfo* TypeInfo::findOp(std::string_view opName) const {
+    return findByName(ops, opName);
+}
+
+void TypeRegistry::add(const TypeInfo& type) {
+    if (find(type.name) == nullptr) {
+        types_.push_back(&type);
+    }
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    auto it = std::find_if(types_.begin(), types_.end(), [&](const TypeInfo* type) { return type->name == name; });
+    return it == types_.end() ? nullptr : *it;
+}
+
+const TypeRegistry& NullResolver::types() const {
+    static const TypeRegistry empty;
+    return empty;
+}
+
+std::string describeJson(const Json& value) {
+    std::string text = value.dump();
+    constexpr std::size_t kLimit = 60;
+    if (text.size() > kLimit) {
+        text = text.substr(0, kLimit) + "...";
+    }
+    return text;
+}
+
+std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out) {
+    if (!value.is_string()) {
+        return "expected an object path or null, got " + describeJson(value);
+    }
+    out = resolver.findObject(value.get<std::string>());
+    if (out == nullptr) {
+        return "no object at path \"" + value.get<std::string>() + "\"";
+    }
+    return {};
+}
+
+std::string objectPathOf(const GameObject* object) {
+    return object != nullptr ? object->path() : std::string{};
+}
+
+std::string readFloats(float* out, std::size_t count, const Json& value) {
+    if (!value.is_array() || value.size() != count ||
+        !std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_number(); })) {
+        return "expected an array of " + std::to_string(count) + " numbers, got " + describeJson(value);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = value[i].get<float>();
+    }
+    return {};
+}
+
+}  // namespace quibbix

@@ -1,0 +1,500 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Color.h"
+#include "engine/Ref.h"
+#include "engine/Vec.h"
+
+namespace quibbix {
+
+using Json = nlohmann::json;
+
+class Component;
+class GameObject;
+struct TypeInfo;
+class TypeRegistry;
+
+// Turns object paths of a scene file (or of the live scene) into objects.
+class RefResolver {
+public:
+    virtual ~RefResolver() = default;
+    virtual GameObject* findObject(std::string_view path) const = 0;
+    virtual const TypeRegistry& types() const = 0;
+};
+
+// Where a reference field leads: an object, or a component (and its object).
+struct Target {
+    GameObject* object = nullptr;
+    Component* component = nullptr;
+    bool empty() const { return object == nullptr; }
+};
+
+// One reflected member. The owner pointer is the class itself (or a record).
+struct FieldInfo {
+    std::string name;
+    std::function<Json(const void* owner)> read;
+    // Empty for read-only members; returns an error text, empty on success.
+    std::function<std::string(void* owner, const Json& value, const RefResolver& resolver)> write;
+    // For references and arrays of references: the target of one element
+    // (index ignored for a single reference).
+    std::function<std::optional<Target>(const void* owner, std::size_t index)> follow;
+    bool isArray = false;
+};
+
+struct OpInfo {
+    std::string name;
+    bool takesArgument = false;
+    // Returns an error text, empty on success.
+    std::function<std::string(Component& self, const Json* argument)> invoke;
+};
+
+// The one declaration per class that the scene loader, the control protocol
+// and the state dump share.
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;  // empty for records
+    std::function<void*(Component&)> self;
+    std::vector<FieldInfo> fields;
+    std::vector<FieldInfo> statics;
+    std::vector<OpInfo> ops;
+
+    const FieldInfo* findField(std::string_view fieldName) const;
+    const FieldInfo* findStatic(std::string_view fieldName) const;
+    const OpInfo* findOp(std::string_view opName) const;
+};
+
+class TypeRegistry {
+public:
+    void add(const TypeInfo& type);
+    const TypeInfo* find(std::string_view name) const;
+    const std::vector<const TypeInfo*>& all() const { return types_; }
+
+private:
+    std::vector<const TypeInfo*> types_;
+};
+
+// Enumerations list their names once; values are 0..N-1 in order.
+template <class E>
+struct EnumNames;
+
+// ---- Codecs: JSON <-> member values -------------------------------------------------
+
+template <class T, class = void>
+struct Codec;
+
+std::string describeJson(const Json& value);
+std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out);
+// Defined in GameObject.h, where the object is complete.
+template <class T>
+T* findComponent(GameObject& object);
+std::string objectPathOf(const GameObject* object);
+
+template <class T>
+struct IsRecord : std::false_type {};
+
+template <>
+struct Codec<std::int32_t> {
+    static Json write(std::int32_t value) { return value; }
+    static std::string read(std::int32_t& out, const Json& value, const RefResolver& /*resolver*/) {
+        if (value.is_number_integer()) {
+            auto wide = value.get<std::int64_t>();
+            if (wide >= std::numeric_limits<std::int32_t>::min() && wide <= std::numeric_limits<std::int32_t>::max()) {
+                out = static_cast<std::int32_t>(wide);
+                return {};
+            }
+        }
+        return "expected a 32-bit integer, got " + describeJson(value);
+    }
+};
+
+template <>
+struct Codec<float> {
+    static Json write(float value) { return value; }
+    static std::string read(float& out, const Json& value, const RefResolver& /*resolver*/) {
+        if (!value.is_number()) {
+            return "expected a number, got " + describeJson(value);
+        }
+        out = value.get<float>();
+        return {};
+    }
+};
+
+template <>
+struct Codec<bool> {
+    static Json write(bool value) { return value; }
+    static std::string read(bool& out, const Json& value, const RefResolver& /*resolver*/) {
+        if (!value.is_boolean()) {
+            return "expected true or false, got " + describeJson(value);
+        }
+        out = value.get<bool>();
+        return {};
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static Json write(const std::string& value) { return value; }
+    static std::string read(std::string& out, const Json& value, const RefResolver& /*resolver*/) {
+        if (!value.is_string()) {
+            return "expected a string, got " + describeJson(value);
+        }
+        out = value.get<std::string>();
+        return {};
+    }
+};
+
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static Json write(E value) {
+        const auto& names = EnumNames<E>::names;
+        auto index = static_cast<std::size_t>(value);
+        return index < names.size() ? Json(names[index]) : Json(static_cast<std::int64_t>(value));
+    }
+    static std::string read(E& out, const Json& value, const RefResolver& /*resolver*/) {
+        const auto& names = EnumNames<E>::names;
+        if (value.is_string()) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (names[i] == value.get<std::string>()) {
+                    out = static_cast<E>(i);
+                    return {};
+                }
+            }
+        } else if (value.is_number_integer()) {
+            auto number = value.get<std::int64_t>();
+            if (number >= 0 && static_cast<std::size_t>(number) < names.size()) {
+                out = static_cast<E>(number);
+                return {};
+            }
+        }
+        std::string known;
+        for (const auto& name : names) {
+            known += (known.empty() ? "" : ", ") + std::string(name);
+        }
+        return "expected one of " + known + " (or its number), got " + describeJson(value);
+    }
+};
+
+std::string readFloats(float* out, std::size_t count, const Json& value);
+
+template <>
+struct Codec<Vec2> {
+    static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+    static std::string read(Vec2& out, const Json& value, const RefResolver& /*resolver*/) {
+        return readFloats(&out.x, 2, value);
+    }
+};
+
+template <>
+struct Codec<Vec3> {
+    static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+    static std::string read(Vec3& out, const Json& value, const RefResolver& /*resolver*/) {
+        return readFloats(&out.x, 3, value);
+    }
+};
+
+template <>
+struct Codec<Color> {
+    static Json write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static std::string read(Color& out, const Json& value, const RefResolver& /*resolver*/) {
+        return readFloats(&out.r, 4, value);
+    }
+};
+
+template <class T>
+struct Codec<Ref<T>> {
+    static Json write(const Ref<T>& ref) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            return ref ? Json(objectPathOf(ref.get())) : Json(nullptr);
+        } else {
+            return ref ? Json(objectPathOf(&ref->gameObject())) : Json(nullptr);
+        }
+    }
+    static std::string read(Ref<T>& out, const Json& value, const RefResolver& resolver) {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
+        GameObject* object = nullptr;
+        if (auto error = resolveObjectPath(resolver, value, object); !error.empty()) {
+            return error;
+        }
+        if constexpr (std::is_same_v<T, GameObject>) {
+            out = Ref<GameObject>(object);
+        } else {
+            T* component = findComponent<T>(*object);
+            if (component == nullptr) {
+                return "the object \"" + value.get<std::string>() + "\" has no " + typeNameOf<T>();
+            }
+            out = Ref<T>(component);
+        }
+        return {};
+    }
+    static std::optional<Target> follow(const Ref<T>& ref) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            return Target{ref.get(), nullptr};
+        } else {
+            if (!ref) {
+                return Target{};
+            }
+            return Target{&ref->gameObject(), ref.get()};
+        }
+    }
+    template <class U>
+    static std::string typeNameOf();
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Json write(const std::vector<T>& values) {
+        Json out = Json::array();
+        for (const auto& value : values) {
+            out.push_back(Codec<T>::write(value));
+        }
+        return out;
+    }
+    static std::string read(std::vector<T>& out, const Json& value, const RefResolver& resolver) {
+        if (!value.is_array()) {
+            return "expected an array, got " + describeJson(value);
+        }
+        std::vector<T> result(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (auto error = Codec<T>::read(result[i], value[i], resolver); !error.empty()) {
+                return "[" + std::to_string(i) + "]: " + error;
+            }
+        }
+        out = std::move(result);
+        return {};
+    }
+};
+
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+    static Json write(const std::array<T, N>& values) {
+        Json out = Json::array();
+        for (const auto& value : values) {
+            out.push_back(Codec<T>::write(value));
+        }
+        return out;
+    }
+};
+
+// Plain records (a table row such as a sound entry) describe their fields with
+// a static `fields()` list built from the same helpers as components.
+template <class T>
+struct Codec<T, std::enable_if_t<IsRecord<T>::value>> {
+    static Json write(const T& record) {
+        Json out = Json::object();
+        for (const auto& field : T::fields()) {
+            out[field.name] = field.read(&record);
+        }
+        return out;
+    }
+    static std::string read(T& out, const Json& value, const RefResolver& resolver) {
+        if (!value.is_object()) {
+            return "expected an object, got " + describeJson(value);
+        }
+        for (const auto& [key, item] : value.items()) {
+            const FieldInfo* field = nullptr;
+            for (const auto& candidate : T::fields()) {
+                if (candidate.name == key) {
+                    field = &candidate;
+                }
+            }
+            if (field == nullptr || !field->write) {
+                return "unknown field \"" + key + "\"";
+            }
+            if (auto error = field->write(&out, item, resolver); !error.empty()) {
+                return key + ": " + error;
+            }
+        }
+        return {};
+    }
+};
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+
+// ---- Builders -----------------------------------------------------------------------
+
+template <class C, class T>
+FieldInfo makeField(std::string name, T C::*member) {
+    FieldInfo field;
+    field.name = std::move(name);
+    field.read = [member](const void* owner) { return Codec<T>::write(static_cast<const C*>(owner)->*member); };
+    field.write = [member](void* owner, const Json& value, const RefResolver& resolver) {
+        return Codec<T>::read(static_cast<C*>(owner)->*member, value, resolver);
+    };
+    if constexpr (IsRef<T>::value) {
+        field.follow = [member](const void* owner, std::size_t /*index*/) {
+            return Codec<T>::follow(static_cast<const C*>(owner)->*member);
+        };
+    } else if constexpr (requires(T v) { v.size(); v[0]; }) {
+        field.isArray = true;
+        if constexpr (IsRef<std::decay_t<decltype(std::declval<T&>()[0])>>::value) {
+            using Element = std::decay_t<decltype(std::declval<T&>()[0])>;
+            field.follow = [member](const void* owner, std::size_t index) -> std::optional<Target> {
+                const auto& values = static_cast<const C*>(owner)->*member;
+                if (index >= values.size()) {
+                    return std::nullopt;
+                }
+                return Codec<Element>::follow(values[index]);
+            };
+        }
+    }
+    return field;
+}
+
+template <class C, class T>
+FieldInfo makeProperty(std::string name, std::function<T(const C&)> get, std::function<void(C&, const T&)> set) {
+    FieldInfo field;
+    field.name = std::move(name);
+    field.read = [get](const void* owner) { return Codec<T>::write(get(*static_cast<const C*>(owner))); };
+    field.write = [get, set](void* owner, const Json& value, const RefResolver& resolver) {
+        T decoded = get(*static_cast<const C*>(owner));
+        if (auto error = Codec<T>::read(decoded, value, resolver); !error.empty()) {
+            return error;
+        }
+        set(*static_cast<C*>(owner), decoded);
+        return std::string{};
+    };
+    return field;
+}
+
+template <class T>
+FieldInfo makeStatic(std::string name, T* variable) {
+    FieldInfo field;
+    field.name = std::move(name);
+    using Value = std::remove_const_t<T>;
+    field.read = [variable](const void* /*owner*/) { return Codec<Value>::write(*variable); };
+    if constexpr (!std::is_const_v<T> && !std::is_array_v<T>) {
+        if constexpr (requires(Value& v, const Json& j, const RefResolver& r) { Codec<Value>::read(v, j, r); }) {
+            field.write = [variable](void* /*owner*/, const Json& value, const RefResolver& resolver) {
+                return Codec<Value>::read(*variable, value, resolver);
+            };
+        }
+    }
+    if constexpr (IsRef<Value>::value) {
+        field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) { return Codec<Value>::follow(*variable); };
+    }
+    field.isArray = requires(Value v) { v.size(); v[0]; } && !std::is_same_v<Value, std::string>;
+    return field;
+}
+
+template <class Arg>
+using Plain = std::remove_cvref_t<Arg>;
+
+class NullResolver final : public RefResolver {
+public:
+    GameObject* findObject(std::string_view /*path*/) const override { return nullptr; }
+    const TypeRegistry& types() const override;
+};
+
+template <class C>
+OpInfo makeOp(std::string name, void (C::*method)()) {
+    OpInfo op;
+    op.name = std::move(name);
+    op.invoke = [method](Component& self, const Json* argument) -> std::string {
+        if (argument != nullptr) {
+            return "takes no argument";
+        }
+        (static_cast<C&>(self).*method)();
+        return {};
+    };
+    return op;
+}
+
+template <class C, class Arg>
+OpInfo makeOp(std::string name, void (C::*method)(Arg)) {
+    OpInfo op;
+    op.name = std::move(name);
+    op.takesArgument = true;
+    op.invoke = [method](Component& self, const Json* argument) -> std::string {
+        if (argument == nullptr) {
+            return "needs an argument";
+        }
+        Plain<Arg> decoded{};
+        if (auto error = Codec<Plain<Arg>>::read(decoded, *argument, NullResolver{}); !error.empty()) {
+            return error;
+        }
+        (static_cast<C&>(self).*method)(decoded);
+        return {};
+    };
+    return op;
+}
+
+// Fluent builder used in each class's describe().
+template <class C>
+class Describe {
+public:
+    explicit Describe(std::string name) {
+        info_.name = std::move(name);
+        if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
+            info_.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+        }
+        info_.self = [](Component& component) -> void* { return static_cast<C*>(&component); };
+    }
+    template <class T>
+    Describe& field(std::string name, T C::*member) {
+        info_.fields.push_back(makeField(std::move(name), member));
+        return *this;
+    }
+    template <class T>
+    Describe& property(std::string name, std::function<T(const C&)> get, std::function<void(C&, const T&)> set) {
+        info_.fields.push_back(makeProperty<C, T>(std::move(name), std::move(get), std::move(set)));
+        return *this;
+    }
+    template <class T>
+    Describe& staticField(std::string name, T* variable) {
+        info_.statics.push_back(makeStatic(std::move(name), variable));
+        return *this;
+    }
+    template <class Method>
+    Describe& op(std::string name, Method method) {
+        info_.ops.push_back(makeOp<C>(std::move(name), method));
+        return *this;
+    }
+    operator TypeInfo() const { return info_; }  // NOLINT(google-explicit-constructor)
+
+private:
+    TypeInfo info_;
+};
+
+// Classes with a static `TypeInfo describe()` get their declaration from it;
+// others (test fixtures) get a bare one named after the C++ type.
+template <class T>
+const TypeInfo& typeInfoOf() {
+    static const TypeInfo info = [] {
+        if constexpr (requires { T::describe(); }) {
+            return TypeInfo(T::describe());
+        } else {
+            TypeInfo bare;
+            bare.name = typeid(T).name();
+            bare.self = [](Component& component) -> void* { return static_cast<T*>(&component); };
+            return bare;
+        }
+    }();
+    return info;
+}
+
+template <class T>
+template <class U>
+std::string Codec<Ref<T>>::typeNameOf() {
+    return typeInfoOf<U>().name;
+}
+
+}  // namespace quibbix

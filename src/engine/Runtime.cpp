@@ -1,0 +1,274 @@
+#include "engine/Runtime.h"
+
+#include <algorithm>
+
+namespace quibbix {
+
+Runtime::Runtime(const TypeRegistry& types, Log& log, Services services)
+    : types_(types), log_(log), services_(services), routines_(*this) {
+    events_.setClock(&time_, &frame_);
+}
+
+Runtime::~Runtime() {
+    // Objects first: their components may still refer to routines and tweens.
+    roots_.clear();
+}
+
+std::string Runtime::version() {
+    return QUIBBIX_VERSION;
+}
+
+void Runtime::frame(double frameSeconds) {
+    ++frame_;
+    time_ += frameSeconds;
+    deltaTime_ = static_cast<float>(frameSeconds);
+
+    if (!pendingInput_.empty()) {
+        auto input = std::move(pendingInput_);
+        pendingInput_.clear();
+        for (auto& action : input) {
+            action();
+        }
+    }
+    // Index loops: a hook may add roots while they run.
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        runStarts(*roots_[i]);
+    }
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        runUpdates(*roots_[i]);
+    }
+    routines_.resumeDue();
+    tweens_.advance(deltaTime_, frame_);
+
+    sweepDestroyed();
+    performPendingLoad();
+    if (endOfFrame_) {
+        endOfFrame_();
+    }
+}
+
+void Runtime::runStarts(GameObject& object) {
+    if (object.destroyed_ || !object.activeSelf_) {
+        return;
+    }
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& component = *object.components_[i];
+        if (!component.started_ && component.enabledOnce_ && !component.destroyed_ && object.activeInHierarchy()) {
+            component.started_ = true;
+            component.start();
+        }
+    }
+    for (std::size_t i = 0; i < object.children_.size(); ++i) {
+        runStarts(*object.children_[i]);
+    }
+}
+
+void Runtime::runUpdates(GameObject& object) {
+    if (object.destroyed_ || !object.activeSelf_) {
+        return;
+    }
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& component = *object.components_[i];
+        if (component.started_ && !component.destroyed_ && object.activeInHierarchy()) {
+            component.update();
+        }
+    }
+    for (std::size_t i = 0; i < object.children_.size(); ++i) {
+        runUpdates(*object.children_[i]);
+    }
+}
+
+GameObject& Runtime::createObject(std::string name) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    object->live_ = true;
+    GameObject& result = *object;
+    roots_.push_back(std::move(object));
+    return result;
+}
+
+void Runtime::destroy(GameObject& object) {
+    if (!object.destroyed_) {
+        object.markDestroyed();
+        destroyPending_ = true;
+    }
+}
+
+void Runtime::destroy(Component& component) {
+    if (!component.destroyed_) {
+        component.destroyed_ = true;
+        component.anchor_->component = nullptr;
+        routines_.stopAll(component);
+        destroyPending_ = true;
+    }
+}
+
+void Runtime::sweepDestroyed() {
+    if (!destroyPending_) {
+        return;
+    }
+    destroyPending_ = false;
+    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    for (auto& root : roots_) {
+        root->removeDestroyedChildren();
+    }
+}
+
+GameObject* Runtime::findObject(std::string_view path) const {
+    GameObject* current = nullptr;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find('/', begin);
+        std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        if (current == nullptr) {
+            auto it = std::find_if(roots_.begin(), roots_.end(),
+                                   [&](const auto& root) { return !root->destroyed_ && root->name_ == name; });
+            current = it == roots_.end() ? nullptr : it->get();
+        } else {
+            current = current->findChild(name);
+        }
+        if (current == nullptr || end == std::string_view::npos) {
+            return current;
+        }
+        begin = end + 1;
+    }
+    return current;
+}
+
+void Runtime::forEachObject(const std::function<void(GameObject&)>& visit) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& object) {
+        if (object.destroyed_) {
+            return;
+        }
+        visit(object);
+        for (std::size_t i = 0; i < object.children_.size(); ++i) {
+            walk(*object.children_[i]);
+        }
+    };
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        walk(*roots_[i]);
+    }
+}
+
+Component* Runtime::findFirst(const TypeInfo& type) const {
+    Component* found = nullptr;
+    forEachObject([&](GameObject& object) {
+        if (found == nullptr) {
+            found = object.getComponent(type);
+        }
+    });
+    return found;
+}
+
+std::vector<Component*> Runtime::findAll(const TypeInfo& type) const {
+    std::vector<Component*> found;
+    forEachObject([&](GameObject& object) {
+        for (const auto& component : object.components()) {
+            if (&component->type() == &type && !component->isDestroyed()) {
+                found.push_back(component.get());
+            }
+        }
+    });
+    return found;
+}
+
+void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
+    // Survivors below the root move up first, then the old scene goes entirely
+    // before the new one is created, so that a single-instance component of the
+    // new scene finds its predecessor gone.
+    std::vector<std::unique_ptr<GameObject>> survivors;
+    std::function<void(GameObject&)> collect = [&](GameObject& object) {
+        for (std::size_t i = 0; i < object.children_.size();) {
+            GameObject& child = *object.children_[i];
+            if (child.survivesLoads_ && !child.destroyed_) {
+                survivors.push_back(object.releaseChild(child));
+                survivors.back()->parent_ = nullptr;
+            } else {
+                collect(child);
+                ++i;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        if (!roots_[i]->survivesLoads_) {
+            collect(*roots_[i]);
+        }
+    }
+    for (auto& survivor : survivors) {
+        roots_.push_back(std::move(survivor));
+    }
+    for (auto& root : roots_) {
+        if (!root->survivesLoads_) {
+            root->markDestroyed();
+        }
+    }
+    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    for (auto& root : roots_) {
+        root->removeDestroyedChildren();
+    }
+
+    activeScene_ = scene->name;
+    const std::size_t first = roots_.size();
+    for (auto& root : scene->roots) {
+        roots_.push_back(std::move(root));
+    }
+    std::function<void(GameObject&)> makeLive = [&](GameObject& object) {
+        object.live_ = true;
+        for (auto& child : object.children_) {
+            makeLive(*child);
+        }
+    };
+    for (std::size_t i = first; i < roots_.size(); ++i) {
+        makeLive(*roots_[i]);
+    }
+    const std::size_t last = roots_.size();
+    for (std::size_t i = first; i < last && i < roots_.size(); ++i) {
+        GameObject& root = *roots_[i];
+        if (!root.destroyed_ && root.activeSelf_) {
+            root.activateTree();
+        }
+    }
+    if (sceneLoaded_) {
+        sceneLoaded_(activeScene_);
+    }
+}
+
+void Runtime::performPendingLoad() {
+    if (pendingLoad_.empty()) {
+        return;
+    }
+    std::string name = std::move(pendingLoad_);
+    pendingLoad_.clear();
+    if (!sceneSource_) {
+        log_.error("cannot load scene \"" + name + "\": no scene source");
+        return;
+    }
+    std::string error;
+    std::unique_ptr<SceneData> scene = sceneSource_(name, error);
+    if (!scene) {
+        // A broken scene file must not take the running scene with it.
+        log_.error(error);
+        return;
+    }
+    adoptScene(std::move(scene));
+}
+
+void Runtime::setKeyHeld(const std::string& key, bool held) {
+    if (held) {
+        heldKeys_.insert(key);
+    } else {
+        heldKeys_.erase(key);
+    }
+}
+
+void Runtime::notifyFocus(bool hasFocus) {
+    forEachObject([&](GameObject& object) {
+        for (std::size_t i = 0; i < object.components_.size(); ++i) {
+            Component& component = *object.components_[i];
+            if (component.created_ && component.isActiveAndEnabled()) {
+                component.onApplicationFocus(hasFocus);
+            }
+        }
+    });
+}
+
+}  // namespace quibbix

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/EventStream.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Reflection.h"
+#include "engine/RoutineScheduler.h"
+#include "engine/Tweens.h"
+#include "services/Services.h"
+
+namespace quibbix {
+
+// A scene read from its file and built, not yet live.
+struct SceneData {
+    std::string name;
+    std::vector<std::unique_ptr<GameObject>> roots;
+};
+
+// The scene tree and the frame loop. Time is an argument: only a front end
+// reads a clock.
+class Runtime {
+public:
+    using SceneSource = std::function<std::unique_ptr<SceneData>(const std::string& name, std::string& error)>;
+
+    Runtime(const TypeRegistry& types, Log& log, Services services = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // One frame: clock, input, first enables, every-frame calls, routines,
+    // tweens, then pending destroys and scene loads.
+    void frame(double frameSeconds);
+
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    std::uint64_t frameCount() const { return frame_; }
+    const double* timeSource() const { return &time_; }
+    const std::uint64_t* frameSource() const { return &frame_; }
+
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+    EventStream& events() { return events_; }
+    const Services& services() const { return services_; }
+    void setServices(Services services) { services_ = services; }
+    const TypeRegistry& types() const { return types_; }
+    RoutineScheduler& routines() { return routines_; }
+    Tweens& tweens() { return tweens_; }
+    void startTween(GameObject& object, TweenProperty property, float target, float durationSeconds) {
+        tweens_.start(object, property, target, durationSeconds, frame_);
+    }
+
+    // Objects. A new root is live at once; its components are created when added.
+    GameObject& createObject(std::string name);
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    GameObject* findObject(std::string_view path) const;
+    // Pre-order over every live object, shown or hidden.
+    void forEachObject(const std::function<void(GameObject&)>& visit) const;
+    Component* findFirst(const TypeInfo& type) const;
+    std::vector<Component*> findAll(const TypeInfo& type) const;
+    template <class T>
+    T* findFirst() const {
+        return static_cast<T*>(findFirst(typeInfoOf<T>()));
+    }
+
+    // Scenes: loads happen at the end of the frame.
+    void setSceneSource(SceneSource source) { sceneSource_ = std::move(source); }
+    void loadScene(std::string name) { pendingLoad_ = std::move(name); }
+    void reloadScene() { pendingLoad_ = activeScene_; }
+    const std::string& activeSceneName() const { return activeScene_; }
+    // Replaces the scene now (start-up, or the end of a frame).
+    void adoptScene(std::unique_ptr<SceneData> scene);
+    void setSceneLoadedHook(std::function<void(const std::string&)> hook) { sceneLoaded_ = std::move(hook); }
+
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }
+
+    // Input.
+    void setKeyHeld(const std::string& key, bool held);
+    bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
+    void notifyFocus(bool hasFocus);
+    // Front ends queue input to be delivered in the next frame's input phase.
+    void queueInput(std::function<void()> action) { pendingInput_.push_back(std::move(action)); }
+
+    static std::string version();
+
+private:
+    friend class GameObject;
+    void runStarts(GameObject& object);
+    void runUpdates(GameObject& object);
+    void sweepDestroyed();
+    void performPendingLoad();
+    void noteDestroyed() { destroyPending_ = true; }
+
+    const TypeRegistry& types_;
+    Log& log_;
+    Services services_;
+    EventStream events_;
+    Random random_;
+    RoutineScheduler routines_;
+    Tweens tweens_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+
+    double time_ = 0.0;
+    float deltaTime_ = 0.0F;
+    std::uint64_t frame_ = 0;
+
+    SceneSource sceneSource_;
+    std::string activeScene_;
+    std::string pendingLoad_;
+    std::function<void(const std::string&)> sceneLoaded_;
+    std::function<void()> endOfFrame_;
+    std::vector<std::function<void()>> pendingInput_;
+    std::unordered_set<std::string> heldKeys_;
+    bool quitRequested_ = false;
+    bool destroyPending_ = false;
+};
+
+}  // namespace quibbix

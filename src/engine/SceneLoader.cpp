@@ -1,0 +1,207 @@
+#include "engine/SceneLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace quibbix {
+
+namespace {
+
+struct SceneFault {
+    std::string objectPath;
+    std::string field;
+    std::string message;
+};
+
+// Resolves paths within the scene being built, never the live one.
+class SceneResolver final : public RefResolver {
+public:
+    SceneResolver(const std::vector<std::unique_ptr<GameObject>>& roots, const TypeRegistry& registry)
+        : roots_(roots), types_(registry) {}
+
+    GameObject* findObject(std::string_view path) const override {
+        GameObject* current = nullptr;
+        std::size_t begin = 0;
+        while (true) {
+            std::size_t end = path.find('/', begin);
+            std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+            if (current == nullptr) {
+                for (const auto& root : roots_) {
+                    if (root->name() == name) {
+                        current = root.get();
+                        break;
+                    }
+                }
+            } else {
+                current = current->findChild(name);
+            }
+            if (current == nullptr || end == std::string_view::npos) {
+                return current;
+            }
+            begin = end + 1;
+        }
+    }
+    const TypeRegistry& types() const override { return types_; }
+
+private:
+    const std::vector<std::unique_ptr<GameObject>>& roots_;
+    const TypeRegistry& types_;
+};
+
+struct PendingFields {
+    Component* component;
+    const Json* description;
+    std::string objectPath;
+};
+
+class Builder {
+public:
+    Builder(Runtime& runtime, std::vector<PendingFields>& pending) : runtime_(runtime), pending_(pending) {}
+
+    std::unique_ptr<GameObject> build(const Json& node, const std::string& parentPath) {
+        if (!node.is_object()) {
+            throw SceneFault{parentPath, "", "an object must be a JSON object, got " + describeJson(node)};
+        }
+        if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty()) {
+            throw SceneFault{parentPath, "name", "every object needs a non-empty string \"name\""};
+        }
+        const std::string name = node["name"].get<std::string>();
+        if (name.find('/') != std::string::npos) {
+            throw SceneFault{parentPath, "name", "an object name cannot contain '/'"};
+        }
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        auto object = std::make_unique<GameObject>(runtime_, name);
+        for (const auto& [key, value] : node.items()) {
+            if (key == "name") {
+                continue;
+            }
+            if (key == "active") {
+                if (!value.is_boolean()) {
+                    throw SceneFault{path, key, "expected true or false, got " + describeJson(value)};
+                }
+                object->setActive(value.get<bool>());
+            } else if (key == "position" || key == "scale") {
+                Vec3& target = key == "position" ? object->localPosition : object->localScale;
+                if (auto error = Codec<Vec3>::read(target, value, NullResolver{}); !error.empty()) {
+                    throw SceneFault{path, key, error};
+                }
+            } else if (key == "components") {
+                buildComponents(*object, value, path);
+            } else if (key == "children") {
+                if (!value.is_array()) {
+                    throw SceneFault{path, key, "expected an array of objects"};
+                }
+                for (const auto& child : value) {
+                    object->adoptChild(build(child, path));
+                }
+            } else {
+                throw SceneFault{path, key, "unknown object field"};
+            }
+        }
+        return object;
+    }
+
+private:
+    void buildComponents(GameObject& object, const Json& list, const std::string& path) {
+        if (!list.is_array()) {
+            throw SceneFault{path, "components", "expected an array of components"};
+        }
+        for (const auto& description : list) {
+            if (!description.is_object() || !description.contains("type") || !description["type"].is_string()) {
+                throw SceneFault{path, "components", "each component needs a string \"type\""};
+            }
+            const std::string typeName = description["type"].get<std::string>();
+            const TypeInfo* type = runtime_.types().find(typeName);
+            if (type == nullptr || !type->create) {
+                throw SceneFault{path, typeName, "unknown component type"};
+            }
+            Component& component = object.attach(type->create(), *type);
+            pending_.push_back(PendingFields{&component, &description, path});
+        }
+    }
+
+    Runtime& runtime_;
+    std::vector<PendingFields>& pending_;
+};
+
+void applyFields(const PendingFields& entry, const RefResolver& resolver) {
+    const TypeInfo& type = entry.component->type();
+    void* self = type.self(*entry.component);
+    for (const auto& [key, value] : entry.description->items()) {
+        if (key == "type") {
+            continue;
+        }
+        const FieldInfo* field = type.findField(key);
+        if (field == nullptr || !field->write) {
+            throw SceneFault{entry.objectPath, type.name + "." + key, "unknown field"};
+        }
+        if (auto error = field->write(self, value, resolver); !error.empty()) {
+            throw SceneFault{entry.objectPath, type.name + "." + key, error};
+        }
+    }
+}
+
+}  // namespace
+
+std::filesystem::path SceneLoader::fileFor(const std::string& nameOrFile) const {
+    std::filesystem::path asPath(nameOrFile);
+    if (asPath.extension() == ".json") {
+        return asPath;
+    }
+    return scenesFolder_ / (nameOrFile + ".json");
+}
+
+std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std::string& error) const {
+    const std::filesystem::path file = fileFor(nameOrFile);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot read the scene file";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), file.string(), error);
+}
+
+std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,
+                                              std::string& error) const {
+    Json document;
+    try {
+        document = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        error = fileName + ": (scene): malformed JSON: " + e.what();
+        return nullptr;
+    }
+    auto scene = std::make_unique<SceneData>();
+    std::vector<PendingFields> pending;
+    try {
+        if (!document.is_object() || !document.contains("name") || !document["name"].is_string() ||
+            !document.contains("objects") || !document["objects"].is_array()) {
+            throw SceneFault{"", "", "a scene is {\"name\": NAME, \"objects\": [...]}"};
+        }
+        for (const auto& [key, value] : document.items()) {
+            if (key != "name" && key != "objects") {
+                throw SceneFault{"", key, "unknown scene field"};
+            }
+        }
+        scene->name = document["name"].get<std::string>();
+        Builder builder(runtime_, pending);
+        for (const auto& node : document["objects"]) {
+            scene->roots.push_back(builder.build(node, ""));
+        }
+        SceneResolver resolver(scene->roots, runtime_.types());
+        for (const auto& entry : pending) {
+            applyFields(entry, resolver);
+        }
+    } catch (const SceneFault& fault) {
+        error = fileName + ": " + (fault.objectPath.empty() ? "(scene)" : fault.objectPath);
+        if (!fault.field.empty()) {
+            error += ": " + fault.field;
+        }
+        error += ": " + fault.message;
+        return nullptr;
+    }
+    return scene;
+}
+
+}  // namespace quibbix

@@ -1,0 +1,88 @@
+#include "engine/Tweens.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+
+namespace quibbix {
+
+float easeOutQuad(float progress) {
+    return -progress * (progress - 2.0F);
+}
+
+float Tweens::read(const GameObject& object, TweenProperty property) {
+    switch (property) {
+    case TweenProperty::ScaleX:
+        return object.localScale.x;
+    case TweenProperty::ScaleY:
+        return object.localScale.y;
+    case TweenProperty::ScaleZ:
+        return object.localScale.z;
+    case TweenProperty::AnchoredX:
+        return object.localPosition.x;
+    case TweenProperty::AnchoredY:
+        return object.localPosition.y;
+    }
+    return 0.0F;
+}
+
+void Tweens::write(GameObject& object, TweenProperty property, float value) {
+    switch (property) {
+    case TweenProperty::ScaleX:
+        object.localScale.x = value;
+        break;
+    case TweenProperty::ScaleY:
+        object.localScale.y = value;
+        break;
+    case TweenProperty::ScaleZ:
+        object.localScale.z = value;
+        break;
+    case TweenProperty::AnchoredX:
+        object.localPosition.x = value;
+        break;
+    case TweenProperty::AnchoredY:
+        object.localPosition.y = value;
+        break;
+    }
+}
+
+void Tweens::start(GameObject& object, TweenProperty property, float target, float durationSeconds,
+                   std::uint64_t currentFrame) {
+    Tween tween{Ref<GameObject>(&object), property, read(object, property), target, durationSeconds, 0.0F,
+                currentFrame, false};
+    for (auto& running : tweens_) {
+        if (!running.finished && running.object.get() == &object && running.property == property) {
+            running = tween;
+            return;
+        }
+    }
+    tweens_.push_back(tween);
+}
+
+void Tweens::advance(float frameSeconds, std::uint64_t currentFrame) {
+    bool anyFinished = false;
+    for (auto& tween : tweens_) {
+        GameObject* object = tween.object.get();
+        if (object == nullptr) {
+            tween.finished = true;
+        } else if (tween.startFrame < currentFrame) {
+            tween.elapsed += frameSeconds;
+            float progress = tween.duration > 0.0F ? std::min(1.0F, tween.elapsed / tween.duration) : 1.0F;
+            float value = progress >= 1.0F ? tween.to : tween.from + (tween.to - tween.from) * easeOutQuad(progress);
+            write(*object, tween.property, value);
+            tween.finished = progress >= 1.0F;
+        }
+        anyFinished = anyFinished || tween.finished;
+    }
+    if (anyFinished) {
+        std::erase_if(tweens_, [](const Tween& tween) { return tween.finished; });
+    }
+}
+
+bool Tweens::isRunning(const GameObject& object, TweenProperty property) const {
+    return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& tween) {
+        return !tween.finished && tween.object.get() == &object && tween.property == property;
+    });
+}
+
+}  // namespace quibbix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Reflection.h"
+
+namespace quibbix {
+
+// One operation bound to a button: `Class.operation` on the first component
+// of that class on the target object, with an optional argument.
+struct ButtonBinding {
+    Ref<GameObject> target;
+    std::string className;
+    std::string operation;
+    Json argument;  // null: the operation takes none
+    bool hasArgument = false;
+
+    std::string call() const { return className + "." + operation; }
+};
+
+template <>
+struct Codec<ButtonBinding> {
+    static Json write(const ButtonBinding& binding);
+    static std::string read(ButtonBinding& out, const Json& value, const RefResolver& resolver);
+};
+
+// Presses reach only the topmost button under the pointer: a button blocks
+// what lies behind it.
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<ButtonBinding> onClick;
+
+    bool isBoundTo(std::string_view call) const;
+    // Calls every bound operation, in order.
+    void press();
+
+    static TypeInfo describe();
+};
+
+}  // namespace quibbix

@@ -1,0 +1,141 @@
+#include "engine/widgets/Widgets.h"
+
+#include "engine/Runtime.h"
+
+namespace quibbix {
+
+TypeInfo RectTransform::describe() {
+    return Describe<RectTransform>("RectTransform")
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("size", &RectTransform::size)
+        .property<Vec2>(
+            "anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
+            [](RectTransform& r, const Vec2& v) { r.setAnchoredPosition(v); });
+}
+
+TypeInfo Image::describe() {
+    return Describe<Image>("Image").field("color", &Image::color).field("cornerRadius", &Image::cornerRadius);
+}
+
+TypeInfo Text::describe() {
+    return Describe<Text>("Text")
+        .field("text", &Text::text)
+        .field("color", &Text::color)
+        .field("fontSize", &Text::fontSize)
+        .field("alignment", &Text::alignment);
+}
+
+TypeInfo FillImage::describe() {
+    return Describe<FillImage>("FillImage")
+        .field("color", &FillImage::color)
+        .property<float>(
+            "fillAmount", [](const FillImage& f) { return f.fillAmount(); },
+            [](FillImage& f, const float& v) { f.setFillAmount(v); });
+}
+
+TypeInfo Slider::describe() {
+    return Describe<Slider>("Slider")
+        .field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("interactable", &Slider::interactable)
+        .property<float>(
+            "value", [](const Slider& s) { return s.value(); }, [](Slider& s, const float& v) { s.setValue(v); });
+}
+
+TypeInfo InputField::describe() {
+    return Describe<InputField>("InputField")
+        .field("text", &InputField::text)
+        .field("characterLimit", &InputField::characterLimit)
+        .field("interactable", &InputField::interactable);
+}
+
+TypeInfo Button::describe() {
+    return Describe<Button>("Button").field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+
+Json Codec<ButtonBinding>::write(const ButtonBinding& binding) {
+    Json out = {{"target", binding.target ? Json(binding.target->path()) : Json(nullptr)}, {"call", binding.call()}};
+    if (binding.hasArgument) {
+        out["arg"] = binding.argument;
+    }
+    return out;
+}
+
+std::string Codec<ButtonBinding>::read(ButtonBinding& out, const Json& value, const RefResolver& resolver) {
+    if (!value.is_object() || !value.contains("target") || !value.contains("call") || !value["call"].is_string()) {
+        return "expected {\"target\": PATH, \"call\": \"Class.operation\"}, got " + describeJson(value);
+    }
+    for (const auto& [key, item] : value.items()) {
+        if (key != "target" && key != "call" && key != "arg") {
+            return "unknown binding field \"" + key + "\"";
+        }
+    }
+    GameObject* target = nullptr;
+    if (auto error = resolveObjectPath(resolver, value["target"], target); !error.empty()) {
+        return error;
+    }
+    const std::string call = value["call"].get<std::string>();
+    const auto dot = call.find('.');
+    if (dot == std::string::npos) {
+        return "expected \"Class.operation\", got \"" + call + "\"";
+    }
+    const TypeInfo* type = resolver.types().find(call.substr(0, dot));
+    if (type == nullptr) {
+        return "unknown class in \"" + call + "\"";
+    }
+    const OpInfo* op = type->findOp(call.substr(dot + 1));
+    if (op == nullptr) {
+        return "unknown operation \"" + call + "\"";
+    }
+    if (target->getComponent(*type) == nullptr) {
+        return "the object \"" + target->path() + "\" has no " + type->name;
+    }
+    if (op->takesArgument != value.contains("arg")) {
+        return "\"" + call + "\" " + (op->takesArgument ? "needs an argument" : "takes no argument");
+    }
+    out.target = Ref<GameObject>(target);
+    out.className = type->name;
+    out.operation = op->name;
+    out.hasArgument = value.contains("arg");
+    out.argument = out.hasArgument ? value["arg"] : Json(nullptr);
+    return {};
+}
+
+bool Button::isBoundTo(std::string_view call) const {
+    for (const auto& binding : onClick) {
+        if (binding.call() == call) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Button::press() {
+    for (const auto& binding : onClick) {
+        GameObject* target = binding.target.get();
+        const TypeInfo* type = runtime().types().find(binding.className);
+        Component* component = target != nullptr && type != nullptr ? target->getComponent(*type) : nullptr;
+        const OpInfo* op = type != nullptr ? type->findOp(binding.operation) : nullptr;
+        if (component == nullptr || op == nullptr) {
+            runtime().log().error("button " + gameObject().path() + ": nothing to call for " + binding.call());
+            continue;
+        }
+        if (auto error = op->invoke(*component, binding.hasArgument ? &binding.argument : nullptr); !error.empty()) {
+            runtime().log().error("button " + gameObject().path() + ": " + binding.call() + ": " + error);
+        }
+    }
+}
+
+void registerWidgetTypes(TypeRegistry& registry) {
+    registry.add(typeInfoOf<RectTransform>());
+    registry.add(typeInfoOf<Image>());
+    registry.add(typeInfoOf<Text>());
+    registry.add(typeInfoOf<FillImage>());
+    registry.add(typeInfoOf<Slider>());
+    registry.add(typeInfoOf<InputField>());
+    registry.add(typeInfoOf<Button>());
+}
+
+}  // namespace quibbix

@@ -1,0 +1,263 @@
+#include "headless/ControlSession.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/widgets/Button.h"
+#include "services/MemoryPreferenceStore.h"
+
+namespace quibbix {
+
+namespace {
+
+Json failure(const std::string& error) {
+    return {{"ok", false}, {"error", error}};
+}
+
+// Splits off the first word; the rest keeps its inner spaces (a string value).
+std::string firstWord(std::string& rest) {
+    std::size_t begin = rest.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        rest.clear();
+        return {};
+    }
+    std::size_t end = rest.find_first_of(" \t", begin);
+    std::string word = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    rest = end == std::string::npos ? std::string{} : rest.substr(end);
+    std::size_t trim = rest.find_first_not_of(" \t");
+    rest = trim == std::string::npos ? std::string{} : rest.substr(trim);
+    return word;
+}
+
+bool parseCount(const std::string& text, std::uint64_t& out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    out = std::stoull(text);
+    return out > 0;
+}
+
+}  // namespace
+
+Json parseArgument(const std::string& text) {
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return text;
+    }
+    return value;
+}
+
+ControlSession::ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond)
+    : runtime_(runtime), preferences_(preferences), access_(runtime), frameSeconds_(1.0 / framesPerSecond) {}
+
+Json ControlSession::clock() const {
+    return {{"ok", true}, {"frame", runtime_.frameCount()}, {"time", runtime_.time()}};
+}
+
+Json ControlSession::execute(const std::string& line) {
+    std::string rest = line;
+    if (!rest.empty() && rest.back() == '\r') {
+        rest.pop_back();
+    }
+    const std::string command = firstWord(rest);
+    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "call" ||
+                             command == "key" || command == "focus" || command == "load" || command == "set";
+    if (gameQuit_ && changesGame) {
+        return failure("the game has quit");
+    }
+    if (command == "step") {
+        std::uint64_t frames = 1;
+        if (!rest.empty() && !parseCount(rest, frames)) {
+            return failure("step takes a positive whole number of frames");
+        }
+        return runFrames(frames);
+    }
+    if (command == "wait") {
+        char* end = nullptr;
+        double seconds = std::strtod(rest.c_str(), &end);
+        if (rest.empty() || end == nullptr || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+            seconds > 86400) {
+            return failure("wait takes a number of seconds");
+        }
+        return runSeconds(seconds);
+    }
+    if (command == "press") {
+        return press(firstWord(rest));
+    }
+    if (command == "call") {
+        std::string name = firstWord(rest);
+        return call(name, rest, !rest.empty());
+    }
+    if (command == "get") {
+        std::string error;
+        Json value = access_.get(firstWord(rest), error);
+        return error.empty() ? Json{{"ok", true}, {"value", value}} : failure(error);
+    }
+    if (command == "set") {
+        std::string path = firstWord(rest);
+        if (path.empty() || rest.empty()) {
+            return failure("usage: set PATH VALUE");
+        }
+        auto error = access_.set(path, parseArgument(rest));
+        return error.empty() ? Json{{"ok", true}} : failure(error);
+    }
+    if (command == "pref") {
+        return pref(rest);
+    }
+    if (command == "key") {
+        std::string name = firstWord(rest);
+        std::string direction = firstWord(rest);
+        if (name.empty() || (direction != "down" && direction != "up") || !rest.empty()) {
+            return failure("usage: key NAME down|up");
+        }
+        runtime_.setKeyHeld(name, direction == "down");
+        return {{"ok", true}};
+    }
+    if (command == "focus") {
+        std::string value = firstWord(rest);
+        if ((value != "true" && value != "false") || !rest.empty()) {
+            return failure("usage: focus true|false");
+        }
+        runtime_.notifyFocus(value == "true");
+        return {{"ok", true}};
+    }
+    if (command == "load") {
+        std::string name = firstWord(rest);
+        if (name.empty() || !rest.empty()) {
+            return failure("usage: load NAME");
+        }
+        runtime_.loadScene(name);
+        // Loads happen at the end of a frame.
+        return runFrames(1);
+    }
+    if (command == "events") {
+        return {{"ok", true}, {"events", runtime_.events().drain()}};
+    }
+    if (command == "state") {
+        return {{"ok", true}, {"state", access_.state()}};
+    }
+    if (command == "quit") {
+        finished_ = true;
+        shutDown();
+        return {{"ok", true}};
+    }
+    if (command.empty()) {
+        return failure("empty command");
+    }
+    return failure("unknown command \"" + command + "\"");
+}
+
+Json ControlSession::runFrames(std::uint64_t frames) {
+    for (std::uint64_t i = 0; i < frames && !gameQuit_; ++i) {
+        runtime_.frame(frameSeconds_);
+        if (runtime_.quitRequested()) {
+            gameQuit_ = true;
+            shutDown();
+        }
+    }
+    Json reply = clock();
+    if (gameQuit_) {
+        reply["quit"] = true;
+    }
+    return reply;
+}
+
+Json ControlSession::runSeconds(double seconds) {
+    const double target = runtime_.time() + seconds;
+    std::uint64_t frames = 0;
+    // The same tolerance as the routines' waits: 0.4 s at 60 fps is 24 frames.
+    while (runtime_.time() + static_cast<double>(frames) * frameSeconds_ + 1e-6 < target) {
+        ++frames;
+    }
+    if (frames == 0) {
+        return clock();
+    }
+    return runFrames(frames);
+}
+
+Json ControlSession::press(const std::string& call) {
+    if (call.empty() || call.find('.') == std::string::npos) {
+        return failure("usage: press Class.operation");
+    }
+    Button* chosen = nullptr;
+    runtime_.forEachObject([&](GameObject& object) {
+        if (chosen != nullptr || !object.activeInHierarchy()) {
+            return;
+        }
+        for (const auto& component : object.components()) {
+            auto* button = dynamic_cast<Button*>(component.get());
+            if (button != nullptr && !button->isDestroyed() && button->interactable && button->isBoundTo(call)) {
+                chosen = button;
+                return;
+            }
+        }
+    });
+    if (chosen == nullptr) {
+        return failure("no shown, interactable button is bound to " + call);
+    }
+    chosen->press();
+    return {{"ok", true}, {"button", chosen->gameObject().path()}};
+}
+
+Json ControlSession::call(const std::string& name, const std::string& argument, bool hasArgument) {
+    const auto dot = name.find('.');
+    if (dot == std::string::npos) {
+        return failure("usage: call Class.operation [ARG]");
+    }
+    const TypeInfo* type = runtime_.types().find(name.substr(0, dot));
+    if (type == nullptr) {
+        return failure("unknown class \"" + name.substr(0, dot) + "\"");
+    }
+    const OpInfo* op = type->findOp(name.substr(dot + 1));
+    if (op == nullptr) {
+        return failure("unknown operation \"" + name + "\"");
+    }
+    Component* component = runtime_.findFirst(*type);
+    if (component == nullptr) {
+        return failure("no live " + type->name);
+    }
+    Json value = hasArgument ? parseArgument(argument) : Json(nullptr);
+    if (auto error = op->invoke(*component, hasArgument ? &value : nullptr); !error.empty()) {
+        return failure(name + ": " + error);
+    }
+    return {{"ok", true}};
+}
+
+Json ControlSession::pref(const std::string& text) {
+    std::string rest = text;
+    std::string key = firstWord(rest);
+    if (key.empty()) {
+        return failure("usage: pref KEY [int N|string S]");
+    }
+    if (rest.empty()) {
+        return {{"ok", true}, {"value", preferences_.value(key)}};
+    }
+    std::string kind = firstWord(rest);
+    if (kind == "int") {
+        Json number = Json::parse(rest, nullptr, false);
+        std::int32_t value = 0;
+        if (number.is_discarded() || !Codec<std::int32_t>::read(value, number, NullResolver{}).empty()) {
+            return failure("pref KEY int takes a 32-bit integer");
+        }
+        preferences_.setInt(key, value);
+    } else if (kind == "string") {
+        Json parsed = Json::parse(rest, nullptr, false);
+        preferences_.setString(key, !parsed.is_discarded() && parsed.is_string() ? parsed.get<std::string>() : rest);
+    } else {
+        return failure("usage: pref KEY [int N|string S]");
+    }
+    return {{"ok", true}, {"value", preferences_.value(key)}};
+}
+
+void ControlSession::shutDown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (shutdownHook_) {
+        shutdownHook_();
+    }
+    runtime_.events().emit("quit");
+}
+
+}  // namespace quibbix

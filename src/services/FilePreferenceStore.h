@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/Log.h"
+#include "services/MemoryPreferenceStore.h"
+
+namespace quibbix {
+
+// Preferences kept in a JSON file: {"MUSIC": 1, "GAMETYPE": "AnswerGameType"}.
+// Sets only mark the store dirty; the engine flushes once at the end of each
+// frame and at quit, so a burst of sets costs one write. Every write replaces
+// the whole file atomically, so a crash leaves either the old or the new file.
+class FilePreferenceStore final : public MemoryPreferenceStore {
+public:
+    // Loads `file`. A missing file gives an empty store; a bad one is moved
+    // aside to "<file>.corrupt-N", logged once, and the store starts empty.
+    FilePreferenceStore(std::filesystem::path file, Log& log);
+
+    FilePreferenceStore(const FilePreferenceStore&) = delete;
+    FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
+
+    // $XDG_DATA_HOME/quibbix/preferences.json, else
+    // $HOME/.local/share/quibbix/preferences.json.
+    static std::filesystem::path defaultPath();
+
+    // End of frame: writes when something changed since the last good write.
+    void flushIfDirty();
+    // At quit: same rule, named for the caller's intent.
+    void flush();
+
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    void changed() override { dirty_ = true; }
+    void load();
+    void moveAside(const std::string& problem);
+    // The reason on failure, nothing on success.
+    std::optional<std::string> write() const;
+
+    std::filesystem::path file_;
+    Log& log_;
+    bool dirty_ = false;
+    // True from a failed write until the next good one, so a lasting fault
+    // (full disk, folder blocked) is logged once instead of every frame.
+    bool failing_ = false;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,546 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/Log.h"
+#include "services/FilePreferenceStore.h"
+#include "services/MemoryPreferenceStore.h"
+
+namespace quibbix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A fresh folder per test, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quibbix-prefs-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct CapturedLog {
+    CapturedLog() {
+        log.setEchoToStderr(false);
+        log.setSink([this](Log::Level level, std::string_view text) { lines.emplace_back(level, std::string(text)); });
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    std::vector<std::string> errors() const {
+        std::vector<std::string> found;
+        for (const auto& [level, text] : lines) {
+            if (level == Log::Level::Error) {
+                found.push_back(text);
+            }
+        }
+        return found;
+    }
+
+    Log log;
+    std::vector<std::pair<Log::Level, std::string>> lines;
+};
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path withSuffix(fs::path file, const std::string& suffix) {
+    file += suffix;
+    return file;
+}
+
+// ---------------------------------------------------------------------------
+// Typed semantics, shared by both stores.
+
+using Stored = std::variant<std::int32_t, std::string>;
+
+struct Assignment {
+    std::string key;
+    Stored value;
+};
+
+void applySets(PreferenceStore& store, const std::vector<Assignment>& sets) {
+    for (const auto& set : sets) {
+        if (const auto* number = std::get_if<std::int32_t>(&set.value)) {
+            store.setInt(set.key, *number);
+        } else {
+            store.setString(set.key, std::get<std::string>(set.value));
+        }
+    }
+}
+
+struct SemanticsCase {
+    const char* name;
+    std::vector<Assignment> sets;
+    std::string key;
+    bool has;
+    std::int32_t asInt;
+    std::string asString;
+    json value;
+};
+
+const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+const std::vector<SemanticsCase>& semanticsCases() {
+    static const std::vector<SemanticsCase> cases = {
+        {"absent key", {}, "MUSIC", false, 0, "", json()},
+        {"int", {{"MUSIC", 1}}, "MUSIC", true, 1, "", 1},
+        {"string", {{"GAMETYPE", "AnswerGameType"}}, "GAMETYPE", true, 0, "AnswerGameType", "AnswerGameType"},
+        {"int replaces string", {{"GAMETYPE", "x"}, {"GAMETYPE", 7}}, "GAMETYPE", true, 7, "", 7},
+        {"string replaces int", {{"MUSIC", 1}, {"MUSIC", "on"}}, "MUSIC", true, 0, "on", "on"},
+        {"numeric string is not an int", {{"COUNT", "42"}}, "COUNT", true, 0, "42", "42"},
+        {"zero is a value", {{"SCORE", 0}}, "SCORE", true, 0, "", 0},
+        {"empty string is a value", {{"NAME", ""}}, "NAME", true, 0, "", ""},
+        {"int32 minimum", {{"LOW", kMin}}, "LOW", true, kMin, "", kMin},
+        {"int32 maximum", {{"HIGH", kMax}}, "HIGH", true, kMax, "", kMax},
+        {"other keys left alone", {{"A", 1}, {"B", 2}, {"A", 3}}, "B", true, 2, "", 2},
+        {"escapes and UTF-8", {{"NAME", "Zo\u00eb \"q\" \\ \n\t\u2713"}}, "NAME", true, 0,
+         "Zo\u00eb \"q\" \\ \n\t\u2713", "Zo\u00eb \"q\" \\ \n\t\u2713"},
+    };
+    return cases;
+}
+
+void expectCase(const MemoryPreferenceStore& store, const SemanticsCase& c) {
+    EXPECT_EQ(store.hasKey(c.key), c.has);
+    EXPECT_EQ(store.getInt(c.key), c.asInt);
+    EXPECT_EQ(store.getString(c.key), c.asString);
+    EXPECT_EQ(store.value(c.key), c.value);
+    EXPECT_EQ(store.value(c.key).type(), c.value.type());
+}
+
+template <typename Store>
+class PreferenceStoreSemanticsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Store> makeStore(const std::string& name) {
+        if constexpr (std::is_same_v<Store, FilePreferenceStore>) {
+            return std::make_unique<FilePreferenceStore>(dir_.path() / (name + ".json"), log_.log);
+        } else {
+            return std::make_unique<Store>();
+        }
+    }
+
+private:
+    TempDir dir_;
+    CapturedLog log_;
+};
+
+using StoreTypes = ::testing::Types<MemoryPreferenceStore, FilePreferenceStore>;
+TYPED_TEST_SUITE(PreferenceStoreSemanticsTest, StoreTypes);
+
+TYPED_TEST(PreferenceStoreSemanticsTest, KeysHoldEitherAnIntOrAString) {
+    int index = 0;
+    for (const auto& c : semanticsCases()) {
+        SCOPED_TRACE(c.name);
+        auto store = this->makeStore(std::to_string(index++));
+        applySets(*store, c.sets);
+        expectCase(*store, c);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File round trip and format.
+
+TEST(FilePreferenceStoreTest, EveryValueSurvivesAFlushAndAReload) {
+    TempDir dir;
+    CapturedLog log;
+    int index = 0;
+    for (const auto& c : semanticsCases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / (std::to_string(index++) + ".json");
+        {
+            FilePreferenceStore writer(file, log.log);
+            applySets(writer, c.sets);
+            writer.flush();
+        }
+        FilePreferenceStore reader(file, log.log);
+        expectCase(reader, c);
+    }
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(FilePreferenceStoreTest, OneStoreReadsWhatAnotherWrote) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "quibbix" / "preferences.json";
+    {
+        FilePreferenceStore first(file, log.log);
+        first.setInt("MUSIC", 1);
+        first.setString("GAMETYPE", "AnswerGameType");
+        first.setInt("HIGHSCORE", -5);
+        first.flush();
+    }
+    FilePreferenceStore second(file, log.log);
+    EXPECT_EQ(second.toJson(), json({{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}, {"HIGHSCORE", -5}}));
+    EXPECT_EQ(second.path(), file);
+    EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(FilePreferenceStoreTest, FileIsSortedJsonEndingInANewline) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    FilePreferenceStore store(file, log.log);
+    store.setInt("b", 2);
+    store.setString("a", "x");
+    store.setInt("C", 1);
+    store.flush();
+
+    const std::string text = readBytes(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(json::parse(text), json({{"C", 1}, {"a", "x"}, {"b", 2}}));
+    EXPECT_LT(text.find("\"C\""), text.find("\"a\""));
+    EXPECT_LT(text.find("\"a\""), text.find("\"b\""));
+}
+
+struct ValidFileCase {
+    const char* name;
+    std::string bytes;
+    json expected;
+};
+
+TEST(FilePreferenceStoreTest, LoadsValidFilesWithoutComplaint) {
+    const std::vector<ValidFileCase> cases = {
+        {"documented example", R"({"MUSIC": 1, "GAMETYPE": "AnswerGameType"})",
+         {{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}}},
+        {"int32 edges", R"({"LOW": -2147483648, "HIGH": 2147483647})", {{"LOW", kMin}, {"HIGH", kMax}}},
+        {"empty object with whitespace", " \n{ }\n\n", json::object()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CapturedLog log;
+        const fs::path file = dir.path() / "preferences.json";
+        writeBytes(file, c.bytes);
+        FilePreferenceStore store(file, log.log);
+        EXPECT_EQ(store.toJson(), c.expected);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+        EXPECT_EQ(readBytes(file), c.bytes);  // loading never rewrites
+    }
+}
+
+TEST(FilePreferenceStoreTest, MissingFileIsAnEmptyStoreAndCreatesNothing) {
+    TempDir dir;
+    CapturedLog log;
+    FilePreferenceStore store(dir.path() / "quibbix" / "preferences.json", log.log);
+    EXPECT_EQ(store.toJson(), json::object());
+    store.flush();  // nothing set, nothing to write
+    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Coalesced writes: the file's content shows when a write happened.
+
+const std::string kMarker = "written by the test, not by the store";
+
+TEST(FilePreferenceStoreTest, ManySetsAreWrittenOnceAtTheEndOfTheFrame) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    FilePreferenceStore store(file, log.log);
+    for (std::int32_t i = 0; i < 100; ++i) {
+        store.setInt("KEY" + std::to_string(i % 10), i);
+    }
+    store.setString("KEY3", "last");
+    EXPECT_FALSE(fs::exists(file));  // sets alone never touch the disk
+
+    store.flushIfDirty();
+    const json written = json::parse(readBytes(file));
+    EXPECT_EQ(written.size(), 10u);
+    EXPECT_EQ(written["KEY9"], 99);
+    EXPECT_EQ(written["KEY3"], "last");
+
+    // Clean now: later flushes must leave whatever is on disk alone.
+    writeBytes(file, kMarker);
+    store.flushIfDirty();
+    store.flush();
+    EXPECT_EQ(readBytes(file), kMarker);
+
+    store.setInt("KEY0", -1);
+    store.flush();
+    EXPECT_EQ(json::parse(readBytes(file))["KEY0"], -1);
+}
+
+struct DirtyCase {
+    const char* name;
+    Assignment before;
+    Assignment set;
+    bool writes;
+};
+
+TEST(FilePreferenceStoreTest, OnlyARealChangeMarksTheStoreDirty) {
+    const std::vector<DirtyCase> cases = {
+        {"same int again", {"K", 5}, {"K", 5}, false},
+        {"same string again", {"K", "s"}, {"K", "s"}, false},
+        {"another int", {"K", 5}, {"K", 6}, true},
+        {"another string", {"K", "s"}, {"K", "t"}, true},
+        {"new key", {"K", 5}, {"L", 5}, true},
+        {"int 0 to empty string", {"K", 0}, {"K", ""}, true},
+        {"empty string to int 0", {"K", ""}, {"K", 0}, true},
+        {"string \"7\" to int 7", {"K", "7"}, {"K", 7}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CapturedLog log;
+        const fs::path file = dir.path() / "preferences.json";
+        FilePreferenceStore store(file, log.log);
+        applySets(store, {c.before});
+        store.flushIfDirty();
+        writeBytes(file, kMarker);
+
+        applySets(store, {c.set});
+        store.flushIfDirty();
+        EXPECT_EQ(readBytes(file) != kMarker, c.writes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bad files are kept aside, byte for byte.
+
+struct CorruptCase {
+    const char* name;
+    std::string bytes;
+};
+
+TEST(FilePreferenceStoreTest, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
+    const std::vector<CorruptCase> cases = {
+        {"malformed JSON", R"({"MUSIC": 1,)"},
+        {"empty file", ""},
+        {"float", R"({"MUSIC": 1.5})"},
+        {"float with an integral value", R"({"MUSIC": 1.0})"},
+        {"exponent", R"({"MUSIC": 1e3})"},
+        {"bool", R"({"MUSIC": true})"},
+        {"null", R"({"MUSIC": null})"},
+        {"array value", R"({"MUSIC": [1]})"},
+        {"object value", R"({"MUSIC": {"ON": 1}})"},
+        {"just above int32", R"({"MUSIC": 2147483648})"},
+        {"just below int32", R"({"MUSIC": -2147483649})"},
+        {"beyond int64", R"({"MUSIC": 18446744073709551616})"},
+        {"top-level array", R"([{"MUSIC": 1}])"},
+        {"top-level number", "1"},
+        {"invalid UTF-8", "{\"NAME\": \"\xff\"}"},
+        {"good entries before a bad one", R"({"A": 1, "MUSIC": false})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CapturedLog log;
+        const fs::path file = dir.path() / "preferences.json";
+        const fs::path aside1 = withSuffix(file, ".corrupt-1");
+        const fs::path aside2 = withSuffix(file, ".corrupt-2");
+
+        writeBytes(file, c.bytes);
+        {
+            FilePreferenceStore store(file, log.log);
+            EXPECT_EQ(store.toJson(), json::object());
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(readBytes(aside1), c.bytes);
+            const auto errors = log.errors();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(aside1.string()), std::string::npos) << errors[0];
+
+            // The emptied store saves normally and leaves the kept copy alone.
+            store.setInt("MUSIC", 1);
+            store.flush();
+            EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
+        }
+
+        // Another bad file never overwrites the first kept copy.
+        writeBytes(file, c.bytes);
+        FilePreferenceStore again(file, log.log);
+        EXPECT_EQ(again.toJson(), json::object());
+        EXPECT_EQ(readBytes(aside1), c.bytes);
+        EXPECT_EQ(readBytes(aside2), c.bytes);
+        const auto errors = log.errors();
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[1].find(aside2.string()), std::string::npos) << errors[1];
+        EXPECT_EQ(log.lines.size(), 2u);
+    }
+}
+
+TEST(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    fs::create_directory(file);
+    FilePreferenceStore store(file, log.log);
+    EXPECT_TRUE(fs::is_directory(withSuffix(file, ".corrupt-1")));
+    EXPECT_EQ(log.errors().size(), 1u);
+
+    store.setInt("MUSIC", 1);
+    store.flush();
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
+    EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Failed writes. Tests may run as root, so the obstacle is a file where a
+// folder should be rather than missing permissions.
+
+TEST(FilePreferenceStoreTest, FailedWritesLogOncePerStreakAndRetryEverything) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path blocker = dir.path() / "blocker";
+    const fs::path file = blocker / "quibbix" / "preferences.json";
+    writeBytes(blocker, "a file where a folder should be");
+
+    FilePreferenceStore store(file, log.log);
+    EXPECT_TRUE(log.lines.empty());  // an unreachable file is just missing
+    store.setInt("MUSIC", 1);
+    store.setString("GAMETYPE", "AnswerGameType");
+    for (int frame = 0; frame < 5; ++frame) {
+        store.flushIfDirty();
+    }
+    store.setInt("SOUND", 0);
+    store.flushIfDirty();
+    store.flush();
+
+    auto errors = log.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+    EXPECT_EQ(store.getInt("MUSIC"), 1);
+    EXPECT_EQ(store.getString("GAMETYPE"), "AnswerGameType");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"blocker"});
+    EXPECT_EQ(readBytes(blocker), "a file where a folder should be");
+
+    fs::remove(blocker);
+    store.flushIfDirty();
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}, {"SOUND", 0}}));
+    EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(log.errors().size(), 1u);
+
+    // After a good write, a new failure is news again.
+    fs::remove_all(blocker);
+    writeBytes(blocker, "blocked again");
+    store.setInt("MUSIC", 2);
+    store.flushIfDirty();
+    store.flushIfDirty();
+    EXPECT_EQ(log.errors().size(), 2u);
+}
+
+TEST(FilePreferenceStoreTest, FailedReplaceRemovesTheTemporaryFile) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    FilePreferenceStore store(file, log.log);
+
+    // A non-empty folder at the target lets the temporary file be written and
+    // synced, then makes the final rename fail.
+    fs::create_directory(file);
+    writeBytes(file / "keep", "kept");
+    store.setInt("MUSIC", 1);
+    store.flushIfDirty();
+    store.flushIfDirty();
+
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(readBytes(file / "keep"), "kept");
+
+    fs::remove_all(file);
+    store.flushIfDirty();
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+}
+
+// ---------------------------------------------------------------------------
+// Default location.
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_, value->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct DefaultPathCase {
+    const char* name;
+    std::optional<std::string> xdgDataHome;
+    std::string expected;
+};
+
+TEST(FilePreferenceStoreTest, DefaultPathFollowsXdgDataHomeElseHome) {
+    const std::vector<DefaultPathCase> cases = {
+        {"XDG_DATA_HOME set", "/data/home", "/data/home/quibbix/preferences.json"},
+        {"XDG_DATA_HOME empty", "", "/home/player/.local/share/quibbix/preferences.json"},
+        {"XDG_DATA_HOME unset", std::nullopt, "/home/player/.local/share/quibbix/preferences.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv home("HOME", "/home/player");
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(FilePreferenceStore::defaultPath(), fs::path(c.expected));
+    }
+}
+
+}  // namespace
+}  // namespace quibbix
