@@ -2,17 +2,12 @@
 // runs headless, driven through the control protocol on stdin and stdout.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/AppConfig.h"
-#include "engine/Log.h"
-#include "engine/Runtime.h"
-#include "engine/SceneLoader.h"
-#include "game/GameTypes.h"
-#include "headless/ControlSession.h"
+#include "app/HeadlessGame.h"
 #include "services/FilePreferenceStore.h"
 
 namespace {
@@ -72,43 +67,21 @@ int main(int argc, char** argv) {
         return kBadStart;
     }
 
-    Log log;
-    TypeRegistry types;
-    registerGameTypes(types);
-    Runtime runtime(types, log);
-    runtime.random().reseed(seed);
-    runtime.events().setEnabled(true);
-    log.setSink([&runtime](Log::Level level, std::string_view text) {
-        runtime.events().emit("log", {{"level", Log::levelName(level)}, {"text", text}});
-    });
-
-    // The start scene is read whole before anything is written.
-    SceneLoader loader(runtime, assetsFolder() / "scenes");
-    std::unique_ptr<SceneData> start;
-    if (scene != "none") {
-        start = loader.load(scene, error);
-        if (!start) {
-            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-            return kBadStart;
-        }
+    HeadlessGame::Options options;
+    options.seed = seed;
+    options.fps = fps;
+    options.scenesFolder = assetsFolder() / "scenes";
+    options.preferencesFile = prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile);
+    options.config = *config;
+    HeadlessGame game(std::move(options));
+    if (!game.start(scene, error)) {
+        std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+        return kBadStart;
     }
-
-    FilePreferenceStore preferences(
-        prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile), log);
-    runtime.setServices(Services{&preferences, nullptr});
-    runtime.setSceneSource([&loader](const std::string& name, std::string& loadError) { return loader.load(name, loadError); });
-    runtime.setSceneLoadedHook([&runtime](const std::string& name) { runtime.events().emit("scene", {{"name", name}}); });
-    runtime.setEndOfFrameHook([&preferences] { preferences.flushIfDirty(); });
-    if (start) {
-        runtime.adoptScene(std::move(start));
-    }
-
-    ControlSession session(runtime, preferences, fps);
-    session.setShutdownHook([&preferences] { preferences.flush(); });
     std::string line;
-    while (!session.finished() && std::getline(std::cin, line)) {
-        std::cout << session.execute(line).dump() << '\n' << std::flush;
+    while (!game.finished() && std::getline(std::cin, line)) {
+        std::cout << game.execute(line).dump() << '\n' << std::flush;
     }
-    session.shutDown();
+    game.shutDown();
     return 0;
 }
