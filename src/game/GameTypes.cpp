@@ -3,7 +3,16 @@
 #include "engine/widgets/Widgets.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameLifeCycle.h"
+#include "game/audio/SoundManager.h"
 #include "game/data/MainApp.h"
+#include "game/gameplay/GamePlayScript.h"
+#include "game/gameplay/ProgressBar.h"
+#include "game/gameplay/ProgressBarNewScript.h"
+#include "game/online/LeaderboardScript.h"
+#include "game/screens/FreeGift.h"
+#include "game/screens/HomeScreen.h"
+#include "game/screens/PauseScreen.h"
+#include "game/screens/SubScreenPopup.h"
 
 namespace quibbix {
 
@@ -12,6 +21,15 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<GameGlobal>());
     registry.add(typeInfoOf<GameLifeCycle>());
     registry.add(typeInfoOf<MainApp>());
+    registry.add(typeInfoOf<SoundManager>());
+    registry.add(typeInfoOf<LeaderboardScript>());
+    registry.add(typeInfoOf<GamePlayScript>());
+    registry.add(typeInfoOf<ProgressBar>());
+    registry.add(typeInfoOf<ProgressBarNewScript>());
+    registry.add(typeInfoOf<SubScreenPopup>());
+    registry.add(typeInfoOf<HomeScreen>());
+    registry.add(typeInfoOf<PauseScreen>());
+    registry.add(typeInfoOf<FreeGift>());
 }
 
 }  // namespace quibbix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Reflection.h"
+#include "services/AudioOutput.h"
+
+namespace quibbix {
+
+// One designer entry of the sound table.
+struct Sound {
+    std::string name;
+    std::string clip;
+    float volume = 1.0F;
+    float pitch = 1.0F;
+    bool loop = false;
+    AudioSource* source = nullptr;  // created with the kept sound manager, not designer data
+
+    static const std::vector<FieldInfo>& fields();
+};
+
+template <>
+struct IsRecord<Sound> : std::true_type {};
+
+// Plays and stops named sounds, one audio source per table entry. It keeps no
+// on/off state: callers decide whether a sound is wanted.
+class SoundManager : public Component {
+public:
+    static inline Ref<SoundManager> instance;
+
+    std::vector<Sound> sounds;
+
+    void awake() override;
+
+    void Play(const std::string& name);
+    void Stop(const std::string& name);
+    void playGameMusic() { Play("GameMusic"); }
+    void stopGameMusic() { Stop("GameMusic"); }
+    void playButtonSound() { Play("ButtonSound"); }
+    void stopButtonSound() { Stop("ButtonSound"); }
+    void playSwapSound() { Play("Sound_6"); }
+    void playCorrectAnsSound() { Play("Sound_4"); }
+    void playWrongAnsSound() { Play("Sound_1"); }
+    void playOhNoSound() { Play("Oh-No-Sound"); }
+    void PlayLaughSound() { Play("LoughSound"); }
+
+    // The sources of this object, in table order.
+    const std::vector<std::unique_ptr<AudioSource>>& audioSources() const { return sources_; }
+
+    static TypeInfo describe();
+
+private:
+    Sound* find(const std::string& name);
+
+    std::vector<std::unique_ptr<AudioSource>> sources_;
+};
+
+}  // namespace quibbix
