@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything (warnings as errors when QUIBBIX_WERROR=ON) and runs every test.
+# Installs what is missing, builds everything (warnings as errors when
+# QUIBBIX_WERROR=ON) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 jobs=$(( $(nproc) < 2 ? 1 : 2 ))
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBIX_WERROR="${QUIBBIX_WERROR:-OFF}" -DQUIBBIX_BENCH=ON
 cmake --build build -j "$jobs"
