@@ -241,6 +241,34 @@ TEST(GamePace, PaceByModeAndScore) {
     }
 }
 
+TEST_F(GameTest, AFullBarLastsAsLongAsThePaceOfModeAndScore) {
+    // 120 steps of 0.5/60; a wait of the pace lasts a whole number of frames.
+    struct Case {
+        const char* mode;
+        int score;
+        int framesPerStep;
+    };
+    for (Case c : {Case{"AnswerTypeGame", 4, 6}, Case{"AnswerTypeGame", 50, 6}, Case{"AnswerTypeGame", 51, 5},
+                   Case{"AnswerTypeGame", 81, 4}, Case{"AnswerTypeGame", 101, 3}, Case{"TrueFalseTypeGame", 4, 2},
+                   Case{"FillBlacnksTypeGame", 4, 2}}) {
+        game.ok("set GameGlobal.timeLimitEnds false");
+        play(c.mode);
+        answerRightAndWaitForNext();
+        game.ok("set GamePlayScript.currentScore " + std::to_string(c.score - 3));
+        answer(true);  // a full bar: +3
+        ASSERT_EQ(score(), c.score);
+        game.ok("wait 0.5");
+        ASSERT_FLOAT_EQ(fill(), 1.0F);
+        const int frames = 120 * c.framesPerStep;
+        game.ok("step " + std::to_string(frames - 2 * c.framesPerStep));
+        EXPECT_GT(fill(), 0.0F) << c.mode << " at " << c.score;
+        EXPECT_FALSE(game.get("GameGlobal.timeLimitEnds").get<bool>());
+        game.ok("step " + std::to_string(3 * c.framesPerStep));
+        EXPECT_TRUE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << c.mode << " at " << c.score;
+        game.ok("wait 1");
+    }
+}
+
 TEST_F(GameTest, BarDrainsOneStepPerPaceFromAFullBar) {
     play("AnswerTypeGame");
     answer(true);
