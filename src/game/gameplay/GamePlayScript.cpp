@@ -46,8 +46,16 @@ void updateBest(PreferenceStore& store, const std::string& key, std::int32_t gam
 
 }  // namespace
 
-SoundManager* GamePlayScript::sounds() const {
-    return SoundManager::instance.get();
+void GamePlayScript::play(void (SoundManager::*sound)()) {
+    if (SoundManager* manager = SoundManager::instance.get(); manager != nullptr) {
+        (manager->*sound)();
+    }
+}
+
+void GamePlayScript::playIfSoundOn(void (SoundManager::*sound)()) {
+    if (isSoundEnabled) {
+        play(sound);
+    }
 }
 
 void GamePlayScript::readSoundSwitch() {
@@ -158,9 +166,7 @@ void GamePlayScript::drawRange(GameType mode, std::int32_t score, std::int32_t& 
 void GamePlayScript::onGameStart() {
     setButtonsInteractable(true);
     readSoundSwitch();
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playSwapSound();
-    }
+    playIfSoundOn(&SoundManager::playSwapSound);
     hideBadges();
     setAnswerButtonsInteractable(true);
     if (equationTween) {
@@ -201,23 +207,17 @@ void GamePlayScript::onNumberAnswer(std::int32_t buttonValue, const char* captio
     }
     stopAllRoutines();
     if (buttonValue == ansValue) {
-        if (isSoundEnabled && sounds() != nullptr) {
-            sounds()->playCorrectAnsSound();
-        }
+        playIfSoundOn(&SoundManager::playCorrectAnsSound);
         rightAnswer();
     } else {
-        if (isSoundEnabled && sounds() != nullptr) {
-            sounds()->playWrongAnsSound();
-        }
+        playIfSoundOn(&SoundManager::playWrongAnsSound);
         wrongAnswer();
     }
     currentAns = caption;
 }
 
 void GamePlayScript::onJudgement(bool saysTrue) {
-    if (sounds() != nullptr) {
-        sounds()->playButtonSound();
-    }
+    play(&SoundManager::playButtonSound);
     if (!answersOpen_ || awaitingNextQuestion_) {
         return;
     }
@@ -226,9 +226,7 @@ void GamePlayScript::onJudgement(bool saysTrue) {
     const bool statementTrue = ansValue == randAns_;
     const bool right = saysTrue == statementTrue;
     trueFalseAns_Actual = statementTrue ? "TRUE" : "FALSE";
-    if (isSoundEnabled && sounds() != nullptr) {
-        right ? sounds()->playCorrectAnsSound() : sounds()->playWrongAnsSound();
-    }
+    playIfSoundOn(right ? &SoundManager::playCorrectAnsSound : &SoundManager::playWrongAnsSound);
     right ? rightAnswer() : wrongAnswer();
 }
 
@@ -321,18 +319,14 @@ Routine GamePlayScript::nextequation() {
         co_await seconds(pace);
         drainStep();
     }
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playWrongAnsSound();
-    }
+    playIfSoundOn(&SoundManager::playWrongAnsSound);
     GameGlobal::timeLimitEnds = true;
     setAnswerButtonsInteractable(false);
     GameOverParameter();
 }
 
 void GamePlayScript::onPauseClick() {
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playButtonSound();
-    }
+    playIfSoundOn(&SoundManager::playButtonSound);
     stopAllRoutines();
     if (auto* registry = SubScreenPopup::Instance(runtime()); registry != nullptr && registry->pauseScreen) {
         registry->pauseScreen->OpenScreen();
@@ -340,9 +334,7 @@ void GamePlayScript::onPauseClick() {
 }
 
 void GamePlayScript::onResume() {
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playButtonSound();
-    }
+    playIfSoundOn(&SoundManager::playButtonSound);
     if (awaitingNextQuestion_) {
         // Paused between a right answer and the next question: the transition
         // starts over, so the next question is drawn and can be answered.
@@ -368,17 +360,13 @@ Routine GamePlayScript::resume() {
 }
 
 void GamePlayScript::onReplayClick() {
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playButtonSound();
-    }
+    playIfSoundOn(&SoundManager::playButtonSound);
     GameOverParameter();
     runtime().reloadScene();
 }
 
 void GamePlayScript::playTrueFalseType() {
-    if (sounds() != nullptr) {
-        sounds()->playButtonSound();
-    }
+    play(&SoundManager::playButtonSound);
 }
 
 void GamePlayScript::GameOverParameter() {
@@ -401,9 +389,7 @@ void GamePlayScript::GameOverParameter() {
 }
 
 Routine GamePlayScript::OpenFreeGiftSxreen() {
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->playOhNoSound();
-    }
+    playIfSoundOn(&SoundManager::playOhNoSound);
     co_await seconds(0.3);
     SubScreenPopup* registry = SubScreenPopup::Instance(runtime());
     FreeGift* offer = registry != nullptr ? registry->freeGiftRef.get() : nullptr;
@@ -430,9 +416,7 @@ Routine GamePlayScript::resetHomeScreenWithTween() {
     if (auto* registry = SubScreenPopup::Instance(runtime()); registry != nullptr && registry->homeScreen) {
         registry->homeScreen->resetButtonsTween();
     }
-    if (isSoundEnabled && sounds() != nullptr) {
-        sounds()->PlayLaughSound();
-    }
+    playIfSoundOn(&SoundManager::PlayLaughSound);
 }
 
 void GamePlayScript::onShowRewardedVideoClick() {

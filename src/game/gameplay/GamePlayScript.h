@@ -103,7 +103,10 @@ private:
     void setAnswerButtonsInteractable(bool interactable);
     void hideBadges();
     void readSoundSwitch();
-    SoundManager* sounds() const;
+    // Button sounds play whatever the switch says; the game's own sounds only
+    // while isSoundEnabled.
+    static void play(void (SoundManager::*sound)());
+    void playIfSoundOn(void (SoundManager::*sound)());
 
     std::int32_t rand_ = 0;
     std::int32_t randAns_ = 1;
