@@ -80,14 +80,11 @@ void GamePlayScript::hideBadges() {
     show(ScoreImage_3, false);
 }
 
-void GamePlayScript::start() {
-    setButtonsInteractable(true);
+// What the start-up reset and a new game both clear.
+void GamePlayScript::resetScoreAndBar() {
     rand_ = 0;
     randAns_ = 1;
     currentScore = 0;
-    trueFalseAns_Given.clear();
-    trueFalseAns_Actual.clear();
-    ActualTrueFalseAns.clear();
     setText(score, "0");
     ansValue_1 = 1;
     ansValue_2 = 2;
@@ -95,11 +92,19 @@ void GamePlayScript::start() {
     setText(ans_1, "1");
     setText(ans_2, "2");
     setText(ans_3, "3");
+    trueFalseAns_Given.clear();
+    trueFalseAns_Actual.clear();
+    ActualTrueFalseAns.clear();
     if (fillAmount) {
         fillAmount->setFillAmount(1.0F);
     }
     generatedAnsForTrueFalse = 1;
     show(timerObject, false);
+}
+
+void GamePlayScript::start() {
+    setButtonsInteractable(true);
+    resetScoreAndBar();
     onGameStart();
 }
 
@@ -109,7 +114,6 @@ void GamePlayScript::onPlayClick(GameType gameType) {
     show(trueFalseTypeGamePlay, gameType == GameType::TrueFalseTypeGame);
     show(FillBlanksTypeGamePlay, gameType == GameType::FillBlacnksTypeGame);
     readSoundSwitch();
-    show(timerObject, false);
     isFirstEquation = true;
     setAnswerButtonsInteractable(true);
     show(crossImage, false);
@@ -119,23 +123,7 @@ void GamePlayScript::onPlayClick(GameType gameType) {
     setText(currentScoreText_1, "");
     setText(currentScoreText_2, "");
     setText(currentScoreText_3, "");
-    rand_ = 0;
-    currentScore = 0;
-    randAns_ = 1;
-    setText(score, "0");
-    ansValue_1 = 1;
-    ansValue_2 = 2;
-    ansValue_3 = 3;
-    setText(ans_1, "1");
-    setText(ans_2, "2");
-    setText(ans_3, "3");
-    trueFalseAns_Given.clear();
-    trueFalseAns_Actual.clear();
-    ActualTrueFalseAns.clear();
-    if (fillAmount) {
-        fillAmount->setFillAmount(1.0F);
-    }
-    generatedAnsForTrueFalse = 1;
+    resetScoreAndBar();
     onGameStart();
 }
 

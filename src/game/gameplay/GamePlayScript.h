@@ -93,6 +93,7 @@ private:
     Routine OpenFreeGiftSxreen();
     Routine resetHomeScreenWithTween();
 
+    void resetScoreAndBar();
     void onNumberAnswer(std::int32_t buttonValue, const char* caption);
     void onJudgement(bool saysTrue);
     void rightAnswer();
