@@ -8,6 +8,9 @@ namespace quibbix {
 
 HeadlessGame::HeadlessGame(Options options) : options_(std::move(options)) {
     registerGameTypes(types_);
+    if (options_.extraTypes) {
+        options_.extraTypes(types_);
+    }
     log_.setEchoToStderr(options_.echoLogToStderr);
     runtime_ = std::make_unique<Runtime>(types_, log_);
     runtime_->random().reseed(options_.seed);

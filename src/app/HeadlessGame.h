@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ public:
         std::filesystem::path preferencesFile;
         bool echoLogToStderr = true;
         AppConfig config;
+        // Registers classes beyond the game's own (test-only components).
+        std::function<void(TypeRegistry&)> extraTypes;
     };
 
     explicit HeadlessGame(Options options);

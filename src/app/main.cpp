@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
     }
     std::string line;
     while (!game.finished() && std::getline(std::cin, line)) {
-        std::cout << game.execute(line).dump() << '\n' << std::flush;
+        // A reply may echo bytes that are not UTF-8 (a bare-word string): they
+        // become U+FFFD instead of aborting the run with preferences unsaved.
+        std::cout << game.execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+                  << std::flush;
     }
     game.shutDown();
     return 0;

@@ -24,7 +24,8 @@ public:
     virtual void awake() {}
     // Each time the component becomes active in hierarchy.
     virtual void onEnable() {}
-    // Each time it stops being active in hierarchy (hidden or destroyed).
+    // Each time it stops being active in hierarchy after an enable; a destroy
+    // makes no further calls.
     virtual void onDisable() {}
     // Once, before the first every-frame call.
     virtual void start() {}
@@ -55,6 +56,9 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool enabledOnce_ = false;
+    // Between an onEnable and its onDisable: keeps the two paired when hooks
+    // hide the object or add components while a tree is being shown.
+    bool enabled_ = false;
     bool destroyed_ = false;
 };
 

@@ -63,7 +63,8 @@ void GameObject::activateTree() {
             return;
         }
         Component& component = *components_[i];
-        if (component.destroyed_) {
+        // Enabled already: added by an earlier hook of this same pass.
+        if (component.destroyed_ || component.enabled_) {
             continue;
         }
         if (!component.created_) {
@@ -74,6 +75,7 @@ void GameObject::activateTree() {
             }
         }
         component.enabledOnce_ = true;
+        component.enabled_ = true;
         component.onEnable();
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
@@ -94,7 +96,10 @@ void GameObject::deactivateTree() {
             continue;
         }
         runtime_->routines().stopAll(component);
-        component.onDisable();
+        if (component.enabled_) {
+            component.enabled_ = false;
+            component.onDisable();
+        }
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
         GameObject& child = *children_[i];
@@ -141,6 +146,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component, const TypeIn
         result.awake();
         if (!result.destroyed_ && !destroyed_ && activeInHierarchy()) {
             result.enabledOnce_ = true;
+            result.enabled_ = true;
             result.onEnable();
         }
     }

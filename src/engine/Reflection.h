@@ -109,9 +109,17 @@ template <>
 struct Codec<std::int32_t> {
     static Json write(std::int32_t value) { return value; }
     static std::string read(std::int32_t& out, const Json& value, const RefResolver& /*resolver*/) {
-        if (value.is_number_integer()) {
+        constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+        // Positive literals are unsigned; read as int64 the largest would wrap into range.
+        if (value.is_number_unsigned()) {
+            if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)) {
+                out = static_cast<std::int32_t>(value.get<std::uint64_t>());
+                return {};
+            }
+        } else if (value.is_number_integer()) {
             auto wide = value.get<std::int64_t>();
-            if (wide >= std::numeric_limits<std::int32_t>::min() && wide <= std::numeric_limits<std::int32_t>::max()) {
+            if (wide >= lowest && wide <= highest) {
                 out = static_cast<std::int32_t>(wide);
                 return {};
             }
