@@ -25,6 +25,11 @@ void Component::startRoutine(Routine routine) {
     if (destroyed_) {
         return;
     }
+    // Hiding is what stops routines, so none may start on a hidden object.
+    if (!isActiveAndEnabled()) {
+        runtime().log().error("cannot start a routine on the hidden object " + object_->path());
+        return;
+    }
     runtime().routines().start(*this, std::move(routine));
 }
 

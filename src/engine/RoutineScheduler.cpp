@@ -36,11 +36,17 @@ void detail::beginWait(Routine::promise_type& promise, Routine::Wait wait) {
 }
 
 RoutineScheduler::~RoutineScheduler() {
-    for (auto handle : slots_) {
+    clear();
+}
+
+void RoutineScheduler::clear() {
+    for (auto& handle : slots_) {
         if (handle) {
             handle.destroy();
+            handle = {};
         }
     }
+    slots_.clear();
 }
 
 void RoutineScheduler::start(Component& owner, Routine routine) {

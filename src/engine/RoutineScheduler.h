@@ -21,6 +21,8 @@ public:
 
     void start(Component& owner, Routine routine);
     void stopAll(const Component& owner);
+    // Drops every routine; only for shutting the runtime down.
+    void clear();
     // Frame phase: resume every routine whose wait has ended.
     void resumeDue();
     std::size_t count() const;

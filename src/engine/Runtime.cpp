@@ -10,7 +10,8 @@ Runtime::Runtime(const TypeRegistry& types, Log& log, Services services)
 }
 
 Runtime::~Runtime() {
-    // Objects first: their components may still refer to routines and tweens.
+    // Routine frames first: their locals may still refer to their components.
+    routines_.clear();
     roots_.clear();
 }
 
@@ -207,6 +208,7 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
     }
 
     activeScene_ = scene->name;
+    activeSource_ = scene->source;
     const std::size_t first = roots_.size();
     for (auto& root : scene->roots) {
         roots_.push_back(std::move(root));

@@ -22,6 +22,8 @@ namespace quibbix {
 // A scene read from its file and built, not yet live.
 struct SceneData {
     std::string name;
+    // What it was loaded from (a name or a file), so a reload finds it again.
+    std::string source;
     std::vector<std::unique_ptr<GameObject>> roots;
 };
 
@@ -76,7 +78,7 @@ public:
     // Scenes: loads happen at the end of the frame.
     void setSceneSource(SceneSource source) { sceneSource_ = std::move(source); }
     void loadScene(std::string name) { pendingLoad_ = std::move(name); }
-    void reloadScene() { pendingLoad_ = activeScene_; }
+    void reloadScene() { pendingLoad_ = activeSource_.empty() ? activeScene_ : activeSource_; }
     const std::string& activeSceneName() const { return activeScene_; }
     // Replaces the scene now (start-up, or the end of a frame).
     void adoptScene(std::unique_ptr<SceneData> scene);
@@ -118,6 +120,7 @@ private:
 
     SceneSource sceneSource_;
     std::string activeScene_;
+    std::string activeSource_;
     std::string pendingLoad_;
     std::function<void(const std::string&)> sceneLoaded_;
     std::function<void()> endOfFrame_;

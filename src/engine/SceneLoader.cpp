@@ -160,7 +160,11 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return parse(text.str(), file.string(), error);
+    auto scene = parse(text.str(), file.string(), error);
+    if (scene) {
+        scene->source = nameOrFile;
+    }
+    return scene;
 }
 
 std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,

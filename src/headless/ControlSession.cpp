@@ -102,6 +102,10 @@ Json ControlSession::execute(const std::string& line) {
         return error.empty() ? Json{{"ok", true}} : failure(error);
     }
     if (command == "pref") {
+        // After the game quit the store has been flushed for the last time.
+        if (gameQuit_ && rest.find_first_of(" \t") != std::string::npos) {
+            return failure("the game has quit");
+        }
         return pref(rest);
     }
     if (command == "key") {

@@ -104,6 +104,19 @@ TEST_F(RoutineTest, FirstStepRunsInsideStartRoutine) {
     EXPECT_EQ(rt.routines().count(), 0U);
 }
 
+TEST_F(RoutineTest, NoRoutineStartsOnAHiddenObject) {
+    GameObject& parent = rt.createObject("Parent");
+    GameObject& child = parent.addChild("Child");
+    Host& h = host(child, "H");
+    parent.setActive(false);
+    h.startRoutine(h.twoSteps());
+    EXPECT_TRUE(take().empty()) << "refused: not even its first step runs";
+    EXPECT_EQ(rt.routines().count(), 0U);
+    parent.setActive(true);
+    frames(2);
+    EXPECT_TRUE(take().empty());
+}
+
 // ---- When a wait ends --------------------------------------------------------------------
 
 enum class BeganIn { BeforeFrames, Update, RoutineStep };

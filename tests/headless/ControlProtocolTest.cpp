@@ -486,6 +486,20 @@ TEST(ControlProtocolLoad, LoadReplacesTheSceneAndReportsIt) {
     }
 }
 
+TEST(ControlProtocolLoad, AReloadFindsASceneThatWasLoadedFromAFile) {
+    TempDir scenes;
+    const fs::path file = scenes.write("Elsewhere.json", kOther);
+    Harness game(probeOptions());
+    ASSERT_TRUE(game.start(file.string()));
+    game.events();
+    game.runtime().reloadScene();
+    game.ok("step");
+    const Json events = game.events();
+    ASSERT_EQ(events.size(), 1U) << events.dump();
+    EXPECT_EQ(events[0]["kind"], "scene");
+    EXPECT_EQ(events[0]["name"], "Other");
+}
+
 TEST(ControlProtocolLoad, ABadSceneAtLoadKeepsTheRunningSceneAndLogsOneError) {
     struct Case {
         const char* name;
@@ -600,6 +614,8 @@ TEST_F(ControlProtocol, AQuitFromTheGameStopsTheFramesButNotTheReads) {
     EXPECT_FALSE(errorOf("step").empty());
     EXPECT_FALSE(errorOf("press Probe.hit").empty());
     EXPECT_EQ(game_.get("Probe.label"), "board");
+    EXPECT_FALSE(errorOf("pref MUSIC int 1").empty()) << "the store was flushed for the last time";
+    EXPECT_TRUE(game_.ok("pref MUSIC")["value"].is_null());
 }
 
 // ---- the executable -----------------------------------------------------------------
