@@ -188,4 +188,24 @@ void GameObject::removeDestroyedChildren() {
     }
 }
 
+GameObject* findByPath(const std::vector<std::unique_ptr<GameObject>>& roots, std::string_view path) {
+    GameObject* current = nullptr;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = path.find('/', begin);
+        const std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        if (current == nullptr) {
+            auto it = std::find_if(roots.begin(), roots.end(),
+                                   [&](const auto& root) { return !root->isDestroyed() && root->name() == name; });
+            current = it == roots.end() ? nullptr : it->get();
+        } else {
+            current = current->findChild(name);
+        }
+        if (current == nullptr || end == std::string_view::npos) {
+            return current;
+        }
+        begin = end + 1;
+    }
+}
+
 }  // namespace quibbix

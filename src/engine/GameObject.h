@@ -95,6 +95,9 @@ private:
     bool live_ = false;
 };
 
+// Walks "Root/Child/Grandchild" down from a list of roots, skipping destroyed objects.
+GameObject* findByPath(const std::vector<std::unique_ptr<GameObject>>& roots, std::string_view path);
+
 template <class T>
 T* findComponent(GameObject& object) {
     return object.getComponent<T>();

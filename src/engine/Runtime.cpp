@@ -115,24 +115,7 @@ void Runtime::sweepDestroyed() {
 }
 
 GameObject* Runtime::findObject(std::string_view path) const {
-    GameObject* current = nullptr;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t end = path.find('/', begin);
-        std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-        if (current == nullptr) {
-            auto it = std::find_if(roots_.begin(), roots_.end(),
-                                   [&](const auto& root) { return !root->destroyed_ && root->name_ == name; });
-            current = it == roots_.end() ? nullptr : it->get();
-        } else {
-            current = current->findChild(name);
-        }
-        if (current == nullptr || end == std::string_view::npos) {
-            return current;
-        }
-        begin = end + 1;
-    }
-    return current;
+    return findByPath(roots_, path);
 }
 
 void Runtime::forEachObject(const std::function<void(GameObject&)>& visit) const {

@@ -19,28 +19,7 @@ public:
     SceneResolver(const std::vector<std::unique_ptr<GameObject>>& roots, const TypeRegistry& registry)
         : roots_(roots), types_(registry) {}
 
-    GameObject* findObject(std::string_view path) const override {
-        GameObject* current = nullptr;
-        std::size_t begin = 0;
-        while (true) {
-            std::size_t end = path.find('/', begin);
-            std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-            if (current == nullptr) {
-                for (const auto& root : roots_) {
-                    if (root->name() == name) {
-                        current = root.get();
-                        break;
-                    }
-                }
-            } else {
-                current = current->findChild(name);
-            }
-            if (current == nullptr || end == std::string_view::npos) {
-                return current;
-            }
-            begin = end + 1;
-        }
-    }
+    GameObject* findObject(std::string_view path) const override { return findByPath(roots_, path); }
     const TypeRegistry& types() const override { return types_; }
 
 private:
