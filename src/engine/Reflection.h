@@ -86,6 +86,9 @@ private:
     std::vector<const TypeInfo*> types_;
 };
 
+template <class T>
+const TypeInfo& typeInfoOf();
+
 // Enumerations list their names once; values are 0..N-1 in order.
 template <class E>
 struct EnumNames;
@@ -244,7 +247,7 @@ struct Codec<Ref<T>> {
         } else {
             T* component = findComponent<T>(*object);
             if (component == nullptr) {
-                return "the object \"" + value.get<std::string>() + "\" has no " + typeNameOf<T>();
+                return "the object \"" + value.get<std::string>() + "\" has no " + typeInfoOf<T>().name;
             }
             out = Ref<T>(component);
         }
@@ -260,8 +263,6 @@ struct Codec<Ref<T>> {
             return Target{&ref->gameObject(), ref.get()};
         }
     }
-    template <class U>
-    static std::string typeNameOf();
 };
 
 template <class T>
@@ -497,12 +498,6 @@ const TypeInfo& typeInfoOf() {
         }
     }();
     return info;
-}
-
-template <class T>
-template <class U>
-std::string Codec<Ref<T>>::typeNameOf() {
-    return typeInfoOf<U>().name;
 }
 
 }  // namespace quibbix

@@ -53,15 +53,12 @@ std::string parseSegments(std::string_view path, std::vector<Segment>& out) {
 }
 
 // Where a walk stands: on a component (with its object), on an object, or on
-// a plain value with the field that holds it.
+// a plain value read from a field or property.
 struct Position {
     Target target;
-    const FieldInfo* valueField = nullptr;
-    void* valueOwner = nullptr;
     Json value;
     bool isValue = false;
     bool isNull = false;
-    std::vector<Json::json_pointer::string_t> valuePath;  // steps inside the value
 };
 
 Json objectProperty(const GameObject& object, std::string_view name, bool& found) {
@@ -122,8 +119,8 @@ class Walker {
 public:
     explicit Walker(Runtime& runtime) : runtime_(runtime) {}
 
-    // Walks all segments but the last when `stopBeforeLast`; the last is then
-    // left for the caller to write.
+    // Walks the first `count` segments; `set` stops before the last one and
+    // writes that itself.
     std::string walk(const std::vector<Segment>& segments, std::size_t count, Position& at) const {
         const Segment& head = segments[0];
         const TypeInfo* type = runtime_.types().find(head.name);
@@ -209,12 +206,9 @@ private:
             }
             at.target = *target;
             at.isNull = target->empty();
-            at.valueField = nullptr;
             return {};
         }
         at.isValue = true;
-        at.valueField = &field;
-        at.valueOwner = owner;
         at.value = field.read(owner);
         return applyIndex(segment, at);
     }
@@ -231,7 +225,6 @@ private:
                    std::to_string(at.value.size()) + ")";
         }
         at.value = Json(at.value[*segment.index]);
-        at.valueField = nullptr;  // an element: written through its whole array below
         return {};
     }
 
