@@ -249,9 +249,7 @@ Json PathAccess::get(std::string_view path, std::string& error) const {
     if (at.isValue) {
         return at.value;
     }
-    if (segments.size() == 1) {
-        return at.target.object->path();
-    }
+    // A component or an object reads as its object's path.
     return at.target.object != nullptr ? Json(at.target.object->path()) : Json(nullptr);
 }
 
