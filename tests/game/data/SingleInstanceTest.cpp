@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -116,6 +118,11 @@ struct Kind {
     // first copy survives, 4 (the new scene's Keep) when it ends with its scene.
     std::int32_t keptAfterReload;
 };
+
+// Without it GoogleTest prints the struct's bytes, padding included.
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.type;
+}
 
 class SingleInstance : public ::testing::TestWithParam<std::tuple<Kind, Reload>> {
 protected:
