@@ -301,6 +301,21 @@ TEST_F(GameTest, PauseHoldsTheBarAndResumeDrainsOnAtTheResumePace) {
     EXPECT_NEAR(fill(), paused - 7 * 0.5F / 60.0F, 1e-5);
 }
 
+TEST_F(GameTest, ATimeOutAfterAResumeEndsTheGameWithoutTheWrongAnswerSound) {
+    play("TrueFalseTypeGame", /*soundOn=*/true);
+    answerRightAndWaitForNext();
+    game.ok("press GamePlayScript.onPauseClick");
+    game.ok("call GamePlayScript.onResume");
+    game.events();
+    game.ok("wait 10");
+    EXPECT_TRUE(game.get("GameGlobal.timeLimitEnds").get<bool>());
+    EXPECT_FALSE(shown(kPanel));
+    EXPECT_EQ(game.get("LeaderboardScript.submissions"), 1);
+    auto clips = soundsPlayed();
+    EXPECT_FALSE(clips.count("Sound_1"));
+    EXPECT_TRUE(clips.count("Oh-No-Sound"));
+}
+
 TEST_F(GameTest, ResumeOnTheUntimedFirstQuestionStartsNothing) {
     play("AnswerTypeGame");
     game.ok("press GamePlayScript.onPauseClick");
