@@ -118,6 +118,9 @@ GameObject& GameObject::addChild(std::string childName) {
     GameObject& result = *child;
     child->live_ = live_;
     adoptChild(std::move(child));
+    if (destroyed_) {
+        result.markDestroyed();  // it goes with its parent at the end of the frame
+    }
     return result;
 }
 

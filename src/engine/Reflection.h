@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -138,7 +139,11 @@ struct Codec<float> {
         if (!value.is_number()) {
             return "expected a number, got " + describeJson(value);
         }
-        out = value.get<float>();
+        const auto wide = value.get<double>();
+        if (!(std::abs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+            return "the number " + describeJson(value) + " is out of range";
+        }
+        out = static_cast<float>(wide);
         return {};
     }
 };

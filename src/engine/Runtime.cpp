@@ -179,6 +179,10 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
     }
     for (auto& survivor : survivors) {
         roots_.push_back(std::move(survivor));
+        // Hidden only through its old parent, it is shown now at the root.
+        if (roots_.back()->activeSelf_) {
+            roots_.back()->activateTree();
+        }
     }
     for (auto& root : roots_) {
         if (!root->survivesLoads_) {

@@ -46,6 +46,17 @@ TEST(Codec, Int32AcceptsExactlyItsRange) {
     }
 }
 
+TEST(Codec, FloatRejectsWhatAFloatCannotHold) {
+    for (const char* text : {"1e300", "-1e39", R"("1")", "null"}) {
+        float value = 5.0F;
+        EXPECT_NE(Codec<float>::read(value, Json::parse(text), NullResolver{}), "") << text;
+        EXPECT_EQ(value, 5.0F) << text;
+    }
+    float value = 0.0F;
+    EXPECT_EQ(Codec<float>::read(value, Json::parse("-3.4e38"), NullResolver{}), "");
+    EXPECT_FLOAT_EQ(value, -3.4e38F);
+}
+
 TEST(Reflection, FillAmountIsClampedWhenWrittenThroughItsField) {
     TypeRegistry types;
     registerWidgetTypes(types);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -365,6 +366,17 @@ TEST_F(RuntimeTest, DestroyedObjectGetsNoFurtherCalls) {
     EXPECT_EQ(take(), (Calls{"A.start", "A.update", "BKid.freed", "B.freed", "A.update"}));
 }
 
+TEST_F(RuntimeTest, AChildAddedToADestroyedObjectIsDestroyedWithIt) {
+    GameObject& doomed = rt.createObject("Doomed");
+    rt.destroy(doomed);
+    GameObject& late = doomed.addChild("Late");
+    late.addComponent<Probe>();
+    Ref<GameObject> lateRef(&late);
+    EXPECT_FALSE(lateRef);
+    rt.frame(kFrame);
+    EXPECT_EQ(take(), (Calls{"Late.freed"})) << "never created, never enabled";
+}
+
 // ---- Hiding stops routines ------------------------------------------------------------------
 
 TEST_F(RuntimeTest, HidingStopsTheRoutinesOnAndBelowTheObject) {
@@ -539,6 +551,26 @@ TEST_F(SceneLoadTest, MarkedObjectsSurviveWithTheirState) {
     rt.frame(kFrame);
     EXPECT_EQ(take(), (Calls{"fresh.start", "solo.update", "fresh.update", "Keeper released, counter=7"}))
         << "a survivor keeps its routines and is not created again";
+}
+
+TEST_F(SceneLoadTest, ASurvivorHiddenOnlyByItsOldParentIsCreatedAtTheRoot) {
+    rt.loadScene("a");
+    rt.frame(kFrame);
+    GameObject& holder = *rt.findObject("Root/Holder");
+    GameObject& late = holder.addChild("Late");
+    late.addComponent<Probe>();
+    late.markSurvivesLoads();
+    holder.setActive(false);
+    late.addComponent<Sibling>();  // added while hidden: not created yet
+    take();
+
+    rt.loadScene("b");
+    rt.frame(kFrame);
+    EXPECT_EQ(late.parent(), nullptr);
+    EXPECT_TRUE(late.activeInHierarchy());
+    const Calls seen = take();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "second.awake"), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Late.onEnable"), 1) << ::testing::PrintToString(seen);
 }
 
 TEST_F(SceneLoadTest, BrokenSceneKeepsTheRunningOneAndLogsOneError) {

@@ -113,7 +113,9 @@ bool Button::isBoundTo(std::string_view call) const {
 }
 
 void Button::press() {
-    for (const auto& binding : onClick) {
+    // By index and by copy: a bound operation may rewrite this list.
+    for (std::size_t i = 0; i < onClick.size(); ++i) {
+        const ButtonBinding binding = onClick[i];
         GameObject* target = binding.target.get();
         const TypeInfo* type = runtime().types().find(binding.className);
         Component* component = target != nullptr && type != nullptr ? target->getComponent(*type) : nullptr;
