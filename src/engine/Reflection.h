@@ -343,6 +343,13 @@ struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
 
+// Arrays as members see them: vectors and fixed arrays, not strings.
+template <class T>
+constexpr bool kIsSequence = requires(T v) {
+    v.size();
+    v[0];
+} && !std::is_same_v<T, std::string>;
+
 // ---- Builders -----------------------------------------------------------------------
 
 template <class C, class T>
@@ -357,7 +364,7 @@ FieldInfo makeField(std::string name, T C::*member) {
         field.follow = [member](const void* owner, std::size_t /*index*/) {
             return Codec<T>::follow(static_cast<const C*>(owner)->*member);
         };
-    } else if constexpr (requires(T v) { v.size(); v[0]; }) {
+    } else if constexpr (kIsSequence<T>) {
         field.isArray = true;
         if constexpr (IsRef<std::decay_t<decltype(std::declval<T&>()[0])>>::value) {
             using Element = std::decay_t<decltype(std::declval<T&>()[0])>;
@@ -405,7 +412,7 @@ FieldInfo makeStatic(std::string name, T* variable) {
     if constexpr (IsRef<Value>::value) {
         field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) { return Codec<Value>::follow(*variable); };
     }
-    field.isArray = requires(Value v) { v.size(); v[0]; } && !std::is_same_v<Value, std::string>;
+    field.isArray = kIsSequence<Value>;
     return field;
 }
 
