@@ -58,7 +58,9 @@ bool HeadlessGame::openPreferences(std::unique_ptr<SceneData> scene) {
     runtime_->setServices(Services{preferences_.get(), audio_.get()});
     runtime_->setSceneSource(
         [this](const std::string& name, std::string& error) { return loader_->load(name, error); });
-    runtime_->setSceneLoadedHook([this](const std::string& name) { runtime_->events().emit("scene", {{"name", name}}); });
+    runtime_->setSceneLoadedHook([this](const std::string& name) {
+        runtime_->events().emit("scene", {{"name", name}});
+    });
     runtime_->setEndOfFrameHook([this] {
         if (filePreferences_ != nullptr) {
             filePreferences_->flushIfDirty();

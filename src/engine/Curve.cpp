@@ -28,7 +28,8 @@ float Curve::evaluate(float time) const {
     if (time >= keys_.back().time) {
         return keys_.back().value;
     }
-    auto next = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Key& key) { return t < key.time; });
+    auto next =
+        std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Key& key) { return t < key.time; });
     const Key& k1 = *next;
     const Key& k0 = *(next - 1);
     float span = k1.time - k0.time;

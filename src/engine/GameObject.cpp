@@ -196,7 +196,8 @@ GameObject* findByPath(const std::vector<std::unique_ptr<GameObject>>& roots, st
     std::size_t begin = 0;
     while (true) {
         const std::size_t end = path.find('/', begin);
-        const std::string_view name = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        const std::string_view name =
+            path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         if (current == nullptr) {
             auto it = std::find_if(roots.begin(), roots.end(),
                                    [&](const auto& root) { return !root->isDestroyed() && root->name() == name; });

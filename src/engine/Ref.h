@@ -21,7 +21,7 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): reads like a pointer
-    Ref(T* target) {  // NOLINT(google-explicit-constructor)
+    Ref(T* target) {        // NOLINT(google-explicit-constructor)
         if (target != nullptr) {
             anchor_ = target->anchor();
         }

@@ -89,8 +89,14 @@ struct WaitUntil {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds seconds(double duration) { return WaitSeconds{duration}; }
-inline WaitNextFrame nextFrame() { return {}; }
-inline WaitUntil until(std::function<bool()> condition) { return WaitUntil{std::move(condition)}; }
+inline WaitSeconds seconds(double duration) {
+    return WaitSeconds{duration};
+}
+inline WaitNextFrame nextFrame() {
+    return {};
+}
+inline WaitUntil until(std::function<bool()> condition) {
+    return WaitUntil{std::move(condition)};
+}
 
 }  // namespace quibbix

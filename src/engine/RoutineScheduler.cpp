@@ -136,7 +136,8 @@ void RoutineScheduler::compact() {
 }
 
 std::size_t RoutineScheduler::count() const {
-    return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](Routine::Handle h) { return bool(h); }));
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](Routine::Handle h) { return bool(h); }));
 }
 
 std::size_t RoutineScheduler::countOf(const Component& owner) const {

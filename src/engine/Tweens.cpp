@@ -48,8 +48,8 @@ void Tweens::write(GameObject& object, TweenProperty property, float value) {
 
 void Tweens::start(GameObject& object, TweenProperty property, float target, float durationSeconds,
                    std::uint64_t currentFrame) {
-    Tween tween{Ref<GameObject>(&object), property, read(object, property), target, durationSeconds, 0.0F,
-                currentFrame, false};
+    Tween tween{Ref<GameObject>(&object), property, read(object, property), target,
+                durationSeconds,          0.0F,     currentFrame,           false};
     for (auto& running : tweens_) {
         if (!running.finished && running.object.get() == &object && running.property == property) {
             running = tween;

@@ -1,9 +1,9 @@
 #include "game/GameTypes.h"
 
 #include "engine/widgets/Widgets.h"
+#include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameLifeCycle.h"
-#include "game/audio/SoundManager.h"
 #include "game/data/MainApp.h"
 #include "game/gameplay/GamePlayScript.h"
 #include "game/gameplay/ProgressBar.h"

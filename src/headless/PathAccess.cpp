@@ -26,7 +26,8 @@ std::string parseSegments(std::string_view path, std::vector<Segment>& out) {
     std::size_t begin = 0;
     while (begin <= path.size()) {
         std::size_t end = path.find('.', begin);
-        std::string_view part = path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        std::string_view part =
+            path.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         Segment segment;
         if (auto open = part.find('['); open != std::string_view::npos) {
             if (part.back() != ']' || open + 2 > part.size() - 1) {

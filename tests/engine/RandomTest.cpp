@@ -66,7 +66,8 @@ TEST_P(RandomRangeTest, StaysInsideAndReachesEveryValue) {
         ++seen[static_cast<std::size_t>(static_cast<std::int64_t>(value) - minimum)];
     }
     for (std::size_t offset = 0; offset < span; ++offset) {
-        EXPECT_GT(seen[offset], 0) << "never drew " << static_cast<std::int64_t>(minimum) + static_cast<std::int64_t>(offset);
+        EXPECT_GT(seen[offset], 0) << "never drew "
+                                   << static_cast<std::int64_t>(minimum) + static_cast<std::int64_t>(offset);
     }
 }
 

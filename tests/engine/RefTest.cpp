@@ -86,14 +86,11 @@ TEST_P(RefTest, ReadsEmptyAtOnceAndStaysEmptyAfterTheSweep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, RefTest,
-    ::testing::Values(DestroyCase{"ParentObject", [](Runtime& rt, Tree& tree) { rt.destroy(tree.parent); }, "00000"},
-                      DestroyCase{"ChildObject", [](Runtime& rt, Tree& tree) { rt.destroy(tree.child); }, "11100"},
-                      DestroyCase{"OneComponent", [](Runtime& rt, Tree& tree) { rt.destroy(*tree.parentPart); }, "10111"},
-                      DestroyCase{"SceneLoad",
-                                  [](Runtime& rt, Tree&) {
-                                      rt.adoptScene(std::make_unique<SceneData>());
-                                  },
-                                  "00000"}),
+    ::testing::Values(
+        DestroyCase{"ParentObject", [](Runtime& rt, Tree& tree) { rt.destroy(tree.parent); }, "00000"},
+        DestroyCase{"ChildObject", [](Runtime& rt, Tree& tree) { rt.destroy(tree.child); }, "11100"},
+        DestroyCase{"OneComponent", [](Runtime& rt, Tree& tree) { rt.destroy(*tree.parentPart); }, "10111"},
+        DestroyCase{"SceneLoad", [](Runtime& rt, Tree&) { rt.adoptScene(std::make_unique<SceneData>()); }, "00000"}),
     [](const ::testing::TestParamInfo<DestroyCase>& row) { return std::string(row.param.label); });
 
 TEST(RefBasics, EmptyAndEqualityReadLikePointers) {

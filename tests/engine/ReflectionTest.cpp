@@ -13,8 +13,10 @@ namespace quibbix {
 namespace {
 
 TEST(Codec, EnumReadsByNameOrNumber) {
-    const std::pair<const char*, TextAlign> good[] = {
-        {R"("Left")", TextAlign::Left}, {R"("Right")", TextAlign::Right}, {"1", TextAlign::Center}, {"2", TextAlign::Right}};
+    const std::pair<const char*, TextAlign> good[] = {{R"("Left")", TextAlign::Left},
+                                                      {R"("Right")", TextAlign::Right},
+                                                      {"1", TextAlign::Center},
+                                                      {"2", TextAlign::Right}};
     for (auto [text, expected] : good) {
         TextAlign value = expected == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
         EXPECT_EQ(Codec<TextAlign>::read(value, Json::parse(text), NullResolver{}), "") << text;
@@ -85,7 +87,9 @@ TEST(Reflection, OperationsCheckTheirArgument) {
         std::int32_t total = 0;
         void add(std::int32_t amount) { total += amount; }
         void reset() { total = 0; }
-        static TypeInfo describe() { return Describe<Counter>("Counter").op("add", &Counter::add).op("reset", &Counter::reset); }
+        static TypeInfo describe() {
+            return Describe<Counter>("Counter").op("add", &Counter::add).op("reset", &Counter::reset);
+        }
     };
     TypeRegistry types;
     Log log;

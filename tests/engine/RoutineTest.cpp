@@ -345,8 +345,8 @@ TEST_F(RoutineTest, StopAllFromInsideFinishesTheStepAndDropsTheComponentsOthers)
     a.startRoutine(a.forever("late"));
     other.startRoutine(other.forever("other"));
     frames(3);
-    EXPECT_EQ(take(), (Calls{"early", "before stop", "early cleaned", "late cleaned", "after stop",
-                             "stopper cleaned", "other", "other", "other"}));
+    EXPECT_EQ(take(), (Calls{"early", "before stop", "early cleaned", "late cleaned", "after stop", "stopper cleaned",
+                             "other", "other", "other"}));
 }
 
 // Each way a component's routines end, done between frames or from inside one

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -203,7 +203,7 @@ TEST_F(RuntimeTest, OneFrameRunsStartsUpdatesRoutinesTweensThenDestroysAndLoads)
 
     rt.frame(kFrame);
     EXPECT_EQ(take(), (Calls{"A.start", "B.start", "C.start",  // first enables of the whole tree first
-                             "A.update", "C.update",             // B was destroyed by A's update
+                             "A.update", "C.update",           // B was destroyed by A's update
                              // B is still listed until the end of the frame
                              "routine sx=1 roots=3 scene=", "B.freed",
                              // the old scene is gone before the new one is created
@@ -319,29 +319,40 @@ std::function<void(GameObject&)> adding() {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtime, AwakeActionTest,
-    ::testing::Values(
-        AwakeCase{"ShowDestroySelf", true, adding<InAwake::DestroySelf>(),
-                  {"first.awake", "second.awake", "second.onEnable", "second.start", "second.update", "first.freed",
-                   "second.update"}},
-        AwakeCase{"AttachDestroySelf", false, adding<InAwake::DestroySelf>(),
-                  {"first.awake", "second.awake", "second.onEnable", "second.start", "second.update", "first.freed",
-                   "second.update"}},
-        AwakeCase{"ShowDestroyObject", true, adding<InAwake::DestroyObject>(),
-                  {"first.awake", "first.freed", "second.freed"}},
-        AwakeCase{"AttachDestroyObject", false, adding<InAwake::DestroyObject>(),
-                  {"first.awake", "first.freed", "second.freed"}},
-        // Hidden during its awake: never enabled, so never disabled either.
-        AwakeCase{"ShowHideObject", true, adding<InAwake::HideObject>(), {"first.awake"}},
-        AwakeCase{"AttachHideObject", false, adding<InAwake::HideObject>(), {"first.awake"}},
-        // Something added during an awake is created and enabled exactly once.
-        AwakeCase{"ShowAddSibling", true, adding<InAwake::AddSibling>(),
-                  {"first.awake", "second.awake", "second.onEnable", "first.onEnable", "second.awake",
-                   "second.onEnable", "first.start", "second.start", "second.start", "first.update", "second.update",
-                   "second.update", "first.update", "second.update", "second.update"}},
-        AwakeCase{"ShowAddChild", true, adding<InAwake::AddChild>(),
-                  {"first.awake", "Kid.awake", "Kid.onEnable", "first.onEnable", "second.awake", "second.onEnable",
-                   "first.start", "second.start", "Kid.start", "first.update", "second.update", "Kid.update",
-                   "first.update", "second.update", "Kid.update"}}),
+    ::testing::Values(AwakeCase{"ShowDestroySelf",
+                                true,
+                                adding<InAwake::DestroySelf>(),
+                                {"first.awake", "second.awake", "second.onEnable", "second.start", "second.update",
+                                 "first.freed", "second.update"}},
+                      AwakeCase{"AttachDestroySelf",
+                                false,
+                                adding<InAwake::DestroySelf>(),
+                                {"first.awake", "second.awake", "second.onEnable", "second.start", "second.update",
+                                 "first.freed", "second.update"}},
+                      AwakeCase{"ShowDestroyObject",
+                                true,
+                                adding<InAwake::DestroyObject>(),
+                                {"first.awake", "first.freed", "second.freed"}},
+                      AwakeCase{"AttachDestroyObject",
+                                false,
+                                adding<InAwake::DestroyObject>(),
+                                {"first.awake", "first.freed", "second.freed"}},
+                      // Hidden during its awake: never enabled, so never disabled either.
+                      AwakeCase{"ShowHideObject", true, adding<InAwake::HideObject>(), {"first.awake"}},
+                      AwakeCase{"AttachHideObject", false, adding<InAwake::HideObject>(), {"first.awake"}},
+                      // Something added during an awake is created and enabled exactly once.
+                      AwakeCase{"ShowAddSibling",
+                                true,
+                                adding<InAwake::AddSibling>(),
+                                {"first.awake", "second.awake", "second.onEnable", "first.onEnable", "second.awake",
+                                 "second.onEnable", "first.start", "second.start", "second.start", "first.update",
+                                 "second.update", "second.update", "first.update", "second.update", "second.update"}},
+                      AwakeCase{"ShowAddChild",
+                                true,
+                                adding<InAwake::AddChild>(),
+                                {"first.awake", "Kid.awake", "Kid.onEnable", "first.onEnable", "second.awake",
+                                 "second.onEnable", "first.start", "second.start", "Kid.start", "first.update",
+                                 "second.update", "Kid.update", "first.update", "second.update", "Kid.update"}}),
     [](const ::testing::TestParamInfo<AwakeCase>& row) { return std::string(row.param.label); });
 
 TEST_F(RuntimeTest, ComponentHiddenInItsAwakeIsEnabledOnTheNextShow) {
@@ -510,10 +521,10 @@ TEST_F(SceneLoadTest, ReloadDestroysTheOldSceneBeforeCreatingTheNewOne) {
     EXPECT_FALSE(oldRoot);
     ASSERT_NE(rt.findObject("Root"), nullptr);
     EXPECT_EQ(rt.roots().size(), 2U);
-    EXPECT_EQ(take(), (Calls{"rootA.start", "solo.start", "rootA.update", "solo.update",  // the frame itself
-                             "rootA.freed", "solo.freed",  // then the old scene goes
-                             "rootA.awake", "rootA.onEnable", "Keeper.awake previous gone", "solo.awake",
-                             "solo.onEnable"}));
+    EXPECT_EQ(take(),
+              (Calls{"rootA.start", "solo.start", "rootA.update", "solo.update",  // the frame itself
+                     "rootA.freed", "solo.freed",                                 // then the old scene goes
+                     "rootA.awake", "rootA.onEnable", "Keeper.awake previous gone", "solo.awake", "solo.onEnable"}));
 }
 
 TEST_F(SceneLoadTest, MarkedObjectsSurviveWithTheirState) {
@@ -544,8 +555,8 @@ TEST_F(SceneLoadTest, MarkedObjectsSurviveWithTheirState) {
     EXPECT_EQ(kept->localPosition.y, 2.0F);
     EXPECT_EQ(rt.findObject("Solo"), solo);
     EXPECT_EQ(rootNames().size(), 3U);
-    EXPECT_EQ(take(), (Calls{"rootA.start", "solo.start", "rootA.update", "solo.update", "rootA.freed", "fresh.awake", "fresh.onEnable",
-                             "Keeper.awake previous alive"}));
+    EXPECT_EQ(take(), (Calls{"rootA.start", "solo.start", "rootA.update", "solo.update", "rootA.freed", "fresh.awake",
+                             "fresh.onEnable", "Keeper.awake previous alive"}));
 
     keeper->released = true;
     rt.frame(kFrame);

@@ -110,7 +110,10 @@ TEST_P(BadSceneTest, OneLineNamingFileObjectAndFieldAndNothingBuilt) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, BadSceneTest,
     ::testing::Values(
-        BadScene{"MalformedJson", R"({"name": "s", "objects": [{"name": "Root",)" "\n" R"( "children": [}]})",
+        BadScene{"MalformedJson",
+                 R"({"name": "s", "objects": [{"name": "Root",)"
+                 "\n"
+                 R"( "children": [}]})",
                  "test.json: (scene): malformed JSON: "},
         BadScene{"UnknownType", sceneWithChild(R"("components": [{"type": "Gizmo"}])"),
                  "test.json: Root/Child: Gizmo: "},
@@ -133,17 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "test.json: Root/Child: Gadget.side: "},
         BadScene{"WrongTypeForObjectField", sceneWithChild(R"("position": [1, 2])"),
                  "test.json: Root/Child: position: "},
-        BadScene{"BindingToUnknownOperation",
-                 sceneWithChild(R"("components": [{"type": "Gadget"}, {"type": "Button",
+        BadScene{"BindingToUnknownOperation", sceneWithChild(R"("components": [{"type": "Gadget"}, {"type": "Button",
                      "onClick": [{"target": "Root/Child", "call": "Gadget.ping"},
                                  {"target": "Root/Child", "call": "Gadget.explode"}]}])"),
                  "test.json: Root/Child: Button.onClick: [1]: "},
-        BadScene{"BindingWithoutItsArgument",
-                 sceneWithChild(R"("components": [{"type": "Gadget"}, {"type": "Button",
+        BadScene{"BindingWithoutItsArgument", sceneWithChild(R"("components": [{"type": "Gadget"}, {"type": "Button",
                      "onClick": [{"target": "Root/Child", "call": "Gadget.add"}]}])"),
                  "test.json: Root/Child: Button.onClick: [0]: "},
-        BadScene{"BindingToAnObjectWithoutTheClass",
-                 sceneWithChild(R"("components": [{"type": "Button",
+        BadScene{"BindingToAnObjectWithoutTheClass", sceneWithChild(R"("components": [{"type": "Button",
                      "onClick": [{"target": "Root/Other", "call": "Gadget.ping"}]}])"),
                  "test.json: Root/Child: Button.onClick: [0]: "},
         BadScene{"NotAScene", R"({"objects": []})", "test.json: (scene): "}),

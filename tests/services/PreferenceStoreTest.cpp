@@ -141,8 +141,13 @@ const std::vector<SemanticsCase>& semanticsCases() {
         {"int32 minimum", {{"LOW", kMin}}, "LOW", true, kMin, "", kMin},
         {"int32 maximum", {{"HIGH", kMax}}, "HIGH", true, kMax, "", kMax},
         {"other keys left alone", {{"A", 1}, {"B", 2}, {"A", 3}}, "B", true, 2, "", 2},
-        {"escapes and UTF-8", {{"NAME", "Zo\u00eb \"q\" \\ \n\t\u2713"}}, "NAME", true, 0,
-         "Zo\u00eb \"q\" \\ \n\t\u2713", "Zo\u00eb \"q\" \\ \n\t\u2713"},
+        {"escapes and UTF-8",
+         {{"NAME", "Zo\u00eb \"q\" \\ \n\t\u2713"}},
+         "NAME",
+         true,
+         0,
+         "Zo\u00eb \"q\" \\ \n\t\u2713",
+         "Zo\u00eb \"q\" \\ \n\t\u2713"},
     };
     return cases;
 }
@@ -249,7 +254,8 @@ struct ValidFileCase {
 
 TEST(FilePreferenceStoreTest, LoadsValidFilesWithoutComplaint) {
     const std::vector<ValidFileCase> cases = {
-        {"documented example", R"({"MUSIC": 1, "GAMETYPE": "AnswerGameType"})",
+        {"documented example",
+         R"({"MUSIC": 1, "GAMETYPE": "AnswerGameType"})",
          {{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}}},
         {"int32 edges", R"({"LOW": -2147483648, "HIGH": 2147483647})", {{"LOW", kMin}, {"HIGH", kMax}}},
         {"empty object with whitespace", " \n{ }\n\n", json::object()},

@@ -48,7 +48,8 @@ Routine ProgressBar::updateProgress(float target) {
 
 Routine ProgressBar::decreaseProgress(float target) {
     Log& log = runtime().log();
-    log.error("Decrease progress bar :: targetProgress: " + number(target) + " slider.value " + number(slider->value()));
+    log.error("Decrease progress bar :: targetProgress: " + number(target) + " slider.value " +
+              number(slider->value()));
     while (slider) {
         if (slider->value() <= target) {
             co_return;

@@ -54,11 +54,13 @@ private:
         while (acc) {
             if (accept("+")) {
                 const auto rhs = term();
-                if (!rhs) return std::nullopt;
+                if (!rhs)
+                    return std::nullopt;
                 *acc += *rhs;
             } else if (accept("-")) {
                 const auto rhs = term();
-                if (!rhs) return std::nullopt;
+                if (!rhs)
+                    return std::nullopt;
                 *acc -= *rhs;
             } else {
                 break;
@@ -72,14 +74,15 @@ private:
         while (acc) {
             if (accept("x")) {
                 const auto rhs = factor();
-                if (!rhs) return std::nullopt;
+                if (!rhs)
+                    return std::nullopt;
                 *acc *= *rhs;
             } else if (accept(kDivide)) {
                 const auto rhs = factor();
-                if (!rhs) return std::nullopt;
+                if (!rhs)
+                    return std::nullopt;
                 if (*rhs == 0 || *acc % *rhs != 0) {
-                    return fail("inexact division " + std::to_string(*acc) + "/" +
-                                std::to_string(*rhs));
+                    return fail("inexact division " + std::to_string(*acc) + "/" + std::to_string(*rhs));
                 }
                 *acc /= *rhs;
             } else {
@@ -92,8 +95,10 @@ private:
     std::optional<std::int64_t> factor() {
         if (accept("(")) {
             const auto inner = expr();
-            if (!inner) return std::nullopt;
-            if (!accept(")")) return fail("expected ')'");
+            if (!inner)
+                return std::nullopt;
+            if (!accept(")"))
+                return fail("expected ')'");
             return inner;
         }
         if (pos_ < text_.size() && text_[pos_] >= '1' && text_[pos_] <= '3') {
@@ -111,7 +116,8 @@ private:
     }
 
     std::nullopt_t fail(std::string message) {
-        if (error_.empty()) error_ = std::move(message);
+        if (error_.empty())
+            error_ = std::move(message);
         return std::nullopt;
     }
 
@@ -126,10 +132,10 @@ TEST(ExpressionParserTest, AppliesPrecedenceAndLeftToRight) {
         std::string text;
         std::int64_t value;
     } cases[] = {
-        {"3-1-1", 1},                                     // not 3-(1-1)
-        {"2+2" + std::string(kDivide) + "2", 3},          // not (2+2)/2
-        {"3x2" + std::string(kDivide) + "3x1", 2},        // left to right
-        {"3-2x2+2", 1},                                   // negative intermediate
+        {"3-1-1", 1},                               // not 3-(1-1)
+        {"2+2" + std::string(kDivide) + "2", 3},    // not (2+2)/2
+        {"3x2" + std::string(kDivide) + "3x1", 2},  // left to right
+        {"3-2x2+2", 1},                             // negative intermediate
         {"(3x3)-(2x3)", 3},
         {"((2))", 2},
     };
@@ -143,9 +149,25 @@ TEST(ExpressionParserTest, AppliesPrecedenceAndLeftToRight) {
 TEST(ExpressionParserTest, RejectsMalformedOrInexact) {
     const std::string div(kDivide);
     const std::string rejected[] = {
-        "",       "2*2",  "2X2", "2/2", "12",   "4-1",  "0+1",   "2 +1", "-1+2",
-        "(2+1",   "2+1)", "2+",  "2=2", "2+_",  "2" + div + "3",  "(3-1)" + div + "3",
-        "2\xC3",  "2\xF7" "2",
+        "",
+        "2*2",
+        "2X2",
+        "2/2",
+        "12",
+        "4-1",
+        "0+1",
+        "2 +1",
+        "-1+2",
+        "(2+1",
+        "2+1)",
+        "2+",
+        "2=2",
+        "2+_",
+        "2" + div + "3",
+        "(3-1)" + div + "3",
+        "2\xC3",
+        "2\xF7"
+        "2",
     };
     for (const auto& text : rejected) {
         EXPECT_FALSE(ExpressionParser::evaluate(text).value) << '"' << text << '"';
@@ -206,7 +228,8 @@ TEST(GameGlobalFillTable, EachRowIsTheSameQuestionRowWithOneBlank) {
         ASSERT_EQ(left.size(), question.size());
         std::vector<std::size_t> differing;
         for (std::size_t j = 0; j < left.size(); ++j) {
-            if (left[j] != question[j]) differing.push_back(j);
+            if (left[j] != question[j])
+                differing.push_back(j);
         }
         ASSERT_EQ(differing.size(), 1U);
         const std::size_t j = differing.front();
@@ -220,20 +243,22 @@ TEST(GameGlobalFillTable, EachRowIsTheSameQuestionRowWithOneBlank) {
 TEST(GameGlobalQuestionTable, KnownRows) {
     EXPECT_EQ(GameGlobal::equationArray[0], "2+1-1-1");
     EXPECT_EQ(GameGlobal::Ans[0], 1);
-    EXPECT_EQ(GameGlobal::equationArray[203], "2+2\xC3\xB7" "2");
+    EXPECT_EQ(GameGlobal::equationArray[203],
+              "2+2\xC3\xB7"
+              "2");
     EXPECT_EQ(GameGlobal::Ans[203], 3);
     EXPECT_EQ(GameGlobal::equationArray_FillType[41], "3-3+3=_");
     EXPECT_EQ(GameGlobal::Ans_FillType[41], 3);
 }
 
 TEST(GameGlobalQuestionTable, DuplicatesKeepTheirOwnRows) {
-    const std::set<std::string> distinct(GameGlobal::equationArray.begin(),
-                                         GameGlobal::equationArray.end());
+    const std::set<std::string> distinct(GameGlobal::equationArray.begin(), GameGlobal::equationArray.end());
     EXPECT_EQ(distinct.size(), 169U);
 
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < GameGlobal::kQuestionCount; ++i) {
-        if (GameGlobal::equationArray[i] == "2x2-1") rows.push_back(i);
+        if (GameGlobal::equationArray[i] == "2x2-1")
+            rows.push_back(i);
     }
     EXPECT_EQ(rows, (std::vector<std::size_t>{48, 66, 89, 99}));
 }
@@ -255,19 +280,22 @@ TEST(GameGlobalQuestionTable, OperatorsFollowTheDifficultyBands) {
 
     std::set<std::size_t> withoutTimes;
     for (std::size_t i = 42; i <= 135; ++i) {
-        if (!has(i, "x")) withoutTimes.insert(i);
+        if (!has(i, "x"))
+            withoutTimes.insert(i);
     }
     EXPECT_EQ(withoutTimes, (std::set<std::size_t>{114, 127, 130}));
 
     std::set<std::size_t> withoutDivide;
     for (std::size_t i = 136; i < GameGlobal::kQuestionCount; ++i) {
-        if (!has(i, kDivide)) withoutDivide.insert(i);
+        if (!has(i, kDivide))
+            withoutDivide.insert(i);
     }
     EXPECT_EQ(withoutDivide, (std::set<std::size_t>{158, 163, 167, 179, 191, 201}));
 
     int bracketed = 0;
     for (std::size_t i = 154; i < GameGlobal::kQuestionCount; ++i) {
-        if (has(i, "(")) ++bracketed;
+        if (has(i, "("))
+            ++bracketed;
     }
     EXPECT_EQ(bracketed, 46);
 }
@@ -300,8 +328,8 @@ TEST(GameGlobalConstants, TextColoursAreTheNearestFloatsToTheirBytes) {
 }
 
 TEST(GameGlobalConstants, TauntsInOrder) {
-    const std::array<std::string, 5> expected = {"Is it really YOU?", "Are you SURE?", "Seriously?",
-                                                 "REALLY?", "WHAT?"};
+    const std::array<std::string, 5> expected = {"Is it really YOU?", "Are you SURE?", "Seriously?", "REALLY?",
+                                                 "WHAT?"};
     EXPECT_EQ(GameGlobal::wrongAnsText, expected);
 }
 
@@ -313,8 +341,8 @@ struct HolderSnapshot {
     std::int32_t bestScore2;
     bool timeLimitEnds;
 };
-const HolderSnapshot kHoldersAtStartUp{GameGlobal::BESTSCORE_, GameGlobal::BestScore1_,
-                                       GameGlobal::BestScore2_, GameGlobal::timeLimitEnds};
+const HolderSnapshot kHoldersAtStartUp{GameGlobal::BESTSCORE_, GameGlobal::BestScore1_, GameGlobal::BestScore2_,
+                                       GameGlobal::timeLimitEnds};
 
 TEST(GameGlobalConstants, HoldersReadClearedBeforeAnyGameEnds) {
     EXPECT_EQ(kHoldersAtStartUp.bestScore, 0);

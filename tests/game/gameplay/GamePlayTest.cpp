@@ -151,7 +151,8 @@ TEST_F(GameTest, QuestionsShowInTheFormOfTheMode) {
     play("TrueFalseTypeGame");
     row = game.get("GamePlayScript.rand").get<int>();
     int shownNumber = game.get("GamePlayScript.generatedAnsForTrueFalse").get<int>();
-    EXPECT_EQ(game.get("GamePlayScript.equation.text"), GameGlobal::equationArray[row] + "=" + std::to_string(shownNumber));
+    EXPECT_EQ(game.get("GamePlayScript.equation.text"),
+              GameGlobal::equationArray[row] + "=" + std::to_string(shownNumber));
     EXPECT_EQ(game.get("GamePlayScript.ActualTrueFalseAns"), shownNumber == GameGlobal::Ans[row] ? "TRUE" : "FALSE");
     EXPECT_TRUE(shown("GamePlayScript.trueFalseTypeGamePlay"));
     EXPECT_FALSE(shown("GamePlayScript.answerTypeGamePlay"));
