@@ -26,30 +26,30 @@ void SoundManager::awake() {
     sources_.reserve(sounds.size());
     for (Sound& sound : sounds) {
         auto source = output->createSource();
-        source->clip = sound.clip;
+        source->setClip(sound.clip);
         // The designer's editor keeps these ranges; a hand-edited scene may not.
-        source->volume = std::clamp(sound.volume, 0.0F, 1.0F);
-        source->pitch = std::clamp(sound.pitch, 0.1F, 3.0F);
-        source->loop = sound.loop;
-        sound.source = source.get();
+        source->setVolume(std::clamp(sound.volume, 0.0F, 1.0F));
+        source->setPitch(std::clamp(sound.pitch, 0.1F, 3.0F));
+        source->setLoop(sound.loop);
         sources_.push_back(std::move(source));
     }
 }
 
-Sound* SoundManager::find(const std::string& name) {
+AudioSource* SoundManager::find(const std::string& name) {
     auto it = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& sound) { return sound.name == name; });
-    return it == sounds.end() ? nullptr : &*it;
+    auto index = static_cast<std::size_t>(it - sounds.begin());
+    return index < sources_.size() ? sources_[index].get() : nullptr;
 }
 
 void SoundManager::Play(const std::string& name) {
-    if (Sound* sound = find(name); sound != nullptr && sound->source != nullptr) {
-        sound->source->play();
+    if (AudioSource* source = find(name); source != nullptr) {
+        source->play();
     }
 }
 
 void SoundManager::Stop(const std::string& name) {
-    if (Sound* sound = find(name); sound != nullptr && sound->source != nullptr) {
-        sound->source->stop();
+    if (AudioSource* source = find(name); source != nullptr) {
+        source->stop();
     }
 }
 

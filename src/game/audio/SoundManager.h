@@ -17,7 +17,6 @@ struct Sound {
     float volume = 1.0F;
     float pitch = 1.0F;
     bool loop = false;
-    AudioSource* source = nullptr;  // created with the kept sound manager, not designer data
 
     static const std::vector<FieldInfo>& fields();
 };
@@ -53,8 +52,10 @@ public:
     static TypeInfo describe();
 
 private:
-    Sound* find(const std::string& name);
+    // The source of the first entry with that name, or none.
+    AudioSource* find(const std::string& name);
 
+    // One per entry, in table order; empty until the kept instance is created.
     std::vector<std::unique_ptr<AudioSource>> sources_;
 };
 

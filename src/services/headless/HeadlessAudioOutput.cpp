@@ -11,12 +11,12 @@ public:
     void play() override {
         // A one-shot clip has no length here: it counts as playing until stopped
         // or played again, which is all the game ever asks of it.
-        playing_ = enabled;
-        events_.emit("sound", {{"op", "play"}, {"clip", clip}, {"audible", enabled}});
+        playing_ = enabled();
+        events_.emit("sound", {{"op", "play"}, {"clip", clip()}, {"audible", enabled()}});
     }
     void stop() override {
         playing_ = false;
-        events_.emit("sound", {{"op", "stop"}, {"clip", clip}, {"audible", enabled}});
+        events_.emit("sound", {{"op", "stop"}, {"clip", clip()}, {"audible", enabled()}});
     }
     bool isPlaying() const override { return playing_; }
 

@@ -55,9 +55,9 @@ TEST_F(SoundManagerTest, OneSourcePerEntryInTableOrder) {
     auto* manager = SoundManager::instance.get();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->audioSources().size(), 4U);
-    EXPECT_EQ(manager->audioSources()[2]->clip, "right-second");
-    EXPECT_TRUE(manager->audioSources()[3]->loop);
-    EXPECT_FLOAT_EQ(manager->audioSources()[3]->volume, 0.5F);
+    EXPECT_EQ(manager->audioSources()[2]->clip(), "right-second");
+    EXPECT_TRUE(manager->audioSources()[3]->loop());
+    EXPECT_FLOAT_EQ(manager->audioSources()[3]->volume(), 0.5F);
 }
 
 TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
@@ -65,7 +65,7 @@ TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
     game.ok("call SoundManager.playGameMusic");
     game.ok("call SoundManager.stopGameMusic");
     EXPECT_EQ(played(), (std::vector<std::string>{"play Music", "play Music", "stop Music"}));
-    SoundManager::instance->audioSources()[0]->enabled = false;
+    SoundManager::instance->audioSources()[0]->setEnabled(false);
     game.ok("call SoundManager.playButtonSound");
     EXPECT_EQ(played(), (std::vector<std::string>{"play click (silent)"}));
     EXPECT_FALSE(SoundManager::instance->audioSources()[0]->isPlaying());
@@ -74,7 +74,7 @@ TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
 TEST_F(SoundManagerTest, AReloadedSceneKeepsTheFirstManagerAndItsSources) {
     SoundManager* first = SoundManager::instance.get();
     AudioSource* firstSource = first->audioSources()[0].get();
-    firstSource->enabled = false;
+    firstSource->setEnabled(false);
     // Reload from the same scene text rather than a file.
     game.runtime().setSceneSource([this](const std::string&, std::string& error) {
         return SceneLoader(game.runtime(), "").parse(kScene, "sounds.json", error);
@@ -84,7 +84,7 @@ TEST_F(SoundManagerTest, AReloadedSceneKeepsTheFirstManagerAndItsSources) {
     EXPECT_EQ(SoundManager::instance.get(), first);
     EXPECT_EQ(game.runtime().findAll(typeInfoOf<SoundManager>()).size(), 1U);
     EXPECT_EQ(first->audioSources().size(), 4U);
-    EXPECT_FALSE(first->audioSources()[0]->enabled) << "the sources' switches carry over";
+    EXPECT_FALSE(first->audioSources()[0]->enabled()) << "the sources' switches carry over";
 }
 
 }  // namespace
