@@ -3,22 +3,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "app/AppConfig.h"
-#include "engine/Log.h"
-#include "engine/Runtime.h"
-#include "engine/SceneLoader.h"
+#include "app/GameHost.h"
 #include "headless/ControlSession.h"
-#include "services/MemoryPreferenceStore.h"
+#include "services/AppConfig.h"
+#include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessAudioOutput.h"
 
 namespace quibbix {
 
-class FilePreferenceStore;
-class HeadlessAudioOutput;
-
-// The game wired for the headless front end: fixed clock, recording services,
-// the control protocol. The executable and the end-to-end tests share it.
+// The headless front end: fixed clock, recording services, the control
+// protocol. The executable and the end-to-end tests share it.
 class HeadlessGame {
 public:
     struct Options {
@@ -46,22 +43,18 @@ public:
     bool finished() const { return session_->finished(); }
     void shutDown() { session_->shutDown(); }
 
-    Runtime& runtime() { return *runtime_; }
-    MemoryPreferenceStore& preferences() { return *preferences_; }
-    Log& log() { return log_; }
-    const AppConfig& config() const { return options_.config; }
+    Runtime& runtime() { return host_.runtime(); }
+    MemoryPreferenceStore& preferences() { return host_.preferences(); }
+    Log& log() { return host_.log(); }
 
 private:
-    bool openPreferences(std::unique_ptr<SceneData> scene);
+    void begin();
 
     Options options_;
-    Log log_;
-    TypeRegistry types_;
-    std::unique_ptr<Runtime> runtime_;
-    std::unique_ptr<SceneLoader> loader_;
-    std::unique_ptr<MemoryPreferenceStore> preferences_;
-    FilePreferenceStore* filePreferences_ = nullptr;
-    std::unique_ptr<HeadlessAudioOutput> audio_;
+    GameHost host_;
+    HeadlessAudioOutput audio_;
+    HeadlessAddressOpener addresses_;
+    std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };
 

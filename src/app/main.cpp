@@ -6,8 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/AppConfig.h"
 #include "app/HeadlessGame.h"
+#include "services/AppConfig.h"
 #include "services/FilePreferenceStore.h"
 
 namespace {
@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
     CLI::App cli{"Quibbix: a mental-arithmetic quiz game"};
     bool headless = false;
     bool control = false;
-    bool desktopPreview = false;
     std::uint64_t seed = 1;
     double fps = 60.0;
     std::string prefsFile;
@@ -53,7 +52,6 @@ int main(int argc, char** argv) {
     cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
     cli.add_option("--config", configFile, "Settings file (default: config/app.json)");
     cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
-    cli.add_flag("--desktop-preview", desktopPreview, "Behave as the desktop preview of the mobile build");
     CLI11_PARSE(cli, argc, argv);
 
     if (!headless || !control) {

@@ -25,6 +25,7 @@ using Json = nlohmann::json;
 
 class Component;
 class GameObject;
+class Runtime;
 struct TypeInfo;
 class TypeRegistry;
 
@@ -43,7 +44,8 @@ struct Target {
     bool empty() const { return object == nullptr; }
 };
 
-// One reflected member. The owner pointer is the class itself (or a record).
+// One reflected member. The owner pointer is the class itself (or a record);
+// for a class-wide value it is the Runtime the value belongs to.
 struct FieldInfo {
     std::string name;
     std::function<Json(const void* owner)> read;
@@ -348,7 +350,8 @@ template <class T>
 constexpr bool kIsSequence = requires(T v) {
     v.size();
     v[0];
-} && !std::is_same_v<T, std::string>;
+}
+&&!std::is_same_v<T, std::string>;
 
 // ---- Builders -----------------------------------------------------------------------
 
@@ -403,16 +406,38 @@ FieldInfo makeStatic(std::string name, T* variable) {
     using Value = std::remove_const_t<T>;
     field.read = [variable](const void* /*owner*/) { return Codec<Value>::write(*variable); };
     if constexpr (!std::is_const_v<T> && !std::is_array_v<T>) {
-        if constexpr (requires(Value& v, const Json& j, const RefResolver& r) { Codec<Value>::read(v, j, r); }) {
+        if constexpr (requires(Value & v, const Json& j, const RefResolver& r) { Codec<Value>::read(v, j, r); }) {
             field.write = [variable](void* /*owner*/, const Json& value, const RefResolver& resolver) {
                 return Codec<Value>::read(*variable, value, resolver);
             };
         }
     }
     if constexpr (IsRef<Value>::value) {
-        field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) { return Codec<Value>::follow(*variable); };
+        field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) {
+            return Codec<Value>::follow(*variable);
+        };
     }
     field.isArray = kIsSequence<Value>;
+    return field;
+}
+
+// A class-wide value kept per runtime: `access` finds it in the runtime that
+// the owner pointer names.
+template <class T>
+FieldInfo makeRuntimeStatic(std::string name, T& (*access)(Runtime&)) {
+    FieldInfo field;
+    field.name = std::move(name);
+    auto runtimeOf = [](const void* owner) -> Runtime& { return *static_cast<Runtime*>(const_cast<void*>(owner)); };
+    field.read = [access, runtimeOf](const void* owner) { return Codec<T>::write(access(runtimeOf(owner))); };
+    field.write = [access, runtimeOf](void* owner, const Json& value, const RefResolver& resolver) {
+        return Codec<T>::read(access(runtimeOf(owner)), value, resolver);
+    };
+    if constexpr (IsRef<T>::value) {
+        field.follow = [access, runtimeOf](const void* owner, std::size_t /*index*/) {
+            return Codec<T>::follow(access(runtimeOf(owner)));
+        };
+    }
+    field.isArray = kIsSequence<T>;
     return field;
 }
 
@@ -482,6 +507,11 @@ public:
     template <class T>
     Describe& staticField(std::string name, T* variable) {
         info_.statics.push_back(makeStatic(std::move(name), variable));
+        return *this;
+    }
+    template <class T>
+    Describe& staticField(std::string name, T& (*access)(Runtime&)) {
+        info_.statics.push_back(makeRuntimeStatic(std::move(name), access));
         return *this;
     }
     template <class Method>

@@ -4,8 +4,7 @@
 
 namespace quibbix {
 
-Runtime::Runtime(const TypeRegistry& types, Log& log, Services services)
-    : types_(types), log_(log), services_(services), routines_(*this) {
+Runtime::Runtime(const TypeRegistry& types, Log& log) : types_(types), log_(log), routines_(*this) {
     events_.setClock(&time_, &frame_);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_set>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "engine/Reflection.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/Tweens.h"
-#include "services/Services.h"
 
 namespace quibbix {
 
@@ -33,7 +33,7 @@ class Runtime {
 public:
     using SceneSource = std::function<std::unique_ptr<SceneData>(const std::string& name, std::string& error)>;
 
-    Runtime(const TypeRegistry& types, Log& log, Services services = {});
+    Runtime(const TypeRegistry& types, Log& log);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -51,8 +51,21 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     EventStream& events() { return events_; }
-    const Services& services() const { return services_; }
-    void setServices(Services services) { services_ = services; }
+    // Data that belongs to this runtime rather than to the process (the game's
+    // class-wide values), made on first use and dropped with the runtime, so
+    // two runtimes in one process share nothing.
+    template <class T>
+    T& local() {
+        for (const auto& slot : locals_) {
+            if (slot.type == std::type_index(typeid(T))) {
+                return *static_cast<T*>(slot.value.get());
+            }
+        }
+        auto value = std::make_shared<T>();
+        T& result = *value;
+        locals_.push_back(LocalSlot{std::type_index(typeid(T)), std::move(value)});
+        return result;
+    }
     const TypeRegistry& types() const { return types_; }
     RoutineScheduler& routines() { return routines_; }
     Tweens& tweens() { return tweens_; }
@@ -105,9 +118,15 @@ private:
     void performPendingLoad();
     void noteDestroyed() { destroyPending_ = true; }
 
+    struct LocalSlot {
+        std::type_index type;
+        std::shared_ptr<void> value;
+    };
+
     const TypeRegistry& types_;
     Log& log_;
-    Services services_;
+    // Declared before the scene: it may hold handles to scene objects.
+    std::vector<LocalSlot> locals_;
     EventStream events_;
     Random random_;
     RoutineScheduler routines_;

@@ -134,7 +134,7 @@ public:
                 if (count == 1) {
                     return "\"" + head.name + "." + segments[1].name + "\" is a static member";
                 }
-                if (auto error = enterField(*field, nullptr, segments[1], at); !error.empty()) {
+                if (auto error = enterField(*field, &runtime_, segments[1], at); !error.empty()) {
                     return error;
                 }
                 next = 2;
@@ -276,7 +276,7 @@ std::string PathAccess::set(std::string_view path, const Json& value) const {
                 if (last.index) {
                     return "cannot write one element of \"" + last.name + "\"";
                 }
-                return field->write(nullptr, value, resolver);
+                return field->write(&runtime_, value, resolver);
             }
         }
     }
@@ -348,7 +348,7 @@ Json PathAccess::state() const {
         }
         Json values = Json::object();
         for (const auto& field : type->statics) {
-            values[field.name] = field.read(nullptr);
+            values[field.name] = field.read(&runtime_);
         }
         statics[type->name] = std::move(values);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/PlatformAccess.h"
 #include "game/data/SingleInstance.h"
 
 namespace quibbix {
@@ -15,17 +16,13 @@ const std::vector<FieldInfo>& Sound::fields() {
 }
 
 void SoundManager::awake() {
-    if (!applySingleInstanceRule(*this, instance, Survival::SurvivesLoads)) {
+    if (!applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads)) {
         return;
     }
-    AudioOutput* output = runtime().services().audio;
-    if (output == nullptr) {
-        runtime().log().error("SoundManager: no audio output, every sound is silent");
-        return;
-    }
+    AudioOutput& output = service<AudioOutput>(*this);
     sources_.reserve(sounds.size());
     for (Sound& sound : sounds) {
-        auto source = output->createSource();
+        auto source = output.createSource();
         source->setClip(sound.clip);
         // The designer's editor keeps these ranges; a hand-edited scene may not.
         source->setVolume(std::clamp(sound.volume, 0.0F, 1.0F));

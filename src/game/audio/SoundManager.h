@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "game/data/RuntimeInstance.h"
 #include "services/AudioOutput.h"
 
 namespace quibbix {
@@ -28,7 +29,7 @@ struct IsRecord<Sound> : std::true_type {};
 // on/off state: callers decide whether a sound is wanted.
 class SoundManager : public Component {
 public:
-    static inline Ref<SoundManager> instance;
+    static Ref<SoundManager>& instance(Runtime& runtime) { return runtimeInstance<SoundManager>(runtime); }
 
     std::vector<Sound> sounds;
 

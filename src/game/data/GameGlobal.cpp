@@ -6,7 +6,7 @@
 namespace quibbix {
 
 void GameGlobal::awake() {
-    applySingleInstanceRule(*this, instance, Survival::SurvivesLoads);
+    applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads);
 }
 
 TypeInfo GameGlobal::describe() {

@@ -7,6 +7,7 @@
 #include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "game/data/RuntimeInstance.h"
 
 namespace quibbix {
 
@@ -38,13 +39,19 @@ public:
 
     static const std::array<std::string, 5> wrongAnsText;
 
-    // Holders of the last finished game.
-    static inline std::int32_t BESTSCORE_ = 0;
-    static inline std::int32_t BestScore1_ = 0;
-    static inline std::int32_t BestScore2_ = 0;
-    static inline bool timeLimitEnds = false;
+    // Holders of the last finished game, one set per runtime.
+    struct Holders {
+        std::int32_t BESTSCORE_ = 0;
+        std::int32_t BestScore1_ = 0;
+        std::int32_t BestScore2_ = 0;
+        bool timeLimitEnds = false;
+    };
+    static std::int32_t& BESTSCORE_(Runtime& runtime) { return runtime.local<Holders>().BESTSCORE_; }
+    static std::int32_t& BestScore1_(Runtime& runtime) { return runtime.local<Holders>().BestScore1_; }
+    static std::int32_t& BestScore2_(Runtime& runtime) { return runtime.local<Holders>().BestScore2_; }
+    static bool& timeLimitEnds(Runtime& runtime) { return runtime.local<Holders>().timeLimitEnds; }
 
-    static inline Ref<GameGlobal> instance;
+    static Ref<GameGlobal>& instance(Runtime& runtime) { return runtimeInstance<GameGlobal>(runtime); }
 
     void awake() override;
     static TypeInfo describe();

@@ -5,7 +5,7 @@
 namespace quibbix {
 
 void GameLifeCycle::awake() {
-    applySingleInstanceRule(*this, instance, Survival::SurvivesLoads);
+    applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads);
 }
 
 TypeInfo GameLifeCycle::describe() {

@@ -5,7 +5,7 @@
 namespace quibbix {
 
 void MainApp::awake() {
-    applySingleInstanceRule(*this, instance, Survival::SurvivesLoads);
+    applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads);
 }
 
 TypeInfo MainApp::describe() {

@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 #include "game/data/ProfileEvent.h"
+#include "game/data/RuntimeInstance.h"
 
 namespace quibbix {
 
@@ -15,7 +16,7 @@ using UpdateUserXPEvent = void (*)(std::int32_t coin);
 // Profile, coin and experience events for screens that show a player profile.
 class MainApp : public Component {
 public:
-    static inline Ref<MainApp> instance;
+    static Ref<MainApp>& instance(Runtime& runtime) { return runtimeInstance<MainApp>(runtime); }
 
     void awake() override;
     static TypeInfo describe();

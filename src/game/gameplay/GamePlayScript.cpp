@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "game/PlatformAccess.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameTypeNames.h"
@@ -47,7 +48,7 @@ void updateBest(PreferenceStore& store, const std::string& key, std::int32_t gam
 }  // namespace
 
 void GamePlayScript::play(void (SoundManager::*sound)()) {
-    if (SoundManager* manager = SoundManager::instance.get(); manager != nullptr) {
+    if (SoundManager* manager = SoundManager::instance(runtime()).get(); manager != nullptr) {
         (manager->*sound)();
     }
 }
@@ -59,7 +60,7 @@ void GamePlayScript::playIfSoundOn(void (SoundManager::*sound)()) {
 }
 
 void GamePlayScript::readSoundSwitch() {
-    isSoundEnabled = runtime().services().preferences->getInt(GameGlobal::MUSIC) == 1;
+    isSoundEnabled = service<PreferenceStore>(*this).getInt(GameGlobal::MUSIC) == 1;
 }
 
 void GamePlayScript::setButtonsInteractable(bool interactable) {
@@ -228,7 +229,7 @@ void GamePlayScript::rightAnswer() {
 
 void GamePlayScript::wrongAnswer() {
     show(crossImage, true);
-    GameGlobal::timeLimitEnds = false;
+    GameGlobal::timeLimitEnds(runtime()) = false;
     GameOverParameter();
 }
 
@@ -308,7 +309,7 @@ Routine GamePlayScript::nextequation() {
         drainStep();
     }
     playIfSoundOn(&SoundManager::playWrongAnsSound);
-    GameGlobal::timeLimitEnds = true;
+    GameGlobal::timeLimitEnds(runtime()) = true;
     setAnswerButtonsInteractable(false);
     GameOverParameter();
 }
@@ -344,7 +345,7 @@ Routine GamePlayScript::resume() {
         drainStep();
     }
     GameOverParameter();
-    GameGlobal::timeLimitEnds = true;
+    GameGlobal::timeLimitEnds(runtime()) = true;
 }
 
 void GamePlayScript::onReplayClick() {
@@ -359,18 +360,18 @@ void GamePlayScript::playTrueFalseType() {
 
 void GamePlayScript::GameOverParameter() {
     answersOpen_ = false;
-    GameGlobal::BESTSCORE_ = currentScore;
-    if (auto* leaderboard = LeaderboardScript::instance.get(); leaderboard != nullptr) {
+    GameGlobal::BESTSCORE_(runtime()) = currentScore;
+    if (auto* leaderboard = LeaderboardScript::instance(runtime()).get(); leaderboard != nullptr) {
         leaderboard->UpdateLeaderboard(currentScore);
     }
-    PreferenceStore& store = *runtime().services().preferences;
-    updateBest(store, GameGlobal::BESTSCORE, GameGlobal::BESTSCORE_);
+    PreferenceStore& store = service<PreferenceStore>(*this);
+    updateBest(store, GameGlobal::BESTSCORE, GameGlobal::BESTSCORE_(runtime()));
     if (currentGameType == GameType::AnswerTypeGame) {
-        GameGlobal::BestScore1_ = currentScore;
-        updateBest(store, GameGlobal::BestScore_1, GameGlobal::BestScore1_);
+        GameGlobal::BestScore1_(runtime()) = currentScore;
+        updateBest(store, GameGlobal::BestScore_1, GameGlobal::BestScore1_(runtime()));
     } else if (currentGameType == GameType::TrueFalseTypeGame) {
-        GameGlobal::BestScore2_ = currentScore;
-        updateBest(store, GameGlobal::BestScore_2, GameGlobal::BestScore2_);
+        GameGlobal::BestScore2_(runtime()) = currentScore;
+        updateBest(store, GameGlobal::BestScore_2, GameGlobal::BestScore2_(runtime()));
     }
     setButtonsInteractable(false);
     startRoutine(OpenFreeGiftSxreen());

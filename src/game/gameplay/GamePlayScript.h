@@ -106,7 +106,7 @@ private:
     void readSoundSwitch();
     // Button sounds play whatever the switch says; the game's own sounds only
     // while isSoundEnabled.
-    static void play(void (SoundManager::*sound)());
+    void play(void (SoundManager::*sound)());
     void playIfSoundOn(void (SoundManager::*sound)());
 
     std::int32_t rand_ = 0;

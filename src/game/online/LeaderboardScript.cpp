@@ -5,7 +5,7 @@
 namespace quibbix {
 
 void LeaderboardScript::awake() {
-    applySingleInstanceRule(*this, instance, Survival::SurvivesLoads);
+    applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads);
 }
 
 void LeaderboardScript::UpdateLeaderboard(std::int32_t currentScore) {

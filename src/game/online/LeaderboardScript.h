@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "game/data/RuntimeInstance.h"
 
 namespace quibbix {
 
@@ -11,7 +12,7 @@ namespace quibbix {
 // exists it only counts and keeps what it was asked to submit.
 class LeaderboardScript : public Component {
 public:
-    static inline Ref<LeaderboardScript> instance;
+    static Ref<LeaderboardScript>& instance(Runtime& runtime) { return runtimeInstance<LeaderboardScript>(runtime); }
 
     std::int32_t lastSubmittedScore = 0;
     std::int32_t submissions = 0;

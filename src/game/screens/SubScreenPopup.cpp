@@ -9,10 +9,11 @@
 namespace quibbix {
 
 SubScreenPopup* SubScreenPopup::Instance(Runtime& runtime) {
-    if (!_instance) {
-        _instance = Ref<SubScreenPopup>(runtime.findFirst<SubScreenPopup>());
+    Ref<SubScreenPopup>& stored = _instance(runtime);
+    if (!stored) {
+        stored = Ref<SubScreenPopup>(runtime.findFirst<SubScreenPopup>());
     }
-    return _instance.get();
+    return stored.get();
 }
 
 TypeInfo SubScreenPopup::describe() {

@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "game/data/RuntimeInstance.h"
 
 namespace quibbix {
 
@@ -13,7 +14,7 @@ class FreeGift;
 // The screen registry: every component reaches every screen through Instance().
 class SubScreenPopup : public Component {
 public:
-    static inline Ref<SubScreenPopup> _instance;
+    static Ref<SubScreenPopup>& _instance(Runtime& runtime) { return runtimeInstance<SubScreenPopup>(runtime); }
 
     Ref<GamePlayScript> gamePlayScreen;
     Ref<HomeScreen> homeScreen;

@@ -52,7 +52,7 @@ TEST_F(SoundManagerTest, PlaysByExactNameAndIgnoresUnknownNames) {
 }
 
 TEST_F(SoundManagerTest, OneSourcePerEntryInTableOrder) {
-    auto* manager = SoundManager::instance.get();
+    auto* manager = SoundManager::instance(game.runtime()).get();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->audioSources().size(), 4U);
     EXPECT_EQ(manager->audioSources()[2]->clip(), "right-second");
@@ -65,14 +65,14 @@ TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
     game.ok("call SoundManager.playGameMusic");
     game.ok("call SoundManager.stopGameMusic");
     EXPECT_EQ(played(), (std::vector<std::string>{"play Music", "play Music", "stop Music"}));
-    SoundManager::instance->audioSources()[0]->setEnabled(false);
+    SoundManager::instance(game.runtime())->audioSources()[0]->setEnabled(false);
     game.ok("call SoundManager.playButtonSound");
     EXPECT_EQ(played(), (std::vector<std::string>{"play click (silent)"}));
-    EXPECT_FALSE(SoundManager::instance->audioSources()[0]->isPlaying());
+    EXPECT_FALSE(SoundManager::instance(game.runtime())->audioSources()[0]->isPlaying());
 }
 
 TEST_F(SoundManagerTest, AReloadedSceneKeepsTheFirstManagerAndItsSources) {
-    SoundManager* first = SoundManager::instance.get();
+    SoundManager* first = SoundManager::instance(game.runtime()).get();
     AudioSource* firstSource = first->audioSources()[0].get();
     firstSource->setEnabled(false);
     // Reload from the same scene text rather than a file.
@@ -81,7 +81,7 @@ TEST_F(SoundManagerTest, AReloadedSceneKeepsTheFirstManagerAndItsSources) {
     });
     game.runtime().reloadScene();
     game.ok("step");
-    EXPECT_EQ(SoundManager::instance.get(), first);
+    EXPECT_EQ(SoundManager::instance(game.runtime()).get(), first);
     EXPECT_EQ(game.runtime().findAll(typeInfoOf<SoundManager>()).size(), 1U);
     EXPECT_EQ(first->audioSources().size(), 4U);
     EXPECT_FALSE(first->audioSources()[0]->enabled()) << "the sources' switches carry over";

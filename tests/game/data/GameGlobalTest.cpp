@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Harness.h"
+
 namespace quibbix {
 namespace {
 
@@ -333,22 +335,28 @@ TEST(GameGlobalConstants, TauntsInOrder) {
     EXPECT_EQ(GameGlobal::wrongAnsText, expected);
 }
 
-// Other tests in this binary play games and overwrite the holders, so their
-// start-up values are captured during static initialisation, before main runs.
-struct HolderSnapshot {
-    std::int32_t bestScore;
-    std::int32_t bestScore1;
-    std::int32_t bestScore2;
-    bool timeLimitEnds;
-};
-const HolderSnapshot kHoldersAtStartUp{GameGlobal::BESTSCORE_, GameGlobal::BestScore1_, GameGlobal::BestScore2_,
-                                       GameGlobal::timeLimitEnds};
+// The holders and instances belong to one runtime: a game that ends in one
+// leaves another runtime in the same process untouched.
+TEST(GameGlobalConstants, HoldersReadClearedUntilAGameOfTheirOwnRuntimeEnds) {
+    test::Harness played;
+    test::Harness untouched;
+    ASSERT_TRUE(played.start("MainScene"));
+    ASSERT_TRUE(untouched.start("MainScene"));
+    for (const char* holder : {"BESTSCORE_", "BestScore1_", "BestScore2_"}) {
+        EXPECT_EQ(untouched.get(std::string("GameGlobal.") + holder), 0) << holder;
+    }
+    EXPECT_EQ(untouched.get("GameGlobal.timeLimitEnds"), false);
 
-TEST(GameGlobalConstants, HoldersReadClearedBeforeAnyGameEnds) {
-    EXPECT_EQ(kHoldersAtStartUp.bestScore, 0);
-    EXPECT_EQ(kHoldersAtStartUp.bestScore1, 0);
-    EXPECT_EQ(kHoldersAtStartUp.bestScore2, 0);
-    EXPECT_FALSE(kHoldersAtStartUp.timeLimitEnds);
+    played.ok("set GamePlayScript.active true");
+    played.ok("call GamePlayScript.onPlayClick AnswerTypeGame");
+    const char* answers[] = {"", "onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+    played.ok(std::string("press GamePlayScript.") + answers[played.get("GamePlayScript.ansValue").get<int>()]);
+    played.ok("wait 30");  // the bar drains: a time-out
+    EXPECT_EQ(played.get("GameGlobal.timeLimitEnds"), true);
+    EXPECT_EQ(untouched.get("GameGlobal.timeLimitEnds"), false);
+    EXPECT_EQ(untouched.get("GameGlobal.BESTSCORE_"), 0);
+    EXPECT_NE(played.get("SoundManager.instance"), nullptr);
+    EXPECT_NE(untouched.get("SoundManager.instance"), nullptr);
 }
 
 }  // namespace

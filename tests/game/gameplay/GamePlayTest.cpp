@@ -16,10 +16,7 @@ constexpr const char* kPanel = "GamePlayScript";
 
 class GameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GameGlobal::timeLimitEnds = false;
-        ASSERT_TRUE(game.start("MainScene"));
-    }
+    void SetUp() override { ASSERT_TRUE(game.start("MainScene")); }
 
     // What the home screen's play button does: show the panel, start the game.
     void play(const std::string& mode, bool soundOn = false) {

@@ -1,0 +1,94 @@
+#include "app/GameHost.h"
+
+#include "game/GameTypes.h"
+#include "game/PlatformAccess.h"
+#include "services/FilePreferenceStore.h"
+
+namespace quibbix {
+
+GameHost::GameHost(Options options) : options_(std::move(options)) {
+    registerGameTypes(types_);
+    if (options_.extraTypes) {
+        options_.extraTypes(types_);
+    }
+    log_.setEchoToStderr(options_.echoLogToStderr);
+    runtime_ = std::make_unique<Runtime>(types_, log_);
+    runtime_->random().reseed(options_.seed);
+    runtime_->events().setEnabled(true);
+    log_.setSink([this](Log::Level level, std::string_view text) {
+        runtime_->events().emit("log", {{"level", Log::levelName(level)}, {"text", text}});
+    });
+    loader_ = std::make_unique<SceneLoader>(*runtime_, options_.scenesFolder);
+}
+
+GameHost::~GameHost() {
+    tearDown();
+}
+
+bool GameHost::open(const std::string& sceneNameOrFile, std::string& error) {
+    if (sceneNameOrFile != "none") {
+        startScene_ = loader_->load(sceneNameOrFile, error);
+        if (!startScene_) {
+            return false;
+        }
+    }
+    openPreferences();
+    return true;
+}
+
+bool GameHost::openText(const std::string& sceneJson, std::string& error) {
+    startScene_ = loader_->parse(sceneJson, "(test scene)", error);
+    if (!startScene_) {
+        return false;
+    }
+    openPreferences();
+    return true;
+}
+
+void GameHost::openPreferences() {
+    if (options_.preferencesFile.empty()) {
+        preferences_ = std::make_unique<MemoryPreferenceStore>();
+        return;
+    }
+    auto file = std::make_unique<FilePreferenceStore>(options_.preferencesFile, log_);
+    filePreferences_ = file.get();
+    preferences_ = std::move(file);
+}
+
+void GameHost::begin(Platform& platform) {
+    attachPlatform(*runtime_, platform);
+    runtime_->setSceneSource(
+        [this](const std::string& name, std::string& error) { return loader_->load(name, error); });
+    runtime_->setSceneLoadedHook([this](const std::string& name) {
+        runtime_->events().emit("scene", {{"name", name}});
+    });
+    // At most one write per frame, also in the frame that quits.
+    runtime_->setEndOfFrameHook([this] {
+        if (filePreferences_ != nullptr) {
+            filePreferences_->flushIfDirty();
+        }
+    });
+    if (startScene_) {
+        runtime_->adoptScene(std::move(startScene_));
+    }
+}
+
+void GameHost::shutDown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (filePreferences_ != nullptr) {
+        filePreferences_->flush();
+    }
+}
+
+void GameHost::tearDown() {
+    // Components hold audio sources and handles: the scene goes first.
+    log_.setSink({});
+    startScene_.reset();
+    loader_.reset();
+    runtime_.reset();
+}
+
+}  // namespace quibbix

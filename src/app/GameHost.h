@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/SceneLoader.h"
+#include "services/MemoryPreferenceStore.h"
+#include "services/Platform.h"
+
+namespace quibbix {
+
+class FilePreferenceStore;
+
+// What every front end shares: the type registry, the runtime, the scene
+// source, the preference store with its flush each frame and at quit, and the
+// teardown order. A front end wraps one host, builds the platform around the
+// host's preference store and drives frames.
+//
+//   GameHost host(options);
+//   host.open("MainScene", error);     // reads the scene, then the preferences
+//   Platform platform{host.preferences(), audio, opener, settings};
+//   host.begin(platform);              // the scene comes alive
+//   while (...) host.frame(seconds);
+//   host.shutDown();                   // the last flush
+class GameHost {
+public:
+    struct Options {
+        std::uint64_t seed = 1;
+        std::filesystem::path scenesFolder;
+        // Empty: an in-memory store (tests); otherwise the preference file.
+        std::filesystem::path preferencesFile;
+        bool echoLogToStderr = true;
+        // Registers classes beyond the game's own (test-only components).
+        std::function<void(TypeRegistry&)> extraTypes;
+    };
+
+    explicit GameHost(Options options);
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    // Reads the whole start scene ("none": no scene) and only then opens the
+    // preference file, so a bad scene leaves nothing written.
+    bool open(const std::string& sceneNameOrFile, std::string& error);
+    bool openText(const std::string& sceneJson, std::string& error);
+
+    // After open(): the store the platform must hand to the game.
+    MemoryPreferenceStore& preferences() { return *preferences_; }
+
+    // Hands the platform to the game and brings the start scene to life. The
+    // platform must outlive the host's scene (see tearDown()).
+    void begin(Platform& platform);
+
+    void frame(double frameSeconds) { runtime_->frame(frameSeconds); }
+    bool quitRequested() const { return runtime_->quitRequested(); }
+
+    // The last write of the preferences; later calls do nothing.
+    void shutDown();
+    // Destroys the scene while the platform's services still exist; the front
+    // end calls it before it drops them.
+    void tearDown();
+
+    Runtime& runtime() { return *runtime_; }
+    Log& log() { return log_; }
+    const TypeRegistry& types() const { return types_; }
+
+private:
+    void openPreferences();
+
+    Options options_;
+    Log log_;
+    TypeRegistry types_;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<SceneLoader> loader_;
+    std::unique_ptr<SceneData> startScene_;
+    std::unique_ptr<MemoryPreferenceStore> preferences_;
+    FilePreferenceStore* filePreferences_ = nullptr;
+    bool shutDown_ = false;
+};
+
+}  // namespace quibbix
