@@ -12,23 +12,23 @@ TypeInfo MainApp::describe() {
     return Describe<MainApp>("MainApp").staticField("instance", &MainApp::instance);
 }
 
-void MainApp::subscribeUpdatePlayerScreen(UpdateUserProfileEvent callback) {
-    updatePlayerScreenEvent.subscribe(callback);
+void MainApp::subscribeUpdatePlayerScreen(Runtime& runtime, UpdateUserProfileEvent callback) {
+    events(runtime).updatePlayerScreenEvent.subscribe(callback);
 }
-void MainApp::unsubscribeUpdatePlayerScreen(UpdateUserProfileEvent callback) {
-    updatePlayerScreenEvent.unsubscribe(callback);
+void MainApp::unsubscribeUpdatePlayerScreen(Runtime& runtime, UpdateUserProfileEvent callback) {
+    events(runtime).updatePlayerScreenEvent.unsubscribe(callback);
 }
-void MainApp::subscribeUpdatePlayerCoins(UpdateUserCoinEvent callback) {
-    updatePlayerCoins.subscribe(callback);
+void MainApp::subscribeUpdatePlayerCoins(Runtime& runtime, UpdateUserCoinEvent callback) {
+    events(runtime).updatePlayerCoins.subscribe(callback);
 }
-void MainApp::unsubscribeUpdatePlayerCoins(UpdateUserCoinEvent callback) {
-    updatePlayerCoins.unsubscribe(callback);
+void MainApp::unsubscribeUpdatePlayerCoins(Runtime& runtime, UpdateUserCoinEvent callback) {
+    events(runtime).updatePlayerCoins.unsubscribe(callback);
 }
-void MainApp::subscribeUpdatePlayerXP(UpdateUserXPEvent callback) {
-    updatePlayerXP.subscribe(callback);
+void MainApp::subscribeUpdatePlayerXP(Runtime& runtime, UpdateUserXPEvent callback) {
+    events(runtime).updatePlayerXP.subscribe(callback);
 }
-void MainApp::unsubscribeUpdatePlayerXP(UpdateUserXPEvent callback) {
-    updatePlayerXP.unsubscribe(callback);
+void MainApp::unsubscribeUpdatePlayerXP(Runtime& runtime, UpdateUserXPEvent callback) {
+    events(runtime).updatePlayerXP.unsubscribe(callback);
 }
 
 }  // namespace quibbix

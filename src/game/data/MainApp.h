@@ -21,18 +21,22 @@ public:
     void awake() override;
     static TypeInfo describe();
 
-    static void subscribeUpdatePlayerScreen(UpdateUserProfileEvent callback);
-    static void unsubscribeUpdatePlayerScreen(UpdateUserProfileEvent callback);
-    static void subscribeUpdatePlayerCoins(UpdateUserCoinEvent callback);
-    static void unsubscribeUpdatePlayerCoins(UpdateUserCoinEvent callback);
-    static void subscribeUpdatePlayerXP(UpdateUserXPEvent callback);
-    static void unsubscribeUpdatePlayerXP(UpdateUserXPEvent callback);
+    // The events belong to one runtime, like the instance.
+    static void subscribeUpdatePlayerScreen(Runtime& runtime, UpdateUserProfileEvent callback);
+    static void unsubscribeUpdatePlayerScreen(Runtime& runtime, UpdateUserProfileEvent callback);
+    static void subscribeUpdatePlayerCoins(Runtime& runtime, UpdateUserCoinEvent callback);
+    static void unsubscribeUpdatePlayerCoins(Runtime& runtime, UpdateUserCoinEvent callback);
+    static void subscribeUpdatePlayerXP(Runtime& runtime, UpdateUserXPEvent callback);
+    static void unsubscribeUpdatePlayerXP(Runtime& runtime, UpdateUserXPEvent callback);
 
 private:
     friend class MainAppEventsTest;
-    static inline ProfileEvent<> updatePlayerScreenEvent;
-    static inline ProfileEvent<std::int32_t> updatePlayerCoins;
-    static inline ProfileEvent<std::int32_t> updatePlayerXP;
+    struct Events {
+        ProfileEvent<> updatePlayerScreenEvent;
+        ProfileEvent<std::int32_t> updatePlayerCoins;
+        ProfileEvent<std::int32_t> updatePlayerXP;
+    };
+    static Events& events(Runtime& runtime) { return runtime.local<Events>(); }
 };
 
 }  // namespace quibbix

@@ -5,26 +5,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Runtime.h"
+
 namespace quibbix {
 
-// The events are process-wide: each test starts them empty and leaves them empty.
+// The events belong to a runtime: each test has a fresh one.
 class MainAppEventsTest : public ::testing::Test {
 protected:
     void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
+    void TearDown() override { current() = nullptr; }
 
-    static void clear() {
-        MainApp::updatePlayerScreenEvent = {};
-        MainApp::updatePlayerCoins = {};
-        MainApp::updatePlayerXP = {};
+    // The callbacks are plain functions: the ones that change the lists reach
+    // the test's runtime through here.
+    static Runtime*& current() {
+        static Runtime* runtime = nullptr;
+        return runtime;
+    }
+    void clear() {
+        runtime = std::make_unique<Runtime>(types, log);
+        current() = runtime.get();
         calls().clear();
     }
-    static void raiseScreen() { MainApp::updatePlayerScreenEvent.raise(); }
-    static void raiseCoins(std::int32_t coins) { MainApp::updatePlayerCoins.raise(coins); }
-    static void raiseXP(std::int32_t xp) { MainApp::updatePlayerXP.raise(xp); }
+
+    TypeRegistry types;
+    Log log;
+    std::unique_ptr<Runtime> runtime;
+
+    static void raiseScreen() { MainApp::events(*current()).updatePlayerScreenEvent.raise(); }
+    static void raiseCoins(std::int32_t coins) { MainApp::events(*current()).updatePlayerCoins.raise(coins); }
+    static void raiseXP(std::int32_t xp) { MainApp::events(*current()).updatePlayerXP.raise(xp); }
 
     static std::vector<std::string>& calls() {
         static std::vector<std::string> log;
@@ -39,17 +52,17 @@ protected:
     // Leaves during its own raise.
     static void coinsOnce(std::int32_t value) {
         calls().push_back("coinsOnce " + std::to_string(value));
-        MainApp::unsubscribeUpdatePlayerCoins(&coinsOnce);
+        MainApp::unsubscribeUpdatePlayerCoins(*current(), &coinsOnce);
     }
     // Brings another listener in during the raise.
     static void coinsInvites(std::int32_t value) {
         calls().push_back("coinsInvites " + std::to_string(value));
-        MainApp::subscribeUpdatePlayerCoins(&coinsB);
+        MainApp::subscribeUpdatePlayerCoins(*current(), &coinsB);
     }
     // Removes the listener after it during the raise.
     static void coinsEvictsB(std::int32_t value) {
         calls().push_back("coinsEvictsB " + std::to_string(value));
-        MainApp::unsubscribeUpdatePlayerCoins(&coinsB);
+        MainApp::unsubscribeUpdatePlayerCoins(*current(), &coinsB);
     }
 };
 
@@ -58,10 +71,10 @@ using Calls = std::vector<std::string>;
 }  // namespace
 
 TEST_F(MainAppEventsTest, CallbacksRunInSubscriptionOrderOnTheirOwnEventOnly) {
-    MainApp::subscribeUpdatePlayerCoins(&coinsB);
-    MainApp::subscribeUpdatePlayerCoins(&coinsA);
-    MainApp::subscribeUpdatePlayerScreen(&screenA);
-    MainApp::subscribeUpdatePlayerXP(&xpA);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsB);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsA);
+    MainApp::subscribeUpdatePlayerScreen(*current(), &screenA);
+    MainApp::subscribeUpdatePlayerXP(*current(), &xpA);
     raiseCoins(5);
     raiseScreen();
     raiseXP(7);
@@ -69,27 +82,27 @@ TEST_F(MainAppEventsTest, CallbacksRunInSubscriptionOrderOnTheirOwnEventOnly) {
 }
 
 TEST_F(MainAppEventsTest, UnsubscribeRemovesTheMostRecentlyAddedEqualCallback) {
-    MainApp::subscribeUpdatePlayerCoins(&coinsA);
-    MainApp::subscribeUpdatePlayerCoins(&coinsB);
-    MainApp::subscribeUpdatePlayerCoins(&coinsA);
-    MainApp::unsubscribeUpdatePlayerCoins(&coinsA);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsA);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsB);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsA);
+    MainApp::unsubscribeUpdatePlayerCoins(*current(), &coinsA);
     raiseCoins(1);
     EXPECT_EQ(calls(), (Calls{"coinsA 1", "coinsB 1"}));
 
     calls().clear();
-    MainApp::subscribeUpdatePlayerScreen(&screenA);
-    MainApp::subscribeUpdatePlayerScreen(&screenA);
-    MainApp::unsubscribeUpdatePlayerScreen(&screenA);
+    MainApp::subscribeUpdatePlayerScreen(*current(), &screenA);
+    MainApp::subscribeUpdatePlayerScreen(*current(), &screenA);
+    MainApp::unsubscribeUpdatePlayerScreen(*current(), &screenA);
     raiseScreen();
     EXPECT_EQ(calls(), (Calls{"screenA"})) << "one removal takes one subscription";
 }
 
 TEST_F(MainAppEventsTest, UnsubscribingANeverSubscribedCallbackChangesNothing) {
-    MainApp::subscribeUpdatePlayerCoins(&coinsA);
-    MainApp::subscribeUpdatePlayerCoins(&coinsB);
-    MainApp::unsubscribeUpdatePlayerCoins(&coinsOnce);
-    MainApp::unsubscribeUpdatePlayerXP(&coinsA);  // subscribed, but to another event
-    MainApp::unsubscribeUpdatePlayerScreen(&screenB);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsA);
+    MainApp::subscribeUpdatePlayerCoins(*current(), &coinsB);
+    MainApp::unsubscribeUpdatePlayerCoins(*current(), &coinsOnce);
+    MainApp::unsubscribeUpdatePlayerXP(*current(), &coinsA);  // subscribed, but to another event
+    MainApp::unsubscribeUpdatePlayerScreen(*current(), &screenB);
     raiseCoins(2);
     raiseXP(3);
     EXPECT_EQ(calls(), (Calls{"coinsA 2", "coinsB 2"}));
@@ -118,7 +131,7 @@ TEST_F(MainAppEventsTest, ChangesMadeDuringARaiseTakeEffectFromTheNextRaise) {
         SCOPED_TRACE(c.name);
         clear();
         for (auto callback : c.subscribed) {
-            MainApp::subscribeUpdatePlayerCoins(callback);
+            MainApp::subscribeUpdatePlayerCoins(*current(), callback);
         }
         raiseCoins(1);
         EXPECT_EQ(calls(), c.firstRaise);
