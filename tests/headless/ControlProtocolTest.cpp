@@ -485,6 +485,24 @@ TEST_F(ControlProtocol, FocusReachesEveryShownComponentAtOnce) {
 
 // ---- scenes, events, state, the end -------------------------------------------------
 
+TEST_F(ControlProtocol, AReaderThatNeverDrainsSeesTheNewestEventsAndHowManyWereDropped) {
+    // The start-up scene event, then one log event per call.
+    const int calls = 10050;
+    for (int i = 1; i <= calls; ++i) {
+        game_.ok("call Probe.say line" + std::to_string(i));
+    }
+    const Json events = game_.events();
+    ASSERT_EQ(events.size(), 10001U);
+    EXPECT_EQ(events[0]["kind"], "dropped");
+    EXPECT_EQ(events[0]["count"], calls + 1 - 10000);
+    EXPECT_EQ(events[1]["text"], "line" + std::to_string(calls - 9999));
+    EXPECT_EQ(events[10000]["text"], "line" + std::to_string(calls));
+    game_.ok("call Probe.say after");
+    const Json next = game_.events();
+    ASSERT_EQ(next.size(), 1U) << next.dump();
+    EXPECT_EQ(next[0]["text"], "after");
+}
+
 TEST(ControlProtocolLoad, LoadReplacesTheSceneAndReportsIt) {
     TempDir scenes;
     scenes.write("Lab.json", kLab);
