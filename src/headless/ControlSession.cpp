@@ -1,8 +1,10 @@
 #include "headless/ControlSession.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
+#include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
 
@@ -27,6 +29,20 @@ std::string firstWord(std::string& rest) {
     std::size_t trim = rest.find_first_not_of(" \t");
     rest = trim == std::string::npos ? std::string{} : rest.substr(trim);
     return word;
+}
+
+bool parseCoordinate(const std::string& text, float& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value)) {
+        return false;
+    }
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool onCanvas(float x, float y) {
+    return x >= 0.0F && y >= 0.0F && x < kCanvasWidth && y < kCanvasHeight;
 }
 
 bool parseCount(const std::string& text, std::uint64_t& out) {
@@ -60,8 +76,9 @@ Json ControlSession::execute(const std::string& line) {
         rest.pop_back();
     }
     const std::string command = firstWord(rest);
-    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "call" ||
-                             command == "key" || command == "focus" || command == "load" || command == "set";
+    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
+                             command == "call" || command == "key" || command == "focus" || command == "load" ||
+                             command == "set";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -83,6 +100,9 @@ Json ControlSession::execute(const std::string& line) {
     }
     if (command == "press") {
         return press(firstWord(rest));
+    }
+    if (command == "tap") {
+        return tap(rest);
     }
     if (command == "call") {
         std::string name = firstWord(rest);
@@ -199,8 +219,44 @@ Json ControlSession::press(const std::string& call) {
     if (chosen == nullptr) {
         return failure("no shown, interactable button is bound to " + call);
     }
-    chosen->press();
-    return {{"ok", true}, {"button", chosen->gameObject().path()}};
+    const std::string path = chosen->gameObject().path();
+    layoutScene(runtime_.roots(), layout_);
+    const LayoutNode* node = findNode(layout_, chosen->gameObject());
+    const CanvasRect rect = node != nullptr ? node->rect : CanvasRect{};
+    const float x = rect.x + rect.w * 0.5F;
+    const float y = rect.y + rect.h * 0.5F;
+    if (!(rect.w > 0.0F && rect.h > 0.0F)) {
+        return failure("press " + call + ": " + path + " has no area on the canvas");
+    }
+    if (!onCanvas(x, y)) {
+        return failure("press " + call + ": " + path + " is off the canvas");
+    }
+    const HitResult hit = runtime_.hitTest(x, y);
+    if (hit.pressed != chosen) {
+        return failure("press " + call + ": " + path + " is covered by " +
+                       (hit.target != nullptr ? hit.target->path() : std::string("nothing")));
+    }
+    runtime_.tap(x, y);
+    return {{"ok", true}, {"button", path}};
+}
+
+Json ControlSession::tap(const std::string& arguments) {
+    std::string rest = arguments;
+    float x = 0.0F;
+    float y = 0.0F;
+    const bool parsed = parseCoordinate(firstWord(rest), x) && parseCoordinate(firstWord(rest), y);
+    if (!parsed || !rest.empty()) {
+        return failure("usage: tap X Y (canvas pixels)");
+    }
+    if (!onCanvas(x, y)) {
+        return failure("tap takes a point on the 1080 x 1920 canvas");
+    }
+    const HitResult hit = runtime_.tap(x, y);
+    Json reply = {{"ok", true}, {"button", hit.pressed != nullptr ? Json(hit.target->path()) : Json(nullptr)}};
+    if (hit.covered()) {
+        reply["covered"] = hit.target->path();
+    }
+    return reply;
 }
 
 Json ControlSession::call(const std::string& name, const std::string& argument, bool hasArgument) {

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/Layout.h"
 #include "engine/Reflection.h"
 #include "engine/Runtime.h"
 #include "headless/PathAccess.h"
@@ -28,6 +30,7 @@ private:
     Json runFrames(std::uint64_t frames);
     Json runSeconds(double seconds);
     Json press(const std::string& call);
+    Json tap(const std::string& arguments);
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
     Json clock() const;
@@ -35,6 +38,7 @@ private:
     Runtime& runtime_;
     MemoryPreferenceStore& preferences_;
     PathAccess access_;
+    std::vector<LayoutNode> layout_;
     double frameSeconds_;
     bool finished_ = false;
     bool gameQuit_ = false;
