@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 namespace {
@@ -151,7 +153,7 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
     const std::filesystem::path file = fileFor(nameOrFile);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot read the scene file";
+        error = printableName(file.string(), 4096) + ": cannot read the scene file";
         return nullptr;
     }
     std::ostringstream text;
@@ -165,13 +167,15 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
 
 std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) const {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = fileName + ": (scene): malformed JSON: " + e.what();
+    // File names go whole into the line; only the rest is cut.
+    const std::string file = printableName(fileName, 4096);
+    std::string problem;
+    auto parsed = parseJson(text, problem);
+    if (!parsed) {
+        error = file + ": (scene): malformed JSON: " + problem;
         return nullptr;
     }
+    Json document = std::move(*parsed);
     auto scene = std::make_unique<SceneData>();
     std::vector<PendingFields> pending;
     try {
@@ -196,11 +200,13 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
             applyFields(entry, resolver);
         }
     } catch (const SceneFault& fault) {
-        error = fileName + ": " + (fault.objectPath.empty() ? "(scene)" : fault.objectPath);
+        // Names and messages quote the file's own text: escaped, so the error
+        // stays one line whatever a key or a value holds.
+        error = file + ": " + (fault.objectPath.empty() ? "(scene)" : printableName(fault.objectPath, 400));
         if (!fault.field.empty()) {
-            error += ": " + fault.field;
+            error += ": " + printableName(fault.field);
         }
-        error += ": " + fault.message;
+        error += ": " + printableText(fault.message, 400);
         return nullptr;
     }
     return scene;

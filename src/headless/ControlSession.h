@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ public:
     bool gameQuit() const { return gameQuit_; }
     // Flushes what must survive and records the quit; called once at the end.
     void shutDown();
-    void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
+    // The hook saves what must survive and gives the reason when it could not.
+    void setShutdownHook(std::function<std::string()> hook) { shutdownHook_ = std::move(hook); }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -43,10 +46,18 @@ private:
     bool finished_ = false;
     bool gameQuit_ = false;
     bool shutDown_ = false;
-    std::function<void()> shutdownHook_;
+    std::function<std::string()> shutdownHook_;
+    std::string shutdownError_;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.
 Json parseArgument(const std::string& text);
+// The same, refusing a value nested deeper than the JSON limit (which would
+// otherwise be read as a bare word).
+std::optional<Json> parseArgument(const std::string& text, std::string& error);
+
+// The most frames one `step` or `wait` runs, so that no command keeps the
+// session busy for long: at 60 fps over four and a half hours of game time.
+inline constexpr std::uint64_t kMaxFramesPerCommand = 1000000;
 
 }  // namespace quibbix
