@@ -164,7 +164,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "test.json: Root: name: "},
         BadScene{"SliderMinimumAboveItsMaximum",
                  sceneWithChild(R"("components": [{"type": "Slider", "minValue": 2, "maxValue": 1}])"),
-                 "test.json: Root/Child: Slider.minValue: "}),
+                 "test.json: Root/Child: Slider.minValue: "},
+        BadScene{"NumberBeyondADouble", sceneWithChild(R"("components": [{"type": "Gadget", "speed": 1e400}])"),
+                 "test.json: (scene): malformed JSON: number overflow"},
+        BadScene{"ValueNested100000Deep",
+                 sceneWithChild(R"("components": [{"type": "Gadget", "speed": )" + std::string(100000, '[') +
+                                std::string(100000, ']') + "}]"),
+                 "test.json: (scene): malformed JSON: nested deeper than "},
+        BadScene{"ValueNestedDeepButAllowed",
+                 sceneWithChild(R"("components": [{"type": "Gadget", "speed": )" + std::string(55, '[') +
+                                std::string(55, ']') + "}]"),
+                 "test.json: Root/Child: Gadget.speed: expected a number, got [[[[["},
+        BadScene{"FieldNameWithALineFeed", sceneWithChild(R"("components": [{"type": "Gadget", "co\nunt": 1}])"),
+                 R"(test.json: Root/Child: "Gadget.co\nunt": )"},
+        BadScene{"ObjectNameWithALineFeed",
+                 R"({"name": "s", "objects": [{"name": "Ro\not", "children": [{"name": "C", "x": 1}]}]})",
+                 R"(test.json: "Ro\not/C": x: )"},
+        BadScene{"ValueWithALineFeed", sceneWithChild(R"("components": [{"type": "Gadget", "side": "Mid\ndle"}])"),
+                 "test.json: Root/Child: Gadget.side: expected one of "},
+        BadScene{"StrayBytesInAReference",
+                 sceneWithChild("\"components\": [{\"type\": \"Gadget\", \"other\": \"Root/\xff\"}]"),
+                 "test.json: (scene): malformed JSON: "}),
     [](const ::testing::TestParamInfo<BadScene>& row) { return std::string(row.param.label); });
 
 TEST_F(SceneLoaderTest, GoodSceneResolvesReferencesAndBindingsBeforeAnyAwake) {
