@@ -348,7 +348,8 @@ template <class T>
 constexpr bool kIsSequence = requires(T v) {
     v.size();
     v[0];
-} && !std::is_same_v<T, std::string>;
+}
+&&!std::is_same_v<T, std::string>;
 
 // ---- Builders -----------------------------------------------------------------------
 
@@ -403,14 +404,16 @@ FieldInfo makeStatic(std::string name, T* variable) {
     using Value = std::remove_const_t<T>;
     field.read = [variable](const void* /*owner*/) { return Codec<Value>::write(*variable); };
     if constexpr (!std::is_const_v<T> && !std::is_array_v<T>) {
-        if constexpr (requires(Value& v, const Json& j, const RefResolver& r) { Codec<Value>::read(v, j, r); }) {
+        if constexpr (requires(Value & v, const Json& j, const RefResolver& r) { Codec<Value>::read(v, j, r); }) {
             field.write = [variable](void* /*owner*/, const Json& value, const RefResolver& resolver) {
                 return Codec<Value>::read(*variable, value, resolver);
             };
         }
     }
     if constexpr (IsRef<Value>::value) {
-        field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) { return Codec<Value>::follow(*variable); };
+        field.follow = [variable](const void* /*owner*/, std::size_t /*index*/) {
+            return Codec<Value>::follow(*variable);
+        };
     }
     field.isArray = kIsSequence<Value>;
     return field;
