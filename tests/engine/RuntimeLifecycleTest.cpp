@@ -19,11 +19,12 @@
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 
 // Every hook call of the probes below lands here, in call order.
 std::vector<std::string>* gJournal = nullptr;
@@ -125,17 +126,10 @@ public:
     }
 };
 
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public test::RuntimeFixture {
 protected:
     RuntimeTest() {
-        registerWidgetTypes(types);
         types.add(typeInfoOf<Probe>());
-        log.setEchoToStderr(false);
-        log.setSink([this](Log::Level level, std::string_view text) {
-            if (level == Log::Level::Error) {
-                errors.emplace_back(text);
-            }
-        });
         gJournal = &calls;
     }
     ~RuntimeTest() override { gJournal = nullptr; }
@@ -157,14 +151,6 @@ protected:
             return SceneLoader(rt, "").parse(it->second, "test.json", error);
         });
     }
-
-    std::vector<std::string> take() { return std::exchange(calls, {}); }
-
-    std::vector<std::string> calls;
-    std::vector<std::string> errors;
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 using Calls = std::vector<std::string>;
