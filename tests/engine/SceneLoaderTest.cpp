@@ -14,6 +14,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
@@ -51,17 +52,10 @@ public:
     }
 };
 
-class SceneLoaderTest : public ::testing::Test {
+class SceneLoaderTest : public test::RuntimeFixture {
 protected:
     SceneLoaderTest() {
-        registerWidgetTypes(types);
         types.add(typeInfoOf<Gadget>());
-        log.setEchoToStderr(false);
-        log.setSink([this](Log::Level level, std::string_view text) {
-            if (level == Log::Level::Error) {
-                errors.emplace_back(text);
-            }
-        });
         gCalls = &calls;
     }
     ~SceneLoaderTest() override { gCalls = nullptr; }
@@ -69,12 +63,6 @@ protected:
     std::unique_ptr<SceneData> parse(const std::string& text, std::string& error) {
         return SceneLoader(rt, "").parse(text, "test.json", error);
     }
-
-    std::vector<std::string> calls;
-    std::vector<std::string> errors;
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 // Wraps the components of one object, Root/Child, in a scene that also has a
