@@ -140,9 +140,11 @@ struct Bench {
 
 // 4 roots x (1 + 7 children x (1 + 6 grandchildren)) = 200 objects. Every
 // object has a layout rectangle; texts, images and buttons are sprinkled in;
-// every fourth object runs a Spinner, and each Spinner parks one routine,
-// alternately on seconds(1e9) and on a condition that stays false.
-void buildScene(Runtime& runtime, int tweens) {
+// every fourth object runs a Spinner (unless `withSpinners` is false, as in the
+// game's scenes, where no component has an every-frame call), and each Spinner
+// parks one routine, alternately on seconds(1e9) and on a condition that stays
+// false.
+void buildScene(Runtime& runtime, int tweens, bool withSpinners = true) {
     int index = 0;
     int spinners = 0;
     auto dress = [&](GameObject& object) {
@@ -156,7 +158,7 @@ void buildScene(Runtime& runtime, int tweens) {
         if (index % 10 == 0) {
             object.addComponent<Button>();
         }
-        if (index % 4 == 0) {
+        if (withSpinners && index % 4 == 0) {
             auto& spinner = object.addComponent<Spinner>();
             spinner.parkRoutine = true;
             spinner.waitForCondition = (spinners++ % 2) == 1;
@@ -388,6 +390,23 @@ int checkAllocations() {
     }
     return failed ? 1 : 0;
 }
+
+// The same tree of widgets with nothing to call every frame.
+void BM_SteadyFrameWidgetsOnly(benchmark::State& state) {
+    Bench bench;
+    buildScene(bench.runtime, 0, /*withSpinners=*/false);
+    for (int i = 0; i < 3; ++i) {
+        bench.runtime.frame(1.0 / 60.0);
+    }
+    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        bench.runtime.frame(1.0 / 60.0);
+    }
+    const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SteadyFrameWidgetsOnly);
 
 // A routine whose body ends at once: create, first step, drop.
 void BM_StartRoutineThatEndsAtOnce(benchmark::State& state) {

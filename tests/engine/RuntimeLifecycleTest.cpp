@@ -106,21 +106,22 @@ public:
     Acting() : Probe("first") {}
     void awake() override {
         Probe::awake();
+        GameObject& object = gameObject();  // named, so that no compiler takes it as dependent
         switch (Act) {
         case InAwake::DestroySelf:
             runtime().destroy(*this);
             break;
         case InAwake::DestroyObject:
-            runtime().destroy(gameObject());
+            runtime().destroy(object);
             break;
         case InAwake::HideObject:
-            gameObject().setActive(false);
+            object.setActive(false);
             break;
         case InAwake::AddSibling:
-            gameObject().addComponent<Sibling>();
+            object.addComponent<Sibling>();
             break;
         case InAwake::AddChild:
-            gameObject().addChild("Kid").addComponent<Probe>();
+            object.addChild("Kid").addComponent<Probe>();
             break;
         }
     }
