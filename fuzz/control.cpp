@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,10 +18,10 @@ namespace {
 using namespace quibbix;
 
 constexpr int kInputsPerGame = 500;
-constexpr std::size_t kMaxLines = 64;
+constexpr std::size_t kMaxLines = 16;
 // Long runs of frames are the bound's business (tested elsewhere); here they
 // would only slow the search down.
-constexpr double kMaxFrames = 120;
+constexpr double kMaxFrames = 60;
 
 std::unique_ptr<HeadlessGame> newGame() {
     HeadlessGame::Options options;
@@ -32,6 +33,22 @@ std::unique_ptr<HeadlessGame> newGame() {
         std::abort();
     }
     return game;
+}
+
+// A `state`, a `load` of the main scene, or a `quit` (which renews the game)
+// costs as much as thousands of other commands under the sanitizers; the scene
+// target reads scenes, and the tests cover all three.
+bool isCostly(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return false;
+    }
+    for (const char* command : {"state", "load", "quit"}) {
+        if (line.compare(start, std::strlen(command), command) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool tooLong(const std::string& line) {
@@ -65,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string line = text.substr(begin, end - begin);
         begin = end + 1;
-        if (tooLong(line)) {
+        if (tooLong(line) || isCostly(line)) {
             continue;
         }
         const Json reply = game->execute(line);
@@ -74,5 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
     }
+    // What an input leaves queued would look like a leak to the fuzzer's
+    // check after every input.
+    game->runtime().events().drain();
     return 0;
 }

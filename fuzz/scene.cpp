@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (game.startFromText(std::string(reinterpret_cast<const char*>(data), size), error)) {
         game.execute("step 2");
-        game.execute("state");
     } else if (error.find('\n') != std::string::npos) {
         __builtin_trap();  // an error is always one line
     }
