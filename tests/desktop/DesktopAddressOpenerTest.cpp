@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +87,11 @@ public:
             << then << "\n";
         out.close();
         fs::permissions(script_, fs::perms::owner_all);
+        // Should a shell ever read an address, its "rm" is this harmless one.
+        std::ofstream rm(dir_ / "rm");
+        rm << "#!/bin/sh\ntouch '" << (dir_ / "canary-rm").string() << "'\n";
+        rm.close();
+        fs::permissions(dir_ / "rm", fs::perms::owner_all);
     }
     ~FakeOpener() {
         std::error_code ignored;
@@ -174,12 +181,23 @@ TEST(DesktopAddressOpenerTest, TheAddressIsOneArgumentAndNoShellReadsIt) {
         "https://x.test/a|touch canary-pipe&&touch canary-and>canary-redirect",
         "https://x.test/*",
     };
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    const fs::path here = fs::current_path();
     for (const std::string& address : addresses) {
         FakeOpener fake;
         CapturedLog captured;
         DesktopAddressOpener opener(captured.log, fake.program());
-        ASSERT_TRUE(opener.open(address)) << address;
+        // Were a shell started, it would run here, with the stand-in "rm" first.
+        ::setenv("PATH", (fake.dir().string() + ":" + path).c_str(), 1);
+        fs::current_path(fake.dir());
+        const bool opened = opener.open(address);
         const std::string record = fake.record();
+        // Whatever was started has ended, and anything it ran with it.
+        int status = 0;
+        ::waitpid(-1, &status, 0);
+        fs::current_path(here);
+        ::setenv("PATH", path.c_str(), 1);
+        ASSERT_TRUE(opened) << address;
         EXPECT_NE(record.find("count 1\n"), std::string::npos) << record;
         EXPECT_NE(record.find("arg " + address + std::string(1, '\0')), std::string::npos) << record;
         for (const auto& entry : fs::directory_iterator(fake.dir())) {
