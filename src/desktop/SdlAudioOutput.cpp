@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,23 @@ int pitchKey(float pitch) {
 
 int mixerVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0F, 1.0F) * static_cast<float>(MIX_MAX_VOLUME)));
+}
+
+// ALSA writes its own lines to stderr when it finds no sound card; the one
+// line that matters is ours. SDL loads the library itself, so its error
+// handler is set through the same library, if it is there at all.
+extern "C" void quietAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                               const char* /*format*/, ...) {}
+
+void quietenAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return;
+    }
+    if (void* set = dlsym(library, "snd_lib_error_set_handler"); set != nullptr) {
+        reinterpret_cast<int (*)(Handler)>(set)(quietAlsaError);
+    }
 }
 
 double steadySeconds() {
@@ -74,6 +92,7 @@ struct SdlAudioOutput::Device {
         if (!clock) {
             clock = steadySeconds;
         }
+        quietenAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             log.error(std::string("Audio: no sound device (") + SDL_GetError() + "); the game runs silent");
             return;
