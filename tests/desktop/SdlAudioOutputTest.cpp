@@ -298,9 +298,13 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
         source.setEnabled(false);
         EXPECT_FALSE(source.isPlaying());
         audio.mix(2.0);
+        // The loop sounded, then stayed silent while the mixer ran on: at
+        // least the two seconds mixed after, less the short fade.
         const std::vector<std::int16_t> recording = audio.recording();
+        const auto lastSound =
+            std::find_if(recording.rbegin(), recording.rend(), [](std::int16_t x) { return x != 0; });
         EXPECT_GT(audibleLength(recording), static_cast<std::size_t>(0.2 * kClipSampleRate));
-        EXPECT_LT(audibleLength(recording), static_cast<std::size_t>(1.2 * kClipSampleRate));
+        EXPECT_GT(lastSound - recording.rbegin(), static_cast<std::ptrdiff_t>(1.2 * kClipSampleRate));
     }
     {
         SCOPED_TRACE("played again after a stop");
@@ -310,7 +314,7 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
         audio.mix(0.2);
         source.stop();
         EXPECT_FALSE(source.isPlaying());
-        audio.mix(0.5);
+        audio.mix(1.0);
         source.play();
         EXPECT_TRUE(source.isPlaying());
         ASSERT_TRUE(audio.mixUntil([&] { return !source.isPlaying(); }));
@@ -349,8 +353,20 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
         EXPECT_TRUE(source.isPlaying());
         ASSERT_TRUE(audio.mixUntil([&] { return !source.isPlaying(); }));
         audio.mix(0.2);
-        // The music was cut short for the click: far less than its four seconds.
-        EXPECT_LT(audibleLength(audio.recording()), static_cast<std::size_t>(1.5 * kClipSampleRate));
+        // The music was cut for the click, which sounded whole and last.
+        const std::vector<std::int16_t> recording = audio.recording();
+        const std::vector<std::int16_t> click = synthesizeClip("ButtonSound");
+        const auto lastSound =
+            static_cast<std::size_t>(recording.rend() - std::find_if(recording.rbegin(), recording.rend(),
+                                                                     [](std::int16_t x) { return x != 0; }));
+        ASSERT_GT(lastSound, click.size() + 4096);
+        const std::vector<std::int16_t> tail(recording.begin() + static_cast<std::ptrdiff_t>(lastSound - click.size()),
+                                             recording.end());
+        const std::vector<double> gains = blockGains(tail, click, false, 2);
+        ASSERT_EQ(gains.size(), 2U);
+        for (double gain : gains) {
+            EXPECT_NEAR(gain, 1.0, 0.02);
+        }
     }
 }
 
