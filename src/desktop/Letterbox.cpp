@@ -21,6 +21,16 @@ Letterbox::Letterbox(int windowWidth, int windowHeight, int drawableWidth, int d
     offsetY_ = std::floor((dh - kCanvasHeight * scale_) / 2.0F);
 }
 
+Letterbox Letterbox::scaled(float scale, int width, int height) {
+    Letterbox box;
+    box.windowWidth_ = width;
+    box.windowHeight_ = height;
+    box.drawableWidth_ = width;
+    box.drawableHeight_ = height;
+    box.scale_ = scale;
+    return box;
+}
+
 std::optional<Vec2> Letterbox::pixelToCanvas(float px, float py) const {
     if (!visible()) {
         return std::nullopt;

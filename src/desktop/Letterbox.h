@@ -25,6 +25,9 @@ class Letterbox {
 public:
     Letterbox() = default;
     Letterbox(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+    // Canvas units times `scale` from the top-left corner, for pictures that
+    // are not windows (the icon).
+    static Letterbox scaled(float scale, int width, int height);
 
     // Zero for a window too small to show anything (minimised, a sliver).
     float scale() const { return scale_; }

@@ -43,7 +43,7 @@ Color Renderer::barColor(const DrawList& list) {
 
 void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
     const SDL_Color bar = toSdl(barColor(list));
-    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, 255);
+    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderClear(renderer_);
     if (!box.visible()) {

@@ -24,6 +24,8 @@ public:
         const Button* pressed = nullptr;
         // The input field's caret, in its on phase.
         bool caretOn = true;
+        // Clear to transparent instead of the bars' colour.
+        bool transparent = false;
     };
 
     Renderer(SDL_Renderer* renderer, const Fonts& fonts);
