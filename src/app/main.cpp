@@ -2,10 +2,12 @@
 // runs headless, driven through the control protocol on stdin and stdout.
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "app/DataFiles.h"
 #include "app/HeadlessGame.h"
 #include "services/AppConfig.h"
 #include "services/FilePreferenceStore.h"
@@ -14,19 +16,10 @@ namespace {
 
 constexpr int kBadStart = 2;
 
-std::filesystem::path assetsFolder() {
-    // Run from the checkout or an install: the source tree is the fallback.
-    if (std::filesystem::exists("assets/scenes")) {
-        return "assets";
-    }
-    return std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets";
-}
-
-std::filesystem::path defaultConfig() {
-    if (std::filesystem::exists("config/app.json")) {
-        return "config/app.json";
-    }
-    return std::filesystem::path(QUIBBIX_SOURCE_DIR) / "config" / "app.json";
+// A run without --seed asks a new sequence of questions each time.
+std::uint64_t freshSeed() {
+    std::random_device entropy;
+    return (static_cast<std::uint64_t>(entropy()) << 32U) ^ entropy();
 }
 
 }  // namespace
@@ -37,7 +30,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"Quibbix: a mental-arithmetic quiz game"};
     bool headless = false;
     bool control = false;
-    std::uint64_t seed = 1;
+    std::uint64_t seed = 0;
     double fps = 60.0;
     std::string prefsFile;
     std::string configFile;
@@ -45,12 +38,12 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
-    cli.add_option("--seed", seed, "Seed of the random draw")->capture_default_str();
+    auto* seedOption = cli.add_option("--seed", seed, "Seed of the random draw (default: a new one each run)");
     cli.add_option("--fps", fps, "Frames per second of the fixed clock")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 1000.0));
     cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
-    cli.add_option("--config", configFile, "Settings file (default: config/app.json)");
+    cli.add_option("--config", configFile, "Settings file (default: the installed app.json)");
     cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
@@ -58,8 +51,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quibbix: the desktop front end is not built yet; running --headless --control\n");
     }
 
+    const DataFiles data = DataFiles::find();
+    if (data.scenesFolder.empty()) {
+        std::fprintf(stderr,
+                     "quibbix: cannot find the game's scenes and settings (looked beside the program, under "
+                     "share/quibbix and in the source tree)\n");
+        return kBadStart;
+    }
+    if (seedOption->count() == 0) {
+        seed = freshSeed();
+    }
+
     std::string error;
-    auto config = AppConfig::load(configFile.empty() ? defaultConfig() : std::filesystem::path(configFile), error);
+    auto config = AppConfig::load(configFile.empty() ? data.configFile : std::filesystem::path(configFile), error);
     if (!config) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
         return kBadStart;
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
     HeadlessGame::Options options;
     options.seed = seed;
     options.fps = fps;
-    options.scenesFolder = assetsFolder() / "scenes";
+    options.scenesFolder = data.scenesFolder;
     options.preferencesFile = prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile);
     options.config = *config;
     HeadlessGame game(std::move(options));
