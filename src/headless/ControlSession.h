@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Reflection.h"
@@ -23,6 +24,10 @@ public:
     // Flushes what must survive and records the quit; called once at the end.
     void shutDown();
     void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
+    // A front end's own commands (the window's `click`, `screenshot`): asked
+    // first; no reply means the command is not one of its own.
+    using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
+    void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -40,6 +45,7 @@ private:
     bool gameQuit_ = false;
     bool shutDown_ = false;
     std::function<void()> shutdownHook_;
+    ExtraCommands extra_;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.
