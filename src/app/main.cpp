@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int kBadStart = 2;
+// The run ended with preferences that could not be written.
+constexpr int kUnsaved = 1;
+// SDL or the fonts could not start.
 constexpr int kPlatformFailure = 1;
 
 // A run without --seed asks a new sequence of questions each time.
@@ -129,5 +132,6 @@ int main(int argc, char** argv) {
                   << std::flush;
     }
     game.shutDown();
-    return 0;
+    // The reason is already on stderr, logged when the write failed.
+    return game.unsavedPreferences() ? kUnsaved : 0;
 }

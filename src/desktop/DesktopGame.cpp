@@ -12,7 +12,7 @@
 
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
-#include "desktop/SceneView.h"
+#include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
 
 namespace quibbix {
@@ -126,7 +126,10 @@ bool DesktopGame::start(std::string& error) {
     platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
-        session_->setShutdownHook([this] { host_.shutDown(); });
+        session_->setShutdownHook([this] {
+            host_.shutDown();
+            return host_.unsavedPreferences().value_or("");
+        });
         session_->setExtraCommands(
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
     }
@@ -201,7 +204,7 @@ void DesktopGame::updateLetterbox() {
 }
 
 void DesktopGame::refreshLayout() {
-    scene_view::build(host_.runtime(), list_);
+    list_ = builder_.build(host_.runtime().roots());
     InputField* field = focusedField_.get();
     if (field == nullptr) {
         return;
@@ -384,8 +387,8 @@ void DesktopGame::pointerDown(std::optional<Vec2> point) {
         return;
     }
     holding_ = true;
-    held_ = scene_view::buttonAt(list_, *point);
-    focusField(held_ ? nullptr : scene_view::inputFieldAt(list_, *point));
+    held_ = host_.runtime().hitTest(point->x, point->y).pressed;
+    focusField(held_ ? nullptr : inputFieldAt(*point));
 }
 
 void DesktopGame::pointerUp(std::optional<Vec2> point) {
@@ -393,19 +396,46 @@ void DesktopGame::pointerUp(std::optional<Vec2> point) {
     Button* button = held_.get();
     held_.reset();
     // A press counts where it began and ended on the same shown button.
-    if (button == nullptr || !point || scene_view::buttonAt(list_, *point) != button) {
+    if (button == nullptr || !point || host_.runtime().hitTest(point->x, point->y).pressed != button) {
         return;
     }
-    pressedSomething_ = true;
-    lastPressed_ = button;
-    button->press();
+    tap(*point);
+}
+
+void DesktopGame::tap(Vec2 point) {
+    const HitResult hit = host_.runtime().tap(point.x, point.y);
+    if (hit.pressed != nullptr) {
+        lastPressed_ = hit.target->path();
+    }
     refreshLayout();
 }
 
+InputField* DesktopGame::inputFieldAt(Vec2 point) const {
+    // The topmost field under the point, unless something that takes taps
+    // lies over it.
+    const auto& layout = builder_.layout();
+    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
+        if (!node->rect.contains(point.x, point.y)) {
+            continue;
+        }
+        if (auto* field = node->object->getComponent<InputField>(); field != nullptr) {
+            return field->interactable ? field : nullptr;
+        }
+        const auto* image = node->object->getComponent<Image>();
+        if ((node->button != nullptr && &node->button->gameObject() == node->object) ||
+            (image != nullptr && image->blocksPresses)) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 Button* DesktopGame::shownButtonBoundTo(std::string_view operation) const {
-    for (const DrawCommand& command : list_.commands) {
-        if (command.button != nullptr && !command.disabled && command.button->isBoundTo(operation)) {
-            return const_cast<Button*>(command.button);
+    for (const LayoutNode& node : builder_.layout()) {
+        Button* button = node.button;
+        if (button != nullptr && &button->gameObject() == node.object && button->interactable &&
+            button->isBoundTo(operation)) {
+            return button;
         }
     }
     return nullptr;
@@ -446,20 +476,13 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         }
         // As a tap at the button's middle: nothing happens when it is covered.
         Button* button = shownButtonBoundTo(command.operation);
-        if (button == nullptr) {
+        const LayoutNode* node = button != nullptr ? findNode(builder_.layout(), button->gameObject()) : nullptr;
+        if (node == nullptr) {
             break;
         }
-        for (const DrawCommand& drawn : list_.commands) {
-            if (drawn.button == button) {
-                const Vec2 middle{drawn.rect.x + drawn.rect.w / 2.0F, drawn.rect.y + drawn.rect.h / 2.0F};
-                if (scene_view::buttonAt(list_, middle) == button) {
-                    pressedSomething_ = true;
-                    lastPressed_ = button;
-                    button->press();
-                    refreshLayout();
-                }
-                break;
-            }
+        const Vec2 middle{node->rect.x + node->rect.w / 2.0F, node->rect.y + node->rect.h / 2.0F};
+        if (host_.runtime().hitTest(middle.x, middle.y).pressed == button) {
+            tap(middle);
         }
         break;
     }
@@ -538,15 +561,14 @@ std::optional<Json> DesktopGame::windowCommand(const std::string& command, const
         event.button.clicks = 1;
         event.button.x = static_cast<Sint32>(std::lround(x));
         event.button.y = static_cast<Sint32>(std::lround(y));
-        pressedSomething_ = false;
+        lastPressed_.clear();
         SDL_PushEvent(&event);
         event.type = SDL_MOUSEBUTTONUP;
         event.button.state = SDL_RELEASED;
         SDL_PushEvent(&event);
         pumpEvents();
         Json reply{{"ok", true}};
-        reply["button"] =
-            pressedSomething_ && lastPressed_ != nullptr ? Json(lastPressed_->gameObject().path()) : Json(nullptr);
+        reply["button"] = lastPressed_.empty() ? Json(nullptr) : Json(lastPressed_);
         return reply;
     }
     if (command == "screenshot") {

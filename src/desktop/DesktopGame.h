@@ -13,6 +13,7 @@
 #include "desktop/Png.h"
 #include "desktop/Renderer.h"
 #include "engine/DrawList.h"
+#include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
 #include "headless/ControlSession.h"
 #include "services/AppConfig.h"
@@ -77,7 +78,7 @@ public:
     bool screenshot(const std::filesystem::path& file, std::string& error);
     bool capture(RgbaImage& image, std::string& error);
 
-    const DrawList& drawList() const { return list_; }
+    const DrawList& drawList() const { return builder_.drawList(); }
     const Letterbox& letterbox() const { return box_; }
     Runtime& runtime() { return host_.runtime(); }
     SDL_Window* window() const { return window_; }
@@ -96,6 +97,8 @@ private:
     void focusField(InputField* field);
     void typeText(const char* utf8);
     Button* shownButtonBoundTo(std::string_view operation) const;
+    InputField* inputFieldAt(Vec2 point) const;
+    void tap(Vec2 point);
     void toggleFullscreen();
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
@@ -114,6 +117,8 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     Letterbox box_;
+    DrawListBuilder builder_;
+    // The frame's list with the front end's own marks (the focused field).
     DrawList list_;
     std::uint64_t drawnSignature_ = 0;
     std::uint64_t framesDrawn_ = 0;
@@ -126,8 +131,8 @@ private:
     bool holding_ = false;
     bool holdingTouch_ = false;
     SDL_FingerID finger_ = 0;
-    Button* lastPressed_ = nullptr;
-    bool pressedSomething_ = false;
+    // What the last click or key pressed, for the protocol's reply.
+    std::string lastPressed_;
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/JsonInput.h"
 
 namespace quibbix {
 
@@ -43,12 +44,7 @@ const TypeRegistry& NullResolver::types() const {
 }
 
 std::string describeJson(const Json& value) {
-    std::string text = value.dump();
-    constexpr std::size_t kLimit = 60;
-    if (text.size() > kLimit) {
-        text = text.substr(0, kLimit) + "...";
-    }
-    return text;
+    return jsonPreview(value);
 }
 
 std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out) {
@@ -57,24 +53,13 @@ std::string resolveObjectPath(const RefResolver& resolver, const Json& value, Ga
     }
     out = resolver.findObject(value.get<std::string>());
     if (out == nullptr) {
-        return "no object at path \"" + value.get<std::string>() + "\"";
+        return "no object at path " + quotedName(value.get<std::string>());
     }
     return {};
 }
 
 std::string objectPathOf(const GameObject* object) {
     return object != nullptr ? object->path() : std::string{};
-}
-
-std::string readFloats(float* out, std::size_t count, const Json& value) {
-    if (!value.is_array() || value.size() != count ||
-        !std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_number(); })) {
-        return "expected an array of " + std::to_string(count) + " numbers, got " + describeJson(value);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = value[i].get<float>();
-    }
-    return {};
 }
 
 }  // namespace quibbix

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 namespace {
@@ -71,7 +73,7 @@ public:
                     throw SceneFault{path, key, "expected an array of objects"};
                 }
                 for (const auto& child : value) {
-                    object->adoptChild(build(child, path));
+                    adoptUnique(*object, build(child, path), path);
                 }
             } else {
                 throw SceneFault{path, key, "unknown object field"};
@@ -80,7 +82,19 @@ public:
         return object;
     }
 
+    // Paths name objects, so siblings need names of their own.
+    static void requireUniqueName(const GameObject* found, const std::string& path) {
+        if (found != nullptr) {
+            throw SceneFault{path, "name", "another object has this path"};
+        }
+    }
+
 private:
+    void adoptUnique(GameObject& parent, std::unique_ptr<GameObject> child, const std::string& parentPath) {
+        requireUniqueName(parent.findChild(child->name()), parentPath + "/" + child->name());
+        parent.adoptChild(std::move(child));
+    }
+
     void buildComponents(GameObject& object, const Json& list, const std::string& path) {
         if (!list.is_array()) {
             throw SceneFault{path, "components", "expected an array of components"};
@@ -118,6 +132,11 @@ void applyFields(const PendingFields& entry, const RefResolver& resolver) {
             throw SceneFault{entry.objectPath, type.name + "." + key, error};
         }
     }
+    if (type.check) {
+        if (auto fault = type.check(self)) {
+            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message};
+        }
+    }
 }
 
 }  // namespace
@@ -134,7 +153,7 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
     const std::filesystem::path file = fileFor(nameOrFile);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot read the scene file";
+        error = printableName(file.string(), 4096) + ": cannot read the scene file";
         return nullptr;
     }
     std::ostringstream text;
@@ -148,13 +167,15 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
 
 std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) const {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = fileName + ": (scene): malformed JSON: " + e.what();
+    // File names go whole into the line; only the rest is cut.
+    const std::string file = printableName(fileName, 4096);
+    std::string problem;
+    auto parsed = parseJson(text, problem);
+    if (!parsed) {
+        error = file + ": (scene): malformed JSON: " + problem;
         return nullptr;
     }
+    Json document = std::move(*parsed);
     auto scene = std::make_unique<SceneData>();
     std::vector<PendingFields> pending;
     try {
@@ -170,18 +191,22 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
         scene->name = document["name"].get<std::string>();
         Builder builder(runtime_, pending);
         for (const auto& node : document["objects"]) {
-            scene->roots.push_back(builder.build(node, ""));
+            auto root = builder.build(node, "");
+            Builder::requireUniqueName(findByPath(scene->roots, root->name()), root->name());
+            scene->roots.push_back(std::move(root));
         }
         SceneResolver resolver(scene->roots, runtime_.types());
         for (const auto& entry : pending) {
             applyFields(entry, resolver);
         }
     } catch (const SceneFault& fault) {
-        error = fileName + ": " + (fault.objectPath.empty() ? "(scene)" : fault.objectPath);
+        // Names and messages quote the file's own text: escaped, so the error
+        // stays one line whatever a key or a value holds.
+        error = file + ": " + (fault.objectPath.empty() ? "(scene)" : printableName(fault.objectPath, 400));
         if (!fault.field.empty()) {
-            error += ": " + fault.field;
+            error += ": " + printableName(fault.field);
         }
-        error += ": " + fault.message;
+        error += ": " + printableText(fault.message, 400);
         return nullptr;
     }
     return scene;
