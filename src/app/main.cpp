@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     bool fullscreen = false;
     std::string rendererName = "software";
     std::string windowSize;
+    std::string fontsFolder;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
                        ? std::string()
                        : std::string("takes WxH, such as 540x960");
         });
+    cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
     CLI11_PARSE(cli, argc, argv);
 
     const DataFiles data = DataFiles::find();
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
         options.scene = scene;
         options.fullscreen = fullscreen;
         options.accelerated = rendererName == "accelerated";
+        options.fontsFolder = fontsFolder;
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }

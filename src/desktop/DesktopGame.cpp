@@ -29,6 +29,7 @@ GameHost::Options hostOptions(const DesktopGame::Options& options) {
     host.scenesFolder = options.scenesFolder;
     host.preferencesFile = options.preferencesFile;
     host.echoLogToStderr = options.echoLogToStderr;
+    host.extraTypes = options.extraTypes;
     return host;
 }
 
@@ -99,9 +100,6 @@ DesktopGame::~DesktopGame() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
-    if (TTF_WasInit() != 0) {
-        TTF_Quit();
-    }
     if (sdlStarted_) {
         SDL_Quit();
     }
@@ -115,7 +113,9 @@ bool DesktopGame::start(std::string& error) {
         failure_ = Failure::Platform;
         return false;
     }
-    if (!host_.open(options_.scene, error)) {
+    const bool opened =
+        options_.sceneText.empty() ? host_.open(options_.scene, error) : host_.openText(options_.sceneText, error);
+    if (!opened) {
         failure_ = Failure::Scene;
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ public:
         std::filesystem::path preferencesFile;
         AppConfig config;
         std::string scene = "MainScene";
+        // A scene given as text instead (tests).
+        std::string sceneText;
+        // Registers classes beyond the game's own (test-only components).
+        std::function<void(TypeRegistry&)> extraTypes;
         bool fullscreen = false;
         // Window points; zero fits a portrait window to the display.
         int windowWidth = 0;
@@ -46,7 +51,8 @@ public:
         bool control = false;
         // The control protocol's frame rate; play measures real time.
         double fps = 60.0;
-        // Empty: Debian's DejaVu folder.
+        // Where DejaVuSans.ttf and DejaVuSans-Bold.ttf are; empty: Debian's
+        // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
     };
@@ -78,7 +84,7 @@ public:
     bool screenshot(const std::filesystem::path& file, std::string& error);
     bool capture(RgbaImage& image, std::string& error);
 
-    const DrawList& drawList() const { return builder_.drawList(); }
+    const DrawList& drawList() const { return list_; }
     const Letterbox& letterbox() const { return box_; }
     Runtime& runtime() { return host_.runtime(); }
     SDL_Window* window() const { return window_; }

@@ -35,14 +35,19 @@ Fonts::~Fonts() {
     if (bold_ != nullptr) {
         TTF_CloseFont(bold_);
     }
+    if (started_) {
+        TTF_Quit();
+    }
 }
 
 std::unique_ptr<Fonts> Fonts::open(const std::filesystem::path& folder, std::string& error) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    // Counted: each set of faces holds the font renderer open.
+    if (TTF_Init() != 0) {
         error = std::string("cannot start the font renderer: ") + TTF_GetError();
         return nullptr;
     }
     std::unique_ptr<Fonts> fonts(new Fonts());
+    fonts->started_ = true;
     fonts->regular_ = openFace(folder, "DejaVuSans.ttf", error);
     if (fonts->regular_ == nullptr) {
         return nullptr;

@@ -22,8 +22,9 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // Looks in `folder`, else in Debian's fonts-dejavu-core folder. Nothing
-    // and a one-line reason when a face is missing or unreadable.
+    // Opens DejaVuSans.ttf and DejaVuSans-Bold.ttf from `folder` (empty:
+    // Debian's fonts-dejavu-core folder). Nothing and a one-line reason when
+    // a face is missing or unreadable.
     static std::unique_ptr<Fonts> open(const std::filesystem::path& folder, std::string& error);
     static std::unique_ptr<Fonts> open(std::string& error) { return open({}, error); }
 
@@ -33,6 +34,7 @@ private:
     Fonts() = default;
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
+    bool started_ = false;
 };
 
 // Rasterised labels, white on transparent so that a colour is a texture
