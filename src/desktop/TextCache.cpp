@@ -10,12 +10,11 @@ namespace {
 const std::filesystem::path kDebianFonts = "/usr/share/fonts/truetype/dejavu";
 
 TTF_Font* openFace(const std::filesystem::path& folder, const char* file, std::string& error) {
-    std::filesystem::path path = folder / file;
-    if (folder.empty() || !std::filesystem::exists(path)) {
-        path = kDebianFonts / file;
-    }
-    if (!std::filesystem::exists(path)) {
-        error = std::string("font ") + file + " not found in " + kDebianFonts.string() + " (install fonts-dejavu-core)";
+    const std::filesystem::path where = folder.empty() ? kDebianFonts : folder;
+    const std::filesystem::path path = where / file;
+    if (!std::filesystem::is_regular_file(path)) {
+        error = std::string("font ") + file + " not found in " + where.string() +
+                (folder.empty() ? " (install fonts-dejavu-core)" : "");
         return nullptr;
     }
     // The size is set per label; this one only opens the face.
