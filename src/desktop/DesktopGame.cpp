@@ -83,7 +83,7 @@ bool parseInt(const std::string& text, int& out) {
 DesktopGame::DesktopGame(Options options)
     : options_(std::move(options)),
       host_(hostOptions(options_)),
-      audio_(host_.runtime().events()),
+      audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()) {}
 
 DesktopGame::~DesktopGame() {
