@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,23 +11,38 @@ namespace quibbix {
 
 // What the headless front end reports with `events`: every log line, sound,
 // scene load and service call, stamped with the frame time and number.
+//
+// The queue is bounded, so a reader that never drains it costs a fixed amount
+// of memory: past the limit the oldest events are dropped, and the next drain
+// starts with one event of kind "dropped" that counts them.
 class EventStream {
 public:
+    static constexpr std::size_t kDefaultLimit = 10000;
+
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool enabled() const { return enabled_; }
     void setClock(const double* time, const std::uint64_t* frame) {
         time_ = time;
         frame_ = frame;
     }
+    // At least 1; events beyond a lowered limit go at the next emit.
+    void setLimit(std::size_t limit) { limit_ = limit == 0 ? 1 : limit; }
+    std::size_t limit() const { return limit_; }
     void emit(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
     // Everything since the previous call, in order.
     nlohmann::json drain();
+    std::size_t pending() const { return pending_.size(); }
 
 private:
     bool enabled_ = false;
     const double* time_ = nullptr;
     const std::uint64_t* frame_ = nullptr;
-    std::vector<nlohmann::json> pending_;
+    std::size_t limit_ = kDefaultLimit;
+    std::deque<nlohmann::json> pending_;
+    // Since the last drain; the newest dropped event's stamp goes with the count.
+    std::uint64_t dropped_ = 0;
+    double droppedTime_ = 0.0;
+    std::uint64_t droppedFrame_ = 0;
 };
 
 }  // namespace quibbix

@@ -66,15 +66,4 @@ std::string objectPathOf(const GameObject* object) {
     return object != nullptr ? object->path() : std::string{};
 }
 
-std::string readFloats(float* out, std::size_t count, const Json& value) {
-    if (!value.is_array() || value.size() != count ||
-        !std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_number(); })) {
-        return "expected an array of " + std::to_string(count) + " numbers, got " + describeJson(value);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = value[i].get<float>();
-    }
-    return {};
-}
-
 }  // namespace quibbix

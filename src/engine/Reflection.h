@@ -66,6 +66,12 @@ struct OpInfo {
     std::function<std::string(Component& self, const Json* argument)> invoke;
 };
 
+// A rule across fields that one field breaks.
+struct FieldFault {
+    std::string field;
+    std::string message;
+};
+
 // The one declaration per class that the scene loader, the control protocol
 // and the state dump share.
 struct TypeInfo {
@@ -75,6 +81,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<FieldInfo> statics;
     std::vector<OpInfo> ops;
+    // Checked once a scene file or `set` has written the fields; may be empty.
+    std::function<std::optional<FieldFault>(const void* self)> check;
 
     const FieldInfo* findField(std::string_view fieldName) const;
     const FieldInfo* findStatic(std::string_view fieldName) const;
@@ -109,6 +117,13 @@ std::string resolveObjectPath(const RefResolver& resolver, const Json& value, Ga
 template <class T>
 T* findComponent(GameObject& object);
 std::string objectPathOf(const GameObject* object);
+
+// For values that hold no reference.
+class NullResolver final : public RefResolver {
+public:
+    GameObject* findObject(std::string_view /*path*/) const override { return nullptr; }
+    const TypeRegistry& types() const override;
+};
 
 template <class T>
 struct IsRecord : std::false_type {};
@@ -207,13 +222,33 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
-std::string readFloats(float* out, std::size_t count, const Json& value);
+// An array of exactly N numbers, each read as a float; `out` is left alone on
+// any fault.
+template <std::size_t N>
+std::string readFloats(std::array<float, N>& out, const Json& value) {
+    if (!value.is_array() || value.size() != N) {
+        return "expected an array of " + std::to_string(N) + " numbers, got " + describeJson(value);
+    }
+    std::array<float, N> decoded{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (auto error = Codec<float>::read(decoded[i], value[i], NullResolver{}); !error.empty()) {
+            return "[" + std::to_string(i) + "]: " + error;
+        }
+    }
+    out = decoded;
+    return {};
+}
 
 template <>
 struct Codec<Vec2> {
     static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
     static std::string read(Vec2& out, const Json& value, const RefResolver& /*resolver*/) {
-        return readFloats(&out.x, 2, value);
+        std::array<float, 2> f{};
+        auto error = readFloats(f, value);
+        if (error.empty()) {
+            out = Vec2{f[0], f[1]};
+        }
+        return error;
     }
 };
 
@@ -221,7 +256,12 @@ template <>
 struct Codec<Vec3> {
     static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
     static std::string read(Vec3& out, const Json& value, const RefResolver& /*resolver*/) {
-        return readFloats(&out.x, 3, value);
+        std::array<float, 3> f{};
+        auto error = readFloats(f, value);
+        if (error.empty()) {
+            out = Vec3{f[0], f[1], f[2]};
+        }
+        return error;
     }
 };
 
@@ -229,7 +269,12 @@ template <>
 struct Codec<Color> {
     static Json write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
     static std::string read(Color& out, const Json& value, const RefResolver& /*resolver*/) {
-        return readFloats(&out.r, 4, value);
+        std::array<float, 4> f{};
+        auto error = readFloats(f, value);
+        if (error.empty()) {
+            out = Color{f[0], f[1], f[2], f[3]};
+        }
+        return error;
     }
 };
 
@@ -446,12 +491,6 @@ FieldInfo makeRuntimeStatic(std::string name, T& (*access)(Runtime&)) {
 template <class Arg>
 using Plain = std::remove_cvref_t<Arg>;
 
-class NullResolver final : public RefResolver {
-public:
-    GameObject* findObject(std::string_view /*path*/) const override { return nullptr; }
-    const TypeRegistry& types() const override;
-};
-
 template <class C>
 OpInfo makeOp(std::string name, void (C::*method)()) {
     OpInfo op;
@@ -524,6 +563,10 @@ public:
     template <class Method>
     Describe& op(std::string name, Method method) {
         info_.ops.push_back(makeOp<C>(std::move(name), method));
+        return *this;
+    }
+    Describe& check(std::function<std::optional<FieldFault>(const C&)> rule) {
+        info_.check = [rule = std::move(rule)](const void* self) { return rule(*static_cast<const C*>(self)); };
         return *this;
     }
     operator TypeInfo() const { return info_; }  // NOLINT(google-explicit-constructor)

@@ -24,7 +24,8 @@ public:
         double waitSeconds = 0.0;
         std::uint64_t waitStartFrame = 0;
         std::function<bool()> condition;
-        // Set while the routine's body runs; a stop then only marks it.
+        // Set while the routine's body runs or its condition is tested; a stop
+        // then only marks it.
         bool running = false;
         bool stopped = false;
 

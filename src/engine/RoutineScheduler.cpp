@@ -103,7 +103,18 @@ void RoutineScheduler::resumeDue() {
     const std::size_t count = slots_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Routine::Handle handle = slots_[i];
-        if (handle && !handle.promise().running && waitHasEnded(handle.promise())) {
+        if (!handle || handle.promise().running) {
+            continue;
+        }
+        auto& promise = handle.promise();
+        // A condition may hide or destroy its own object, or stop its
+        // component's routines: its frame must outlive the test.
+        promise.running = true;
+        const bool due = waitHasEnded(promise);
+        promise.running = false;
+        if (promise.stopped) {
+            drop(i);
+        } else if (due) {
             step(i);
         }
     }

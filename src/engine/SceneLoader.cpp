@@ -84,7 +84,7 @@ public:
                     throw SceneFault{path, key, "expected an array of objects"};
                 }
                 for (const auto& child : value) {
-                    object->adoptChild(build(child, path));
+                    adoptUnique(*object, build(child, path), path);
                 }
             } else {
                 throw SceneFault{path, key, "unknown object field"};
@@ -93,7 +93,19 @@ public:
         return object;
     }
 
+    // Paths name objects, so siblings need names of their own.
+    static void requireUniqueName(const GameObject* found, const std::string& path) {
+        if (found != nullptr) {
+            throw SceneFault{path, "name", "another object has this path"};
+        }
+    }
+
 private:
+    void adoptUnique(GameObject& parent, std::unique_ptr<GameObject> child, const std::string& parentPath) {
+        requireUniqueName(parent.findChild(child->name()), parentPath + "/" + child->name());
+        parent.adoptChild(std::move(child));
+    }
+
     void buildComponents(GameObject& object, const Json& list, const std::string& path) {
         if (!list.is_array()) {
             throw SceneFault{path, "components", "expected an array of components"};
@@ -193,6 +205,11 @@ void checkRequired(const PendingFields& entry) {
                              entry.file};
         }
     }
+    if (type.check) {
+        if (auto fault = type.check(self)) {
+            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message};
+        }
+    }
 }
 
 }  // namespace
@@ -245,7 +262,9 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
         scene->name = document["name"].get<std::string>();
         Builder builder(runtime_, pending, std::filesystem::path(fileName).parent_path());
         for (const auto& node : document["objects"]) {
-            scene->roots.push_back(builder.build(node, ""));
+            auto root = builder.build(node, "");
+            Builder::requireUniqueName(findByPath(scene->roots, root->name()), root->name());
+            scene->roots.push_back(std::move(root));
         }
         SceneResolver resolver(scene->roots, runtime_.types());
         for (const auto& entry : pending) {

@@ -296,18 +296,28 @@ std::string PathAccess::set(std::string_view path, const Json& value) const {
                 return "\"" + last.name + "\" cannot be written";
             }
             void* owner = type.self(*at.target.component);
-            if (!last.index) {
-                return field->write(owner, value, resolver);
+            Json written = value;
+            if (last.index) {
+                if (field->follow) {
+                    return "set the element's own member, or the whole array";
+                }
+                written = field->read(owner);
+                if (!written.is_array() || *last.index >= written.size()) {
+                    return "index " + std::to_string(*last.index) + " is out of range for " + last.name;
+                }
+                written[*last.index] = value;
             }
-            if (field->follow) {
-                return "set the element's own member, or the whole array";
+            const Json before = type.check ? field->read(owner) : Json();
+            if (auto error = field->write(owner, written, resolver); !error.empty()) {
+                return error;
             }
-            Json whole = field->read(owner);
-            if (!whole.is_array() || *last.index >= whole.size()) {
-                return "index " + std::to_string(*last.index) + " is out of range for " + last.name;
+            if (type.check) {
+                if (auto fault = type.check(owner)) {
+                    field->write(owner, before, resolver);
+                    return type.name + "." + fault->field + ": " + fault->message;
+                }
             }
-            whole[*last.index] = value;
-            return field->write(owner, whole, resolver);
+            return {};
         }
     }
     bool found = false;

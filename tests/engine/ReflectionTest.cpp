@@ -59,6 +59,32 @@ TEST(Codec, FloatRejectsWhatAFloatCannotHold) {
     EXPECT_FLOAT_EQ(value, -3.4e38F);
 }
 
+template <class T>
+void expectRejected(const T& original, const char* text) {
+    T value = original;
+    EXPECT_NE(Codec<T>::read(value, Json::parse(text), NullResolver{}), "") << text;
+    EXPECT_EQ(value, original) << "a rejected array leaves every element alone: " << text;
+}
+
+// Each element of a vector or colour obeys the float rule.
+TEST(Codec, VectorsAndColoursReadEachElementAsAFloat) {
+    for (const char* text : {"[1e300, 0]", "[0, -1e39]", "[0, \"1\"]", "[0, null]", "[0]", "[0, 0, 0]", "1"}) {
+        expectRejected(Vec2{7.0F, 8.0F}, text);
+    }
+    for (const char* text : {"[1e300, 0, 0]", "[0, 1e39, 0]", "[0, 0, -3.5e38]", "[0, true, 0]", "[0, 0]"}) {
+        expectRejected(Vec3{7.0F, 8.0F, 9.0F}, text);
+    }
+    for (const char* text : {"[1e39, 0, 0, 1]", "[0, 0, 0, 1e300]", "[0, 0, 0, \"1\"]", "[0, 0, 0]", "{}"}) {
+        expectRejected(Color{0.1F, 0.2F, 0.3F, 0.4F}, text);
+    }
+    Color color{};
+    EXPECT_EQ(Codec<Color>::read(color, Json::parse("[0, 0.5, 1, -3.4e38]"), NullResolver{}), "");
+    EXPECT_EQ(color, (Color{0.0F, 0.5F, 1.0F, -3.4e38F}));
+    Vec3 vec{};
+    EXPECT_EQ(Codec<Vec3>::read(vec, Json::parse("[1, -2, 3.4e38]"), NullResolver{}), "");
+    EXPECT_EQ(vec, (Vec3{1.0F, -2.0F, 3.4e38F}));
+}
+
 TEST(Reflection, FillAmountIsClampedWhenWrittenThroughItsField) {
     TypeRegistry types;
     registerWidgetTypes(types);

@@ -396,19 +396,55 @@ TEST_P(RoutineEndTest, EndedRoutineNeverResumes) {
     EXPECT_EQ(rt.routines().count(), 1U) << "the bystander's routine is untouched";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routine, RoutineEndTest,
-    ::testing::Combine(
-        ::testing::Values(EndCase{"StopAll", [](Runtime&, Host& h) { h.stopAllRoutines(); }},
-                          EndCase{"HideObject", [](Runtime&, Host& h) { h.gameObject().setActive(false); }},
-                          EndCase{"HideParent", [](Runtime&, Host& h) { h.gameObject().parent()->setActive(false); }},
-                          EndCase{"DestroyComponent", [](Runtime& r, Host& h) { r.destroy(h); }},
-                          EndCase{"DestroyObject", [](Runtime& r, Host& h) { r.destroy(h.gameObject()); }},
-                          EndCase{"DestroyParent", [](Runtime& r, Host& h) { r.destroy(*h.gameObject().parent()); }}),
-        ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<EndCase, bool>>& row) {
-        return std::string(std::get<0>(row.param).label) + (std::get<1>(row.param) ? "FromInside" : "FromOutside");
-    });
+const auto kEndCases =
+    ::testing::Values(EndCase{"StopAll", [](Runtime&, Host& h) { h.stopAllRoutines(); }},
+                      EndCase{"HideObject", [](Runtime&, Host& h) { h.gameObject().setActive(false); }},
+                      EndCase{"HideParent", [](Runtime&, Host& h) { h.gameObject().parent()->setActive(false); }},
+                      EndCase{"DestroyComponent", [](Runtime& r, Host& h) { r.destroy(h); }},
+                      EndCase{"DestroyObject", [](Runtime& r, Host& h) { r.destroy(h.gameObject()); }},
+                      EndCase{"DestroyParent", [](Runtime& r, Host& h) { r.destroy(*h.gameObject().parent()); }});
+
+INSTANTIATE_TEST_SUITE_P(Routine, RoutineEndTest, ::testing::Combine(kEndCases, ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<EndCase, bool>>& row) {
+                             return std::string(std::get<0>(row.param).label) +
+                                    (std::get<1>(row.param) ? "FromInside" : "FromOutside");
+                         });
+
+// The same ends, done by the condition a routine waits on while it is tested,
+// whether the condition then holds or not.
+class RoutineEndInConditionTest : public RoutineTest, public ::testing::WithParamInterface<std::tuple<EndCase, bool>> {
+protected:
+    static Routine waitOn(Host& self, Runtime& runtime, const EndCase& how, bool holds) {
+        Sentinel cleanup(self.journal, "cleaned");
+        co_await until([&self, &runtime, &how, holds] {
+            self.note("tested");
+            how.end(runtime, self);
+            return holds;
+        });
+        self.note("resumed");
+    }
+};
+
+TEST_P(RoutineEndInConditionTest, StopsTheRoutineWithoutResumingIt) {
+    const auto& [how, holds] = GetParam();
+    GameObject& parent = rt.createObject("Parent");
+    Host& victim = host(parent.addChild("Child"), "victim");
+    Host& before = host("Before");
+    before.startRoutine(before.ticks(1000));
+    victim.startRoutine(waitOn(victim, rt, how, holds));
+    Host& after = host("After");
+    after.startRoutine(after.ticks(1000));
+
+    frames(3);
+    EXPECT_EQ(take(), (Calls{"Before", "tested", "cleaned", "After", "Before", "After", "Before", "After"}));
+    EXPECT_EQ(rt.routines().count(), 2U) << "the routines around it run on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Routine, RoutineEndInConditionTest, ::testing::Combine(kEndCases, ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<EndCase, bool>>& row) {
+                             return std::string(std::get<0>(row.param).label) +
+                                    (std::get<1>(row.param) ? "ThenHolds" : "ThenFails");
+                         });
 
 TEST_F(RoutineTest, DestroyedComponentStartsNoRoutine) {
     Host& h = host("H");

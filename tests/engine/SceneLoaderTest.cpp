@@ -146,7 +146,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"BindingToAnObjectWithoutTheClass", sceneWithChild(R"("components": [{"type": "Button",
                      "onClick": [{"target": "Root/Other", "call": "Gadget.ping"}]}])"),
                  "test.json: Root/Child: Button.onClick: [0]: "},
-        BadScene{"NotAScene", R"({"objects": []})", "test.json: (scene): "}),
+        BadScene{"NotAScene", R"({"objects": []})", "test.json: (scene): "},
+        BadScene{"PositionOutOfFloatRange", sceneWithChild(R"("position": [1e300, 0, 0])"),
+                 "test.json: Root/Child: position: "},
+        BadScene{"ScaleOutOfFloatRange", sceneWithChild(R"("scale": [1, 1, -1e39])"), "test.json: Root/Child: scale: "},
+        BadScene{"ColourOutOfFloatRange",
+                 sceneWithChild(R"("components": [{"type": "Text", "color": [1e39, 0, 0, 1]}])"),
+                 "test.json: Root/Child: Text.color: "},
+        BadScene{"SizeOutOfFloatRange",
+                 sceneWithChild(R"("components": [{"type": "RectTransform", "size": [0, 1e39]}])"),
+                 "test.json: Root/Child: RectTransform.size: "},
+        BadScene{"TwoSiblingsOfOneName", R"({"name": "s", "objects": [{"name": "Root", "children": [
+                     {"name": "Twin", "components": [{"type": "Gadget"}]}, {"name": "Twin"}]}]})",
+                 "test.json: Root/Twin: name: "},
+        BadScene{"TwoRootsOfOneName", R"({"name": "s", "objects": [{"name": "Root", "components": [{"type": "Gadget"}]},
+                     {"name": "Root"}]})",
+                 "test.json: Root: name: "},
+        BadScene{"SliderMinimumAboveItsMaximum",
+                 sceneWithChild(R"("components": [{"type": "Slider", "minValue": 2, "maxValue": 1}])"),
+                 "test.json: Root/Child: Slider.minValue: "}),
     [](const ::testing::TestParamInfo<BadScene>& row) { return std::string(row.param.label); });
 
 TEST_F(SceneLoaderTest, GoodSceneResolvesReferencesAndBindingsBeforeAnyAwake) {
@@ -210,6 +228,26 @@ TEST_F(SceneLoaderTest, PressLogsABindingWhoseTargetIsGoneAndCallsTheRest) {
     EXPECT_EQ(calls, (std::vector<std::string>{"B ping"}));
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_NE(errors[0].find("Gadget.ping"), std::string::npos) << errors[0];
+}
+
+TEST_F(SceneLoaderTest, PressOnAButtonThatIsNotInteractableCallsNothing) {
+    const std::string text = R"({"name": "s", "objects": [
+        {"name": "A", "components": [{"type": "Gadget"}]},
+        {"name": "Go", "components": [{"type": "Button", "interactable": false,
+            "onClick": [{"target": "A", "call": "Gadget.ping"}]}]}]})";
+    std::string error;
+    auto scene = parse(text, error);
+    ASSERT_NE(scene, nullptr) << error;
+    rt.adoptScene(std::move(scene));
+    calls.clear();
+
+    auto* button = rt.findObject("Go")->getComponent<Button>();
+    button->press();
+    EXPECT_TRUE(calls.empty());
+    button->interactable = true;
+    button->press();
+    EXPECT_EQ(calls, (std::vector<std::string>{"A ping"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

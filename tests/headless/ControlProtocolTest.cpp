@@ -269,16 +269,37 @@ TEST_F(ControlProtocol, BadPathsAndValuesAreErrorsThatChangeNothing) {
         "set Text.activeInHierarchy false",
         "set GameGlobal.equationArray[0] \"1+1\"",  // constant table
         "set Probe 1",
+        "set Text.color [1e39, 0, 0, 1]",  // each element must fit a float
+        "set Text.localPosition [1e300, 0, 0]",
+        "set RectTransform.anchoredPosition [0, -1e39]",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(errorOf(line).empty());
     }
+    EXPECT_EQ(game_.get("Text.color"), Json::array({1.0, 0.0, 0.0, 1.0}));
+    EXPECT_EQ(game_.get("Text.localPosition"), Json::array({10.0, 20.0, 0.0}));
     EXPECT_EQ(game_.get("Probe.count"), 0);
     EXPECT_EQ(game_.get("Probe.mood"), "Calm");
     EXPECT_EQ(game_.get("Probe.numbers"), Json::array({4, 5, 6}));
     EXPECT_EQ(game_.get("Probe.target"), "Board/Banner");
     EXPECT_EQ(game_.get("GameGlobal.equationArray[0]"), "2+1-1-1");
+}
+
+TEST(ControlProtocolSlider, SetKeepsTheMinimumAtOrBelowTheMaximum) {
+    Harness game;
+    ASSERT_TRUE(game.startFromText(R"({"name": "S", "objects": [{"name": "Knob", "components": [
+        {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0.5}]}]})"));
+    for (const char* line : {"set Slider.minValue 2", "set Slider.maxValue -1"}) {
+        const Json reply = game.cmd(line);
+        EXPECT_EQ(reply["ok"], false) << line;
+        EXPECT_NE(reply.value("error", "").find("Slider.minValue"), std::string::npos) << reply.dump();
+    }
+    EXPECT_EQ(game.get("Slider.minValue"), 0.0);
+    EXPECT_EQ(game.get("Slider.maxValue"), 1.0);
+    game.ok("set Slider.minValue 1");
+    game.ok("set Slider.value 0");
+    EXPECT_EQ(game.get("Slider.value"), 1.0);
 }
 
 TEST_F(ControlProtocol, WidgetAndObjectPropertiesReadAndWrite) {
@@ -463,6 +484,24 @@ TEST_F(ControlProtocol, FocusReachesEveryShownComponentAtOnce) {
 }
 
 // ---- scenes, events, state, the end -------------------------------------------------
+
+TEST_F(ControlProtocol, AReaderThatNeverDrainsSeesTheNewestEventsAndHowManyWereDropped) {
+    // The start-up scene event, then one log event per call.
+    const int calls = 10050;
+    for (int i = 1; i <= calls; ++i) {
+        game_.ok("call Probe.say line" + std::to_string(i));
+    }
+    const Json events = game_.events();
+    ASSERT_EQ(events.size(), 10001U);
+    EXPECT_EQ(events[0]["kind"], "dropped");
+    EXPECT_EQ(events[0]["count"], calls + 1 - 10000);
+    EXPECT_EQ(events[1]["text"], "line" + std::to_string(calls - 9999));
+    EXPECT_EQ(events[10000]["text"], "line" + std::to_string(calls));
+    game_.ok("call Probe.say after");
+    const Json next = game_.events();
+    ASSERT_EQ(next.size(), 1U) << next.dump();
+    EXPECT_EQ(next[0]["text"], "after");
+}
 
 TEST(ControlProtocolLoad, LoadReplacesTheSceneAndReportsIt) {
     TempDir scenes;

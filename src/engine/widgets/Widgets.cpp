@@ -41,7 +41,14 @@ TypeInfo Slider::describe() {
         .field("maxValue", &Slider::maxValue)
         .field("interactable", &Slider::interactable)
         .property<float>(
-            "value", [](const Slider& s) { return s.value(); }, [](Slider& s, const float& v) { s.setValue(v); });
+            "value", [](const Slider& s) { return s.value(); }, [](Slider& s, const float& v) { s.setValue(v); })
+        .check([](const Slider& s) -> std::optional<FieldFault> {
+            if (s.minValue > s.maxValue) {
+                return FieldFault{"minValue", "the minimum " + describeJson(s.minValue) + " is above the maximum " +
+                                                  describeJson(s.maxValue)};
+            }
+            return std::nullopt;
+        });
 }
 
 TypeInfo InputField::describe() {
@@ -113,6 +120,9 @@ bool Button::isBoundTo(std::string_view call) const {
 }
 
 void Button::press() {
+    if (!interactable) {
+        return;
+    }
     // By index and by copy: a bound operation may rewrite this list.
     for (std::size_t i = 0; i < onClick.size(); ++i) {
         const ButtonBinding binding = onClick[i];

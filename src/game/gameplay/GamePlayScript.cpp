@@ -315,6 +315,9 @@ Routine GamePlayScript::nextequation() {
 }
 
 void GamePlayScript::onPauseClick() {
+    if (!answersOpen_) {
+        return;  // an ended game's own waits lead home or to the offer; a pause would stop them for good
+    }
     playIfSoundOn(&SoundManager::playButtonSound);
     stopAllRoutines();
     if (auto* registry = SubScreenPopup::Instance(runtime()); registry != nullptr && registry->pauseScreen) {
@@ -323,6 +326,9 @@ void GamePlayScript::onPauseClick() {
 }
 
 void GamePlayScript::onResume() {
+    if (!answersOpen_) {
+        return;  // nothing to resume: the game has ended
+    }
     playIfSoundOn(&SoundManager::playButtonSound);
     if (awaitingNextQuestion_) {
         // Paused between a right answer and the next question: the transition
@@ -350,7 +356,9 @@ Routine GamePlayScript::resume() {
 
 void GamePlayScript::onReplayClick() {
     playIfSoundOn(&SoundManager::playButtonSound);
-    GameOverParameter();
+    if (answersOpen_) {
+        GameOverParameter();  // a game that has ended was counted already
+    }
     runtime().reloadScene();
 }
 

@@ -2,6 +2,7 @@
 // plays it: press the bound buttons, read what the screen shows.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -53,6 +54,17 @@ protected:
     }
 
     bool shown(const std::string& path) { return game.get(path + ".activeInHierarchy").get<bool>(); }
+
+    // How often each clip was played since the last drain of the events.
+    std::map<std::string, int> playCounts() {
+        std::map<std::string, int> counts;
+        for (const auto& event : game.events()) {
+            if (event["kind"] == "sound" && event["op"] == "play") {
+                ++counts[event["clip"].get<std::string>()];
+            }
+        }
+        return counts;
+    }
 
     std::set<std::string> soundsPlayed() {
         std::set<std::string> clips;
@@ -312,6 +324,66 @@ TEST_F(GameTest, ATimeOutAfterAResumeEndsTheGameWithoutTheWrongAnswerSound) {
     auto clips = soundsPlayed();
     EXPECT_FALSE(clips.count("Sound_1"));
     EXPECT_TRUE(clips.count("Oh-No-Sound"));
+}
+
+// A pause pressed while an ended game waits to go home or to the offer, then
+// a resume: the end goes on as if nothing was pressed.
+TEST_F(GameTest, PauseAndResumeDuringTheEndWaitsChangeNothing) {
+    struct Case {
+        int score;          // at the wrong answer; 0 is the untimed first question
+        double pauseAfter;  // seconds after the wrong answer
+        bool offer;
+    };
+    for (Case c : {Case{0, 0.0, false}, Case{0, 0.15, false}, Case{0, 0.45, false}, Case{5, 0.0, false},
+                   Case{5, 0.2, false}, Case{5, 0.45, false}, Case{11, 0.0, true}, Case{11, 0.2, true}}) {
+        SCOPED_TRACE("score " + std::to_string(c.score) + ", pause after " + std::to_string(c.pauseAfter) + " s");
+        play("AnswerTypeGame", /*soundOn=*/true);
+        const int submitted = game.get("LeaderboardScript.submissions").get<int>();
+        if (c.score > 0) {
+            answerRightAndWaitForNext();
+            game.ok("set GamePlayScript.currentScore " + std::to_string(c.score));
+        }
+        game.events();
+        answer(false);
+        game.ok("wait " + std::to_string(c.pauseAfter));
+        game.ok("press GamePlayScript.onPauseClick");
+        EXPECT_FALSE(game.get("PauseScreen.activeInHierarchy").get<bool>());
+        game.ok("call GamePlayScript.onResume");
+        game.ok("wait 20");
+
+        EXPECT_EQ(game.get("LeaderboardScript.submissions").get<int>() - submitted, 1) << "submitted once";
+        EXPECT_FALSE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << "it ended on a wrong answer";
+        EXPECT_EQ(game.get("GamePlayScript.currentScore"), c.score);
+        auto plays = playCounts();
+        EXPECT_EQ(plays["Oh-No-Sound"], 1);
+        EXPECT_EQ(plays["ButtonSound"], 0) << "the pause and resume make no button sound";
+        if (c.offer) {
+            EXPECT_TRUE(game.get("FreeGift.activeInHierarchy").get<bool>());
+            EXPECT_TRUE(shown(kPanel));
+            EXPECT_EQ(plays["LoughSound"], 0);
+            game.ok("call GamePlayScript.onSkipClick");
+            game.ok("wait 0.3");
+            EXPECT_EQ(playCounts()["LoughSound"], 1);
+            game.ok("set FreeGift.active false");
+        } else {
+            EXPECT_FALSE(game.get("FreeGift.activeInHierarchy").get<bool>());
+            EXPECT_EQ(plays["LoughSound"], 1) << "home is reached once";
+        }
+        EXPECT_FALSE(shown(kPanel));
+        EXPECT_TRUE(game.get("HomeScreen.activeInHierarchy").get<bool>());
+        game.ok("set HomeScreen.active false");
+    }
+}
+
+TEST_F(GameTest, ReplayAfterTheEndDoesNotCountTheGameTwice) {
+    play("AnswerTypeGame");
+    answerRightAndWaitForNext();
+    answer(false);
+    EXPECT_EQ(game.get("LeaderboardScript.submissions"), 1);
+    game.ok("call GamePlayScript.onReplayClick");
+    game.ok("step");
+    EXPECT_EQ(game.get("LeaderboardScript.submissions"), 1);
+    EXPECT_EQ(score(), 0) << "the scene was loaded again";
 }
 
 TEST_F(GameTest, ResumeOnTheUntimedFirstQuestionStartsNothing) {
