@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     double fps = 60.0;
     std::string prefsFile;
     std::string configFile;
-    std::string scene = "MainScene";
+    std::string scene = "SplashScene";
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");

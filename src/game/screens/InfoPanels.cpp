@@ -67,8 +67,7 @@ const std::vector<MissionPanel::Goal>& MissionPanel::goals() {
     static const std::vector<Goal> list{
         {"Play 10 games", 10, [](const PreferenceStore& s) { return PlayerRecord::gamesPlayed(s); }},
         {"Score 20 in Answer", 20, [](const PreferenceStore& s) { return s.getInt(GameGlobal::BestScore_1); }},
-        {"Score 15 in True / False", 15,
-         [](const PreferenceStore& s) { return s.getInt(GameGlobal::BestScore_2); }},
+        {"Score 15 in True / False", 15, [](const PreferenceStore& s) { return s.getInt(GameGlobal::BestScore_2); }},
         {"Score 10 in Fill the Blank", 10,
          [](const PreferenceStore& s) { return s.getInt(PlayerRecord::bestScoreKey(GameType::FillBlacnksTypeGame)); }},
         {"Collect 200 points", 200, [](const PreferenceStore& s) { return s.getInt(PlayerRecord::TotalScore); }},
@@ -86,9 +85,8 @@ void MissionPanel::onEnable() {
             setText(titles[i], goal.title);
         }
         if (i < progressTexts.size()) {
-            setText(progressTexts[i], reached >= goal.target ? "Done"
-                                                              : std::to_string(reached) + " / " +
-                                                                    std::to_string(goal.target));
+            setText(progressTexts[i],
+                    reached >= goal.target ? "Done" : std::to_string(reached) + " / " + std::to_string(goal.target));
         }
         if (i < progressBars.size() && progressBars[i]) {
             progressBars[i]->setFillAmount(static_cast<float>(reached) / static_cast<float>(goal.target));

@@ -276,6 +276,8 @@ TEST_F(GameTest, AFullBarLastsAsLongAsThePaceOfModeAndScore) {
         game.ok("step " + std::to_string(3 * c.framesPerStep));
         EXPECT_TRUE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << c.mode << " at " << c.score;
         game.ok("wait 1");
+        // Above 10 points the offer opened; shut it before its countdown ends the next case's game.
+        game.ok("set FreeGift.active false");
     }
 }
 
@@ -349,7 +351,8 @@ TEST_F(GameTest, PauseAndResumeDuringTheEndWaitsChangeNothing) {
         game.ok("press GamePlayScript.onPauseClick");
         EXPECT_FALSE(game.get("PauseScreen.activeInHierarchy").get<bool>());
         game.ok("call GamePlayScript.onResume");
-        game.ok("wait 20");
+        // The offer ends its game by itself after about 4 s; the way home has long ended after 20 s.
+        game.ok(c.offer ? "wait 2" : "wait 20");
 
         EXPECT_EQ(game.get("LeaderboardScript.submissions").get<int>() - submitted, 1) << "submitted once";
         EXPECT_FALSE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << "it ended on a wrong answer";
@@ -456,6 +459,8 @@ TEST_F(GameTest, BestScoresAreKeptPerMode) {
 }
 
 TEST_F(GameTest, AbsentBestScoreKeysTakeEvenAZeroScore) {
+    // The home screen's first enable would store 0 under every best-score key first.
+    game.ok("set HomeScreen.active false");
     play("AnswerTypeGame");
     answer(false);
     EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], 0);
