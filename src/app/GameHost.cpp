@@ -83,6 +83,10 @@ void GameHost::shutDown() {
     }
 }
 
+std::optional<std::string> GameHost::unsavedPreferences() const {
+    return filePreferences_ != nullptr ? filePreferences_->unsaved() : std::nullopt;
+}
+
 void GameHost::tearDown() {
     // Components hold audio sources and handles: the scene goes first.
     log_.setSink({});

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Log.h"
@@ -61,6 +62,8 @@ public:
 
     // The last write of the preferences; later calls do nothing.
     void shutDown();
+    // After shutDown(): why some preferences are not on disk, if they are not.
+    std::optional<std::string> unsavedPreferences() const;
     // Destroys the scene while the platform's services still exist; the front
     // end calls it before it drops them.
     void tearDown();

@@ -46,7 +46,10 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 void HeadlessGame::begin() {
     platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
-    session_->setShutdownHook([this] { host_.shutDown(); });
+    session_->setShutdownHook([this] {
+        host_.shutDown();
+        return host_.unsavedPreferences().value_or("");
+    });
     host_.begin(*platform_);
 }
 

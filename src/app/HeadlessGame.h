@@ -42,6 +42,8 @@ public:
     Json execute(const std::string& line) { return session_->execute(line); }
     bool finished() const { return session_->finished(); }
     void shutDown() { session_->shutDown(); }
+    // After shutDown(): why some preferences are not on disk, if they are not.
+    std::optional<std::string> unsavedPreferences() const { return host_.unsavedPreferences(); }
 
     Runtime& runtime() { return host_.runtime(); }
     MemoryPreferenceStore& preferences() { return host_.preferences(); }

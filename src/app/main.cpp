@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kBadStart = 2;
+// The run ended with preferences that could not be written.
+constexpr int kUnsaved = 1;
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
@@ -88,5 +90,6 @@ int main(int argc, char** argv) {
                   << std::flush;
     }
     game.shutDown();
-    return 0;
+    // The reason is already on stderr, logged when the write failed.
+    return game.unsavedPreferences() ? kUnsaved : 0;
 }

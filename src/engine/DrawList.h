@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Color.h"
+#include "engine/widgets/FillImage.h"
 #include "engine/widgets/Text.h"
 
 namespace quibbix {
@@ -28,8 +29,6 @@ struct CanvasRect {
 };
 
 enum class DrawKind : std::uint8_t { Image, Text, Fill, Slider, InputField };
-
-enum class FillDirection : std::uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
 // One thing to draw. A renderer switches over `kind` and reads only the
 // members that kind uses; it never walks the scene.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/JsonInput.h"
 
 namespace quibbix {
 
@@ -43,12 +44,7 @@ const TypeRegistry& NullResolver::types() const {
 }
 
 std::string describeJson(const Json& value) {
-    std::string text = value.dump();
-    constexpr std::size_t kLimit = 60;
-    if (text.size() > kLimit) {
-        text = text.substr(0, kLimit) + "...";
-    }
-    return text;
+    return jsonPreview(value);
 }
 
 std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out) {
@@ -57,7 +53,7 @@ std::string resolveObjectPath(const RefResolver& resolver, const Json& value, Ga
     }
     out = resolver.findObject(value.get<std::string>());
     if (out == nullptr) {
-        return "no object at path \"" + value.get<std::string>() + "\"";
+        return "no object at path " + quotedName(value.get<std::string>());
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/widgets/Button.h"
+
 namespace quibbix {
 
 Runtime::Runtime(const TypeRegistry& types, Log& log) : types_(types), log_(log), routines_(*this) {
@@ -19,10 +21,8 @@ std::string Runtime::version() {
 }
 
 void Runtime::frame(double frameSeconds) {
-    ++frame_;
-    time_ += frameSeconds;
-    deltaTime_ = static_cast<float>(frameSeconds);
-
+    // Input first, before the clock moves: a routine it starts waits from the
+    // same time as one started by input delivered between frames.
     if (!pendingInput_.empty()) {
         auto input = std::move(pendingInput_);
         pendingInput_.clear();
@@ -30,6 +30,10 @@ void Runtime::frame(double frameSeconds) {
             action();
         }
     }
+    ++frame_;
+    time_ += frameSeconds;
+    deltaTime_ = static_cast<float>(frameSeconds);
+
     // Index loops: a hook may add roots while they run.
     for (std::size_t i = 0; i < roots_.size(); ++i) {
         runStarts(*roots_[i]);
@@ -238,6 +242,19 @@ void Runtime::performPendingLoad() {
         return;
     }
     adoptScene(std::move(scene));
+}
+
+HitResult Runtime::hitTest(float x, float y) {
+    layoutScene(roots_, inputLayout_);
+    return quibbix::hitTest(inputLayout_, x, y);
+}
+
+HitResult Runtime::tap(float x, float y) {
+    const HitResult hit = hitTest(x, y);
+    if (hit.pressed != nullptr) {
+        hit.pressed->press();
+    }
+    return hit;
 }
 
 void Runtime::setKeyHeld(const std::string& key, bool held) {

@@ -11,6 +11,8 @@
 
 #include "engine/EventStream.h"
 #include "engine/GameObject.h"
+#include "engine/HitTest.h"
+#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Reflection.h"
@@ -38,8 +40,9 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // One frame: clock, input, first enables, every-frame calls, routines,
-    // tweens, then pending destroys and scene loads.
+    // One frame: queued input (at the time of the frame boundary), clock,
+    // first enables, every-frame calls, routines, tweens, then pending
+    // destroys and scene loads.
     void frame(double frameSeconds);
 
     double time() const { return time_; }
@@ -105,8 +108,16 @@ public:
     void setKeyHeld(const std::string& key, bool held);
     bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
     void notifyFocus(bool hasFocus);
-    // Front ends queue input to be delivered in the next frame's input phase.
+    // Front ends queue input to be delivered in the next frame's input phase;
+    // input delivered at once between frames is the same thing.
     void queueInput(std::function<void()> action) { pendingInput_.push_back(std::move(action)); }
+    // What a tap at a canvas point (pixels, y down) would reach, laid out now.
+    HitResult hitTest(float x, float y);
+    // A tap: presses the topmost shown, interactable button under the point,
+    // unless something that takes taps lies over it. The result is what was
+    // hit before the press; a press may destroy it, but its memory stays
+    // until the next frame ends.
+    HitResult tap(float x, float y);
 
     static std::string version();
 
@@ -144,6 +155,7 @@ private:
     std::function<void(const std::string&)> sceneLoaded_;
     std::function<void()> endOfFrame_;
     std::vector<std::function<void()>> pendingInput_;
+    std::vector<LayoutNode> inputLayout_;
     std::unordered_set<std::string> heldKeys_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;

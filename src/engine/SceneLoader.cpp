@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 namespace {
@@ -140,12 +142,12 @@ private:
         }
         std::ostringstream text;
         text << in.rdbuf();
-        auto& document = included_.emplace_back(std::make_unique<Json>());
-        try {
-            *document = Json::parse(text.str());
-        } catch (const Json::parse_error& e) {
-            throw SceneFault{"", "", std::string("malformed JSON: ") + e.what(), file.string()};
+        std::string problem;
+        auto parsed = parseJson(text.str(), problem);
+        if (!parsed) {
+            throw SceneFault{"", "", "malformed JSON: " + problem, file.string()};
         }
+        auto& document = included_.emplace_back(std::make_unique<Json>(std::move(*parsed)));
         const std::filesystem::path outerFolder = folder_;
         const std::string outerFile = file_;
         folder_ = file.parent_path();
@@ -190,6 +192,11 @@ void applyFields(const PendingFields& entry, const RefResolver& resolver) {
             throw SceneFault{entry.objectPath, type.name + "." + key, error, entry.file};
         }
     }
+    if (type.check) {
+        if (auto fault = type.check(self)) {
+            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message, entry.file};
+        }
+    }
 }
 
 void checkRequired(const PendingFields& entry) {
@@ -203,11 +210,6 @@ void checkRequired(const PendingFields& entry) {
         if (!target || target->empty()) {
             throw SceneFault{entry.objectPath, type.name + "." + field.name, "a required reference is empty",
                              entry.file};
-        }
-    }
-    if (type.check) {
-        if (auto fault = type.check(self)) {
-            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message};
         }
     }
 }
@@ -226,7 +228,7 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
     const std::filesystem::path file = fileFor(nameOrFile);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot read the scene file";
+        error = printableName(file.string(), 4096) + ": cannot read the scene file";
         return nullptr;
     }
     std::ostringstream text;
@@ -240,13 +242,15 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
 
 std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) const {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = fileName + ": (scene): malformed JSON: " + e.what();
+    // File names go whole into the line; only the rest is cut.
+    const std::string file = printableName(fileName, 4096);
+    std::string problem;
+    auto parsed = parseJson(text, problem);
+    if (!parsed) {
+        error = file + ": (scene): malformed JSON: " + problem;
         return nullptr;
     }
+    Json document = std::move(*parsed);
     auto scene = std::make_unique<SceneData>();
     std::vector<PendingFields> pending;
     try {
@@ -274,12 +278,14 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
             checkRequired(entry);
         }
     } catch (const SceneFault& fault) {
-        error = (fault.file.empty() ? fileName : fault.file) + ": " +
-                (fault.objectPath.empty() ? "(scene)" : fault.objectPath);
+        // Names and messages quote the file's own text: escaped, so the error
+        // stays one line whatever a key or a value holds.
+        error = (fault.file.empty() ? file : printableName(fault.file, 4096)) + ": " +
+                (fault.objectPath.empty() ? "(scene)" : printableName(fault.objectPath, 400));
         if (!fault.field.empty()) {
-            error += ": " + fault.field;
+            error += ": " + printableName(fault.field);
         }
-        error += ": " + fault.message;
+        error += ": " + printableText(fault.message, 400);
         return nullptr;
     }
     return scene;

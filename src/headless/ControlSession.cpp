@@ -1,8 +1,12 @@
 #include "headless/ControlSession.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
+#include "engine/JsonInput.h"
+#include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
 
@@ -29,6 +33,20 @@ std::string firstWord(std::string& rest) {
     return word;
 }
 
+bool parseCoordinate(const std::string& text, float& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value)) {
+        return false;
+    }
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool onCanvas(float x, float y) {
+    return x >= 0.0F && y >= 0.0F && x < kCanvasWidth && y < kCanvasHeight;
+}
+
 bool parseCount(const std::string& text, std::uint64_t& out) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
@@ -40,11 +58,23 @@ bool parseCount(const std::string& text, std::uint64_t& out) {
 }  // namespace
 
 Json parseArgument(const std::string& text) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
-        return text;
+    std::string ignored;
+    auto value = parseArgument(text, ignored);
+    return value ? std::move(*value) : Json(text);
+}
+
+std::optional<Json> parseArgument(const std::string& text, std::string& error) {
+    bool tooDeep = false;
+    std::string problem;
+    auto value = parseJson(text, problem, &tooDeep);
+    if (value) {
+        return value;
     }
-    return value;
+    if (tooDeep) {
+        error = "the value is " + problem;
+        return std::nullopt;
+    }
+    return Json(text);
 }
 
 ControlSession::ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond)
@@ -59,9 +89,18 @@ Json ControlSession::execute(const std::string& line) {
     if (!rest.empty() && rest.back() == '\r') {
         rest.pop_back();
     }
+    // Replies are JSON text: a line that is not UTF-8 cannot be answered
+    // faithfully, so it is refused whole rather than guessed at.
+    if (const auto bad = firstInvalidUtf8(rest); bad != std::string::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(rest[bad]));
+        return failure("the command is not UTF-8 text: byte " + std::string(byte) + " at column " +
+                       std::to_string(bad + 1));
+    }
     const std::string command = firstWord(rest);
-    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "call" ||
-                             command == "key" || command == "focus" || command == "load" || command == "set";
+    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
+                             command == "call" || command == "key" || command == "focus" || command == "load" ||
+                             command == "set";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -69,6 +108,9 @@ Json ControlSession::execute(const std::string& line) {
         std::uint64_t frames = 1;
         if (!rest.empty() && !parseCount(rest, frames)) {
             return failure("step takes a positive whole number of frames");
+        }
+        if (frames > kMaxFramesPerCommand) {
+            return failure("step runs at most " + std::to_string(kMaxFramesPerCommand) + " frames at a time");
         }
         return runFrames(frames);
     }
@@ -84,6 +126,9 @@ Json ControlSession::execute(const std::string& line) {
     if (command == "press") {
         return press(firstWord(rest));
     }
+    if (command == "tap") {
+        return tap(rest);
+    }
     if (command == "call") {
         std::string name = firstWord(rest);
         return call(name, rest, !rest.empty());
@@ -98,7 +143,12 @@ Json ControlSession::execute(const std::string& line) {
         if (path.empty() || rest.empty()) {
             return failure("usage: set PATH VALUE");
         }
-        auto error = access_.set(path, parseArgument(rest));
+        std::string problem;
+        const auto value = parseArgument(rest, problem);
+        if (!value) {
+            return failure(problem);
+        }
+        auto error = access_.set(path, *value);
         return error.empty() ? Json{{"ok", true}} : failure(error);
     }
     if (command == "pref") {
@@ -143,7 +193,8 @@ Json ControlSession::execute(const std::string& line) {
     if (command == "quit") {
         finished_ = true;
         shutDown();
-        return {{"ok", true}};
+        // The run ends either way; the reply says what did not survive it.
+        return shutdownError_.empty() ? Json{{"ok", true}} : failure(shutdownError_);
     }
     if (command.empty()) {
         return failure("empty command");
@@ -171,7 +222,12 @@ Json ControlSession::runSeconds(double seconds) {
     std::uint64_t frames = 0;
     // The same tolerance as the routines' waits: 0.4 s at 60 fps is 24 frames.
     while (runtime_.time() + static_cast<double>(frames) * frameSeconds_ + 1e-6 < target) {
-        ++frames;
+        if (++frames > kMaxFramesPerCommand) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", static_cast<double>(kMaxFramesPerCommand) * frameSeconds_);
+            return failure("wait runs at most " + std::to_string(kMaxFramesPerCommand) + " frames at a time (" + limit +
+                           " s at this frame rate)");
+        }
     }
     if (frames == 0) {
         return clock();
@@ -199,8 +255,44 @@ Json ControlSession::press(const std::string& call) {
     if (chosen == nullptr) {
         return failure("no shown, interactable button is bound to " + call);
     }
-    chosen->press();
-    return {{"ok", true}, {"button", chosen->gameObject().path()}};
+    const std::string path = chosen->gameObject().path();
+    layoutScene(runtime_.roots(), layout_);
+    const LayoutNode* node = findNode(layout_, chosen->gameObject());
+    const CanvasRect rect = node != nullptr ? node->rect : CanvasRect{};
+    const float x = rect.x + rect.w * 0.5F;
+    const float y = rect.y + rect.h * 0.5F;
+    if (!(rect.w > 0.0F && rect.h > 0.0F)) {
+        return failure("press " + call + ": " + path + " has no area on the canvas");
+    }
+    if (!onCanvas(x, y)) {
+        return failure("press " + call + ": " + path + " is off the canvas");
+    }
+    const HitResult hit = runtime_.hitTest(x, y);
+    if (hit.pressed != chosen) {
+        return failure("press " + call + ": " + path + " is covered by " +
+                       (hit.target != nullptr ? hit.target->path() : std::string("nothing")));
+    }
+    runtime_.tap(x, y);
+    return {{"ok", true}, {"button", path}};
+}
+
+Json ControlSession::tap(const std::string& arguments) {
+    std::string rest = arguments;
+    float x = 0.0F;
+    float y = 0.0F;
+    const bool parsed = parseCoordinate(firstWord(rest), x) && parseCoordinate(firstWord(rest), y);
+    if (!parsed || !rest.empty()) {
+        return failure("usage: tap X Y (canvas pixels)");
+    }
+    if (!onCanvas(x, y)) {
+        return failure("tap takes a point on the 1080 x 1920 canvas");
+    }
+    const HitResult hit = runtime_.tap(x, y);
+    Json reply = {{"ok", true}, {"button", hit.pressed != nullptr ? Json(hit.target->path()) : Json(nullptr)}};
+    if (hit.covered()) {
+        reply["covered"] = hit.target->path();
+    }
+    return reply;
 }
 
 Json ControlSession::call(const std::string& name, const std::string& argument, bool hasArgument) {
@@ -220,7 +312,15 @@ Json ControlSession::call(const std::string& name, const std::string& argument, 
     if (component == nullptr) {
         return failure("no live " + type->name);
     }
-    Json value = hasArgument ? parseArgument(argument) : Json(nullptr);
+    Json value;
+    if (hasArgument) {
+        std::string problem;
+        auto parsed = parseArgument(argument, problem);
+        if (!parsed) {
+            return failure(name + ": " + problem);
+        }
+        value = std::move(*parsed);
+    }
     if (auto error = op->invoke(*component, hasArgument ? &value : nullptr); !error.empty()) {
         return failure(name + ": " + error);
     }
@@ -238,15 +338,17 @@ Json ControlSession::pref(const std::string& text) {
     }
     std::string kind = firstWord(rest);
     if (kind == "int") {
-        Json number = Json::parse(rest, nullptr, false);
+        std::string problem;
+        const auto number = parseJson(rest, problem);
         std::int32_t value = 0;
-        if (number.is_discarded() || !Codec<std::int32_t>::read(value, number, NullResolver{}).empty()) {
+        if (!number || !Codec<std::int32_t>::read(value, *number, NullResolver{}).empty()) {
             return failure("pref KEY int takes a 32-bit integer");
         }
         preferences_.setInt(key, value);
     } else if (kind == "string") {
-        Json parsed = Json::parse(rest, nullptr, false);
-        preferences_.setString(key, !parsed.is_discarded() && parsed.is_string() ? parsed.get<std::string>() : rest);
+        std::string problem;
+        const auto parsed = parseJson(rest, problem);
+        preferences_.setString(key, parsed && parsed->is_string() ? parsed->get<std::string>() : rest);
     } else {
         return failure("usage: pref KEY [int N|string S]");
     }
@@ -259,7 +361,7 @@ void ControlSession::shutDown() {
     }
     shutDown_ = true;
     if (shutdownHook_) {
-        shutdownHook_();
+        shutdownError_ = shutdownHook_();
     }
     runtime_.events().emit("quit");
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/Layout.h"
 #include "engine/Reflection.h"
 #include "engine/Runtime.h"
 #include "headless/PathAccess.h"
@@ -22,12 +26,14 @@ public:
     bool gameQuit() const { return gameQuit_; }
     // Flushes what must survive and records the quit; called once at the end.
     void shutDown();
-    void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
+    // The hook saves what must survive and gives the reason when it could not.
+    void setShutdownHook(std::function<std::string()> hook) { shutdownHook_ = std::move(hook); }
 
 private:
     Json runFrames(std::uint64_t frames);
     Json runSeconds(double seconds);
     Json press(const std::string& call);
+    Json tap(const std::string& arguments);
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
     Json clock() const;
@@ -35,14 +41,23 @@ private:
     Runtime& runtime_;
     MemoryPreferenceStore& preferences_;
     PathAccess access_;
+    std::vector<LayoutNode> layout_;
     double frameSeconds_;
     bool finished_ = false;
     bool gameQuit_ = false;
     bool shutDown_ = false;
-    std::function<void()> shutdownHook_;
+    std::function<std::string()> shutdownHook_;
+    std::string shutdownError_;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.
 Json parseArgument(const std::string& text);
+// The same, refusing a value nested deeper than the JSON limit (which would
+// otherwise be read as a bare word).
+std::optional<Json> parseArgument(const std::string& text, std::string& error);
+
+// The most frames one `step` or `wait` runs, so that no command keeps the
+// session busy for long: at 60 fps over four and a half hours of game time.
+inline constexpr std::uint64_t kMaxFramesPerCommand = 1000000;
 
 }  // namespace quibbix

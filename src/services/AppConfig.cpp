@@ -7,12 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 std::optional<AppConfig> AppConfig::load(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.string() + ": cannot read the settings file";
+        error = printableName(file.string(), 4096) + ": cannot read the settings file";
         return std::nullopt;
     }
     std::ostringstream text;
@@ -21,9 +23,16 @@ std::optional<AppConfig> AppConfig::load(const std::filesystem::path& file, std:
 }
 
 std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::string& fileName, std::string& error) {
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        error = fileName + ": the settings must be one JSON object";
+    const std::string file = printableName(fileName, 4096);
+    std::string problem;
+    const auto parsed = parseJson(text, problem);
+    if (!parsed) {
+        error = file + ": the settings must be one JSON object (" + problem + ")";
+        return std::nullopt;
+    }
+    const nlohmann::json& document = *parsed;
+    if (!document.is_object()) {
+        error = file + ": the settings must be one JSON object, not " + document.type_name();
         return std::nullopt;
     }
     AppConfig config;
@@ -43,11 +52,11 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
             }
         }
         if (target == nullptr) {
-            error = fileName + ": unknown setting \"" + key + "\"";
+            error = file + ": unknown setting " + quotedName(key);
             return std::nullopt;
         }
         if (!value.is_string()) {
-            error = fileName + ": the setting \"" + key + "\" must be a string";
+            error = file + ": the setting " + quotedName(key) + " must be a string";
             return std::nullopt;
         }
         *target = value.get<std::string>();

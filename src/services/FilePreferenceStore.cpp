@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 namespace fs = std::filesystem;
@@ -22,12 +24,16 @@ std::string errorText(int error) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
+    return quotedName(path.string(), 4096);
 }
 
 struct ReadResult {
     bool missing = false;
-    std::string problem;  // empty when the text was read
+    // The file is there but could not be read: nothing is known about its
+    // content, so it must be left as it is.
+    bool unreadable = false;
+    // Set when the file was read but is not preferences (or is a folder).
+    std::string problem;
     std::string text;
 };
 
@@ -41,14 +47,20 @@ ReadResult readWhole(const fs::path& file) {
         if (error == ENOENT || error == ENOTDIR) {
             result.missing = true;
         } else {
-            result.problem = "cannot open: " + errorText(error);
+            result.unreadable = true;
+            result.problem = "cannot open it: " + errorText(error);
         }
         return result;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        result.problem = "cannot stat: " + errorText(errno);
+        result.unreadable = true;
+        result.problem = "cannot stat it: " + errorText(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        result.problem = "a folder, not a file";
     } else if (!S_ISREG(info.st_mode)) {
+        // A device or a pipe is nobody's preferences, and not ours to rename.
+        result.unreadable = true;
         result.problem = "not a regular file";
     } else {
         char buffer[8192];
@@ -59,7 +71,8 @@ ReadResult readWhole(const fs::path& file) {
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
-                result.problem = "cannot read: " + errorText(errno);
+                result.unreadable = true;
+                result.problem = "cannot read it: " + errorText(errno);
                 break;
             }
         }
@@ -71,17 +84,11 @@ ReadResult readWhole(const fs::path& file) {
 // All or nothing: one bad entry rejects the file, so a half-understood file is
 // never silently rewritten without its other entries.
 std::optional<MemoryPreferenceStore::Map> parsePreferences(const std::string& text, std::string& problem) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        problem = error.what();
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        if (const auto end = problem.find("] "); problem.starts_with("[") && end != std::string::npos) {
-            problem.erase(0, end + 2);
-        }
+    auto parsed = parseJson(text, problem);
+    if (!parsed) {
         return std::nullopt;
     }
+    const nlohmann::json& document = *parsed;
     if (!document.is_object()) {
         problem = std::string("the top level is ") + document.type_name() + ", not an object";
         return std::nullopt;
@@ -98,12 +105,12 @@ std::optional<MemoryPreferenceStore::Map> parsePreferences(const std::string& te
                                   ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)
                                   : value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
             if (!fits) {
-                problem = "\"" + key + "\" is " + value.dump() + ", outside the 32-bit integer range";
+                problem = quotedName(key) + " is " + jsonPreview(value) + ", outside the 32-bit integer range";
                 return std::nullopt;
             }
             values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else {
-            problem = "\"" + key + "\" is " + (value.is_number_float() ? "a fractional number" : value.type_name()) +
+            problem = quotedName(key) + " is " + (value.is_number_float() ? "a fractional number" : value.type_name()) +
                       ", not an integer or a string";
             return std::nullopt;
         }
@@ -165,6 +172,38 @@ std::optional<std::string> syncFolder(const fs::path& folder) {
     return std::nullopt;
 }
 
+// Where the preferences really live: a symbolic link is followed to its
+// target (which need not exist yet), so writes replace the target and keep
+// the link.
+std::optional<fs::path> followLinks(fs::path path, std::string& problem) {
+    // As many hops as the kernel itself follows before giving up.
+    constexpr int kMaxHops = 40;
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        std::error_code error;
+        const auto status = fs::symlink_status(path, error);
+        if (status.type() != fs::file_type::symlink) {
+            return path;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            problem = "cannot read the link " + quoted(path) + ": " + error.message();
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    problem = "cannot follow " + quoted(path) + ": " + errorText(ELOOP);
+    return std::nullopt;
+}
+
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+// mkostemp's XXXXXX.
+constexpr std::size_t kTemporaryTail = 6;
+
+bool isTemporaryOf(const std::string& name, const std::string& base) {
+    return name.size() == base.size() + kTemporaryInfix.size() + kTemporaryTail && name.starts_with(base) &&
+           std::string_view(name).substr(base.size(), kTemporaryInfix.size()) == kTemporaryInfix;
+}
+
 }  // namespace
 
 FilePreferenceStore::FilePreferenceStore(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
@@ -181,10 +220,11 @@ fs::path FilePreferenceStore::defaultPath() {
 }
 
 void FilePreferenceStore::flushIfDirty() {
-    if (!dirty_) {
+    if (!dirty_ || !untouchable_.empty()) {
         return;
     }
     if (const auto problem = write()) {
+        problem_ = *problem;
         if (!failing_) {
             log_.error("could not save preferences to " + quoted(file_) + ": " + *problem);
             failing_ = true;
@@ -193,34 +233,87 @@ void FilePreferenceStore::flushIfDirty() {
     }
     dirty_ = false;
     failing_ = false;
+    problem_.clear();
 }
 
-void FilePreferenceStore::flush() {
+bool FilePreferenceStore::flush() {
+    if (dirty_ && !untouchable_.empty() && problem_.empty()) {
+        // Said once, at the end, when there was something to lose.
+        problem_ = "the file could not be read at start (" + untouchable_ + "), so it was left as it is";
+        log_.error("could not save preferences to " + quoted(file_) + ": " + problem_);
+    }
     flushIfDirty();
+    return !dirty_;
+}
+
+std::optional<std::string> FilePreferenceStore::unsaved() const {
+    if (!dirty_) {
+        return std::nullopt;
+    }
+    return "could not save preferences to " + quoted(file_) + ": " +
+           (problem_.empty() ? std::string("not written yet") : problem_);
 }
 
 void FilePreferenceStore::load() {
-    ReadResult read = readWhole(file_);
+    std::string problem;
+    const auto target = followLinks(file_, problem);
+    if (!target) {
+        leaveAlone(problem);
+        return;
+    }
+    removeLeftovers(*target);
+    ReadResult read = readWhole(*target);
     if (read.missing) {
         return;
     }
-    std::string problem = std::move(read.problem);
+    if (read.unreadable) {
+        leaveAlone(read.problem);
+        return;
+    }
+    problem = std::move(read.problem);
     if (problem.empty()) {
         if (auto values = parsePreferences(read.text, problem)) {
             replaceAll(std::move(*values));
             return;
         }
     }
-    moveAside(problem);
+    moveAside(*target, problem);
 }
 
-void FilePreferenceStore::moveAside(const std::string& problem) {
-    const std::string start = "preferences file " + quoted(file_) + " is unusable (" + problem + "); ";
+void FilePreferenceStore::leaveAlone(const std::string& problem) {
+    untouchable_ = problem;
+    log_.error("preferences file " + quoted(file_) + " cannot be read (" + problem +
+               "); it is left as it is and nothing is saved this run; starting with empty preferences");
+}
+
+void FilePreferenceStore::removeLeftovers(const fs::path& target) {
+    // A write killed between creating its temporary file and renaming it
+    // leaves the file behind; only this store's own pattern is touched.
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string base = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    int removed = 0;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code ignored;
+        if (isTemporaryOf(name, base) && entries->symlink_status(ignored).type() == fs::file_type::regular &&
+            fs::remove(entries->path(), ignored)) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        log_.info("removed " + std::to_string(removed) + " unfinished preference write(s) beside " + quoted(target));
+    }
+}
+
+void FilePreferenceStore::moveAside(const fs::path& target, const std::string& problem) {
+    const std::string start = "preferences file " + quoted(target) + " is unusable (" + problem + "); ";
     std::string asideProblem;
-    const auto aside = freeAsideName(file_, asideProblem);
+    const auto aside = freeAsideName(target, asideProblem);
     if (aside) {
         std::error_code error;
-        fs::rename(file_, *aside, error);
+        fs::rename(target, *aside, error);
         if (!error) {
             log_.error(start + "moved it aside to " + quoted(*aside) + ", starting with empty preferences");
             return;
@@ -231,7 +324,12 @@ void FilePreferenceStore::moveAside(const std::string& problem) {
 }
 
 std::optional<std::string> FilePreferenceStore::write() const {
-    const fs::path folder = file_.parent_path();
+    std::string problem;
+    const auto target = followLinks(file_, problem);
+    if (!target) {
+        return problem;
+    }
+    const fs::path folder = target->parent_path();
     if (!folder.empty()) {
         std::error_code error;
         fs::create_directories(folder, error);
@@ -244,24 +342,24 @@ std::optional<std::string> FilePreferenceStore::write() const {
     const std::string content = toJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // The temporary file sits beside the real one so the rename stays on one file system.
-    std::string temporary = file_.string() + ".tmp-XXXXXX";
+    std::string temporary = target->string() + std::string(kTemporaryInfix) + std::string(kTemporaryTail, 'X');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return "creating a temporary file beside it: " + errorText(errno);
     }
-    auto discard = [&temporary](std::string problem) {
+    auto discard = [&temporary](std::string reason) {
         ::unlink(temporary.c_str());
-        return problem;
+        return reason;
     };
-    if (auto problem = writeAndSync(fd, content)) {
+    if (auto failure = writeAndSync(fd, content)) {
         ::close(fd);
-        return discard(*problem);
+        return discard(*failure);
     }
     // close() is not retried either: after a failure the descriptor state is unspecified.
     if (::close(fd) != 0) {
         return discard("closing: " + errorText(errno));
     }
-    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target->c_str()) != 0) {
         return discard("replacing the file: " + errorText(errno));
     }
     // Makes the rename itself durable.

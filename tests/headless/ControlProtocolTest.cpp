@@ -100,8 +100,9 @@ public:
     }
 };
 
-// Buttons bound to Probe.hit, in tree order: one below a hidden parent, one
-// hidden itself, one not interactable, then two that can take a press.
+// Buttons bound to Probe.hit, in tree order, each in a place of its own on the
+// canvas: one below a hidden parent, one hidden itself, one not interactable,
+// then two that can take a press.
 constexpr const char* kLab = R"({"name": "Lab", "objects": [
   {"name": "Keeper", "components": [{"type": "GameGlobal"}]},
   {"name": "Board",
@@ -114,16 +115,21 @@ constexpr const char* kLab = R"({"name": "Lab", "objects": [
        {"type": "FillImage", "fillAmount": 0.5}]},
      {"name": "Panel", "children": [
        {"name": "Drawer", "active": false, "children": [
-         {"name": "Deep", "components": [
+         {"name": "Deep", "position": [-300, 600, 0], "components": [
+           {"type": "RectTransform", "size": [200, 100]},
            {"type": "Button", "onClick": [{"target": "Board", "call": "Probe.hit", "arg": 1}]}]}]},
-       {"name": "Hidden", "active": false, "components": [
+       {"name": "Hidden", "active": false, "position": [-300, 300, 0], "components": [
+         {"type": "RectTransform", "size": [200, 100]},
          {"type": "Button", "onClick": [{"target": "Board", "call": "Probe.hit", "arg": 2}]}]},
-       {"name": "Locked", "components": [
+       {"name": "Locked", "position": [-300, 0, 0], "components": [
+         {"type": "RectTransform", "size": [200, 100]},
          {"type": "Button", "interactable": false,
           "onClick": [{"target": "Board", "call": "Probe.hit", "arg": 3}]}]},
-       {"name": "Go", "components": [
+       {"name": "Go", "position": [0, 0, 0], "components": [
+         {"type": "RectTransform", "size": [200, 100]},
          {"type": "Button", "onClick": [{"target": "Board", "call": "Probe.hit", "arg": 4}]}]},
-       {"name": "Also", "components": [
+       {"name": "Also", "position": [300, 0, 0], "components": [
+         {"type": "RectTransform", "size": [200, 100]},
          {"type": "Button", "onClick": [{"target": "Board", "call": "Probe.hit", "arg": 5},
                                         {"target": "Board", "call": "Probe.bump"}]}]}]}]},
   {"name": "Second", "components": [{"type": "Probe", "label": "second"}]}

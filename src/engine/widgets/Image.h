@@ -10,6 +10,8 @@ class Image : public Component {
 public:
     Color color{};
     float cornerRadius = 0.0F;
+    // Takes a tap so that nothing behind it is pressed (a popup's backdrop).
+    bool blocksPresses = false;
 
     static TypeInfo describe();
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 
@@ -13,6 +14,8 @@ public:
     std::string text;
     std::int32_t characterLimit = 0;  // 0: no limit
     bool interactable = true;
+    Color color{};  // of the text
+    float fontSize = 48.0F;
 
     static TypeInfo describe();
 };

@@ -23,6 +23,7 @@ public:
     Color color{};
     float fontSize = 48.0F;
     TextAlign alignment = TextAlign::Center;
+    bool bold = false;
 
     static TypeInfo describe();
 };

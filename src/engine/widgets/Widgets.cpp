@@ -16,7 +16,10 @@ TypeInfo RectTransform::describe() {
 }
 
 TypeInfo Image::describe() {
-    return Describe<Image>("Image").field("color", &Image::color).field("cornerRadius", &Image::cornerRadius);
+    return Describe<Image>("Image")
+        .field("color", &Image::color)
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("blocksPresses", &Image::blocksPresses);
 }
 
 TypeInfo Text::describe() {
@@ -24,12 +27,14 @@ TypeInfo Text::describe() {
         .field("text", &Text::text)
         .field("color", &Text::color)
         .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .field("bold", &Text::bold);
 }
 
 TypeInfo FillImage::describe() {
     return Describe<FillImage>("FillImage")
         .field("color", &FillImage::color)
+        .field("direction", &FillImage::direction)
         .property<float>(
             "fillAmount", [](const FillImage& f) { return f.fillAmount(); },
             [](FillImage& f, const float& v) { f.setFillAmount(v); });
@@ -40,6 +45,8 @@ TypeInfo Slider::describe() {
         .field("minValue", &Slider::minValue)
         .field("maxValue", &Slider::maxValue)
         .field("interactable", &Slider::interactable)
+        .field("color", &Slider::color)
+        .field("trackColor", &Slider::trackColor)
         .property<float>(
             "value", [](const Slider& s) { return s.value(); }, [](Slider& s, const float& v) { s.setValue(v); })
         .check([](const Slider& s) -> std::optional<FieldFault> {
@@ -55,7 +62,9 @@ TypeInfo InputField::describe() {
     return Describe<InputField>("InputField")
         .field("text", &InputField::text)
         .field("characterLimit", &InputField::characterLimit)
-        .field("interactable", &InputField::interactable);
+        .field("interactable", &InputField::interactable)
+        .field("color", &InputField::color)
+        .field("fontSize", &InputField::fontSize);
 }
 
 TypeInfo Button::describe() {

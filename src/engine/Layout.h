@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/DrawList.h"
+
+namespace quibbix {
+
+class GameObject;
+
+// Where one shown object sits on the canvas.
+struct LayoutNode {
+    GameObject* object = nullptr;
+    // Canvas pixels, top-left origin, y down; already scaled by the object's
+    // own local scale and every ancestor's.
+    CanvasRect rect;
+    // The composed local scale of the object and its ancestors.
+    float scaleX = 1.0F;
+    float scaleY = 1.0F;
+    // The object's button, or its nearest ancestor's.
+    Button* button = nullptr;
+};
+
+// Lays out every object that is shown (active in hierarchy, not destroyed),
+// in pre-order, so that later nodes are drawn over earlier ones. `out` is
+// cleared and refilled; its storage is kept for the next call.
+void layoutScene(const std::vector<std::unique_ptr<GameObject>>& roots, std::vector<LayoutNode>& out);
+
+// The node of `object` in a layout, or null when it is not shown.
+const LayoutNode* findNode(const std::vector<LayoutNode>& layout, const GameObject& object);
+
+}  // namespace quibbix
