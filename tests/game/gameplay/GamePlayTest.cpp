@@ -392,7 +392,8 @@ TEST_F(GameTest, ReplayAfterTheEndDoesNotCountTheGameTwice) {
 TEST_F(GameTest, ResumeOnTheUntimedFirstQuestionStartsNothing) {
     play("AnswerTypeGame");
     game.ok("press GamePlayScript.onPauseClick");
-    game.ok("call GamePlayScript.onResume");
+    game.ok("wait 0.5");  // the pause popup has grown; its resume button shuts it again
+    game.ok("press PauseScreen.onResumeButtonbClick");
     game.ok("wait 30");
     EXPECT_FLOAT_EQ(fill(), 1.0F);
     EXPECT_TRUE(shown(kPanel));
@@ -409,7 +410,7 @@ TEST_F(GameTest, PauseRightAfterARightAnswerStillLetsThePlayerAnswerTheNextQuest
         game.ok("wait " + std::to_string(pauseAfter));
         game.ok("press GamePlayScript.onPauseClick");
         game.ok("wait 3");
-        game.ok("call GamePlayScript.onResume");
+        game.ok("press PauseScreen.onResumeButtonbClick");
         game.ok("wait 0.5");
         EXPECT_FLOAT_EQ(fill(), 1.0F) << "the question the transition would have drawn, on a full bar";
         answer(true);
@@ -481,7 +482,8 @@ TEST_F(GameTest, TheOfferComesAboveTenPointsOncePerGame) {
     game.ok("wait 2");
     EXPECT_TRUE(shown(kPanel)) << "the controller waits for the offer's outcome";
 
-    game.ok("call GamePlayScript.onShowRewardedVideoClick");
+    // The reward reaches the game through the offer, which closes and uncovers the buttons.
+    game.ok("call FreeGift.closeScreenAfterVideoAd");
     EXPECT_TRUE(game.get("GamePlayScript.showVideoOncePerGame").get<bool>());
     game.ok("wait 2");
     EXPECT_FLOAT_EQ(fill(), 1.0F) << "the bar stays full and still until the player answers";
