@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     double fps = 60.0;
     std::string prefsFile;
     std::string configFile;
-    std::string scene = "MainScene";
+    std::string scene = "SplashScene";
     bool windowed = false;
     bool fullscreen = false;
     std::string rendererName = "software";

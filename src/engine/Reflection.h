@@ -55,6 +55,8 @@ struct FieldInfo {
     // (index ignored for a single reference).
     std::function<std::optional<Target>(const void* owner, std::size_t index)> follow;
     bool isArray = false;
+    // A reference the scene must set: the loader rejects a scene that leaves it empty.
+    bool required = false;
 };
 
 struct OpInfo {
@@ -551,6 +553,11 @@ public:
     template <class T>
     Describe& field(std::string name, T C::*member) {
         info_.fields.push_back(makeField(std::move(name), member));
+        return *this;
+    }
+    // Marks the field declared last as one the scene must set.
+    Describe& required() {
+        info_.fields.back().required = true;
         return *this;
     }
     template <class T>

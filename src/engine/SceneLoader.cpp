@@ -10,10 +10,18 @@ namespace quibbix {
 namespace {
 
 struct SceneFault {
+    SceneFault(std::string path, std::string fieldName, std::string text, std::string inFile = {})
+        : objectPath(std::move(path)), field(std::move(fieldName)), message(std::move(text)), file(std::move(inFile)) {}
+
     std::string objectPath;
     std::string field;
     std::string message;
+    // The included file the fault lies in; empty for the scene file itself.
+    std::string file;
 };
+
+// Deep enough for any sensible split, shallow enough to stop a file including itself.
+constexpr int kMaxIncludeDepth = 8;
 
 // Resolves paths within the scene being built, never the live one.
 class SceneResolver final : public RefResolver {
@@ -33,13 +41,18 @@ struct PendingFields {
     Component* component;
     const Json* description;
     std::string objectPath;
+    std::string file;
 };
 
 class Builder {
 public:
-    Builder(Runtime& runtime, std::vector<PendingFields>& pending) : runtime_(runtime), pending_(pending) {}
+    Builder(Runtime& runtime, std::vector<PendingFields>& pending, std::filesystem::path folder)
+        : runtime_(runtime), pending_(pending), folder_(std::move(folder)) {}
 
     std::unique_ptr<GameObject> build(const Json& node, const std::string& parentPath) {
+        if (node.is_object() && node.contains("include")) {
+            return buildIncluded(node, parentPath);
+        }
         if (!node.is_object()) {
             throw SceneFault{parentPath, "", "an object must be a JSON object, got " + describeJson(node)};
         }
@@ -109,12 +122,59 @@ private:
                 throw SceneFault{path, typeName, "unknown component type"};
             }
             Component& component = object.attach(type->create(), *type);
-            pending_.push_back(PendingFields{&component, &description, path});
+            pending_.push_back(PendingFields{&component, &description, path, file_});
         }
+    }
+
+    // {"include": "screens/Home.json"} stands for the one object that file
+    // holds, its path relative to the including file.
+    std::unique_ptr<GameObject> buildIncluded(const Json& node, const std::string& parentPath) {
+        if (node.size() != 1 || !node["include"].is_string()) {
+            throw SceneFault{parentPath, "include", "an include is {\"include\": \"FILE.json\"} and nothing else", file_};
+        }
+        if (depth_ >= kMaxIncludeDepth) {
+            throw SceneFault{parentPath, "include", "includes nest too deep (does a file include itself?)", file_};
+        }
+        const std::filesystem::path file = folder_ / node["include"].get<std::string>();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            throw SceneFault{parentPath, "include", "cannot read the included file " + file.string(), file_};
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string problem;
+        auto parsed = parseJson(text.str(), problem);
+        if (!parsed) {
+            throw SceneFault{"", "", "malformed JSON: " + problem, file.string()};
+        }
+        auto& document = included_.emplace_back(std::make_unique<Json>(std::move(*parsed)));
+        const std::filesystem::path outerFolder = folder_;
+        const std::string outerFile = file_;
+        folder_ = file.parent_path();
+        file_ = file.string();
+        ++depth_;
+        std::unique_ptr<GameObject> object;
+        try {
+            object = build(*document, parentPath);
+        } catch (SceneFault& fault) {
+            if (fault.file.empty()) {
+                fault.file = file_;
+            }
+            throw;
+        }
+        --depth_;
+        folder_ = outerFolder;
+        file_ = outerFile;
+        return object;
     }
 
     Runtime& runtime_;
     std::vector<PendingFields>& pending_;
+    std::filesystem::path folder_;
+    std::string file_;
+    int depth_ = 0;
+    // Included documents stay alive with the builder: their fields are applied later.
+    std::vector<std::unique_ptr<Json>> included_;
 };
 
 void applyFields(const PendingFields& entry, const RefResolver& resolver) {
@@ -126,15 +186,30 @@ void applyFields(const PendingFields& entry, const RefResolver& resolver) {
         }
         const FieldInfo* field = type.findField(key);
         if (field == nullptr || !field->write) {
-            throw SceneFault{entry.objectPath, type.name + "." + key, "unknown field"};
+            throw SceneFault{entry.objectPath, type.name + "." + key, "unknown field", entry.file};
         }
         if (auto error = field->write(self, value, resolver); !error.empty()) {
-            throw SceneFault{entry.objectPath, type.name + "." + key, error};
+            throw SceneFault{entry.objectPath, type.name + "." + key, error, entry.file};
         }
     }
     if (type.check) {
         if (auto fault = type.check(self)) {
-            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message};
+            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message, entry.file};
+        }
+    }
+}
+
+void checkRequired(const PendingFields& entry) {
+    const TypeInfo& type = entry.component->type();
+    const void* self = type.self(*entry.component);
+    for (const auto& field : type.fields) {
+        if (!field.required || !field.follow) {
+            continue;
+        }
+        const auto target = field.follow(self, 0);
+        if (!target || target->empty()) {
+            throw SceneFault{entry.objectPath, type.name + "." + field.name, "a required reference is empty",
+                             entry.file};
         }
     }
 }
@@ -189,7 +264,7 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
             }
         }
         scene->name = document["name"].get<std::string>();
-        Builder builder(runtime_, pending);
+        Builder builder(runtime_, pending, std::filesystem::path(fileName).parent_path());
         for (const auto& node : document["objects"]) {
             auto root = builder.build(node, "");
             Builder::requireUniqueName(findByPath(scene->roots, root->name()), root->name());
@@ -199,10 +274,14 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
         for (const auto& entry : pending) {
             applyFields(entry, resolver);
         }
+        for (const auto& entry : pending) {
+            checkRequired(entry);
+        }
     } catch (const SceneFault& fault) {
         // Names and messages quote the file's own text: escaped, so the error
         // stays one line whatever a key or a value holds.
-        error = file + ": " + (fault.objectPath.empty() ? "(scene)" : printableName(fault.objectPath, 400));
+        error = (fault.file.empty() ? file : printableName(fault.file, 4096)) + ": " +
+                (fault.objectPath.empty() ? "(scene)" : printableName(fault.objectPath, 400));
         if (!fault.field.empty()) {
             error += ": " + printableName(fault.field);
         }

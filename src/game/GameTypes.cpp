@@ -8,10 +8,19 @@
 #include "game/gameplay/GamePlayScript.h"
 #include "game/gameplay/ProgressBar.h"
 #include "game/gameplay/ProgressBarNewScript.h"
+#include "game/audio/SettingsScript.h"
 #include "game/online/LeaderboardScript.h"
+#include "game/online/NetworkManager.h"
+#include "game/online/SocialScript.h"
+#include "game/screens/ExitScript.h"
 #include "game/screens/FreeGift.h"
+#include "game/screens/GameSelectionScript.h"
 #include "game/screens/HomeScreen.h"
+#include "game/screens/InGamePopup.h"
+#include "game/screens/InfoPanels.h"
 #include "game/screens/PauseScreen.h"
+#include "game/screens/ScaleAnimation.h"
+#include "game/screens/SplashSceneScript.h"
 #include "game/screens/SubScreenPopup.h"
 
 namespace quibbix {
@@ -30,6 +39,17 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<HomeScreen>());
     registry.add(typeInfoOf<PauseScreen>());
     registry.add(typeInfoOf<FreeGift>());
+    registry.add(typeInfoOf<ExitScript>());
+    registry.add(typeInfoOf<InGamePopup>());
+    registry.add(typeInfoOf<GameSelectionScript>());
+    registry.add(typeInfoOf<SettingsScript>());
+    registry.add(typeInfoOf<SocialScript>());
+    registry.add(typeInfoOf<NetworkManager>());
+    registry.add(typeInfoOf<SplashSceneScript>());
+    registry.add(typeInfoOf<ScaleAnimation>());
+    registry.add(typeInfoOf<InfoPanel>());
+    registry.add(typeInfoOf<PlayerStatsPanel>());
+    registry.add(typeInfoOf<MissionPanel>());
 }
 
 }  // namespace quibbix

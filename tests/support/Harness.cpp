@@ -18,6 +18,7 @@ HeadlessGame::Options Harness::gameOptions(Options options) {
     game.preferencesFile.clear();  // in memory: nothing a test writes leaves the process
     game.echoLogToStderr = false;  // logs are read through events()
     game.extraTypes = std::move(options.extraTypes);
+    game.config = std::move(options.config);
     return game;
 }
 

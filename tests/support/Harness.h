@@ -29,6 +29,8 @@ public:
         std::filesystem::path scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         // Test-only components, registered beside the game's own.
         std::function<void(TypeRegistry&)> extraTypes;
+        // The settings (addresses of outside services); empty by default.
+        AppConfig config;
     };
 
     Harness() : Harness(Options{}) {}

@@ -1,17 +1,114 @@
 #include "game/screens/FreeGift.h"
 
-#include "engine/GameObject.h"
+#include "engine/Runtime.h"
+#include "game/audio/SoundManager.h"
+#include "game/gameplay/GamePlayScript.h"
+#include "game/screens/SubScreenPopup.h"
 
 namespace quibbix {
 
+namespace {
+
+void playButtonSound(Runtime& runtime) {
+    if (auto* sounds = runtime.findFirst<SoundManager>(); sounds != nullptr) {
+        sounds->Play("ButtonSound");
+    }
+}
+
+GamePlayScript* gameOf(Runtime& runtime) {
+    auto* registry = SubScreenPopup::Instance(runtime);
+    return registry != nullptr ? registry->gamePlayScreen.get() : nullptr;
+}
+
+}  // namespace
+
 void FreeGift::OpenScreen() {
-    gameObject().setActive(true);
+    if (pBar) {
+        pBar->setFillAmount(1.0F);
+    }
+    transition_.open(*this, tweenParent);
+    startRoutine(timerStart());
+}
+
+Routine FreeGift::timerStart() {
+    co_await seconds(0.2);
+    // Each step drains by the time it really took, so the offer lasts as long
+    // at 30, 60 or 144 frames per second.
+    double lastStep = runtime().time();
+    while (pBar && pBar->fillAmount() > 0.0F) {
+        co_await seconds(speedTimer);
+        const double now = runtime().time();
+        const auto elapsed = static_cast<float>(now - lastStep);
+        lastStep = now;
+        pBar->setFillAmount(pBar->fillAmount() - fillSpeed * kDrainPerSecond * elapsed);
+    }
+    closeScreen();
+}
+
+void FreeGift::closeScreen() {
+    transition_.close(*this, tweenParent);
+    startRoutine(closeScreen_());
+}
+
+Routine FreeGift::closeScreen_() {
+    const auto ticket = transition_.closeTicket();
+    co_await seconds(transition_.hideDelay());
+    if (transition_.hide(*this, ticket) && !isGameScreenNeedToClose) {
+        if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
+            game->onSkipClick();
+        }
+    }
+}
+
+void FreeGift::closeScreenAfterVideoAd() {
+    // A reward that arrives after the offer has closed belongs to a game that
+    // has already ended: taking it would leave the next game's offer unable
+    // to end its game.
+    if (!gameObject().activeInHierarchy()) {
+        runtime().log().info("FreeGift: a reward arrived after the offer closed; ignored");
+        return;
+    }
+    isGameScreenNeedToClose = true;
+    if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
+        game->onShowRewardedVideoClick();
+    }
+    closeScreen();
+}
+
+void FreeGift::showRewardedVideo() {
+    playButtonSound(runtime());
+    if (!alertTween) {
+        return;
+    }
+    alertTween->gameObject().setActive(true);
+    runtime().startTween(alertTween->gameObject(), TweenProperty::AnchoredY, 500.0F, 1.0F);
+    startRoutine(closeAlert());
+}
+
+Routine FreeGift::closeAlert() {
+    co_await seconds(1.1);
+    if (alertTween) {
+        alertTween->gameObject().setActive(false);
+        alertTween->gameObject().localPosition = Vec3{0.0F, 0.0F, 0.0F};
+    }
 }
 
 TypeInfo FreeGift::describe() {
     return Describe<FreeGift>("FreeGift")
+        .field("tweenParent", &FreeGift::tweenParent)
+        .required()
+        .field("pBar", &FreeGift::pBar)
+        .required()
+        .field("speedTimer", &FreeGift::speedTimer)
+        .field("fillSpeed", &FreeGift::fillSpeed)
         .field("isGameScreenNeedToClose", &FreeGift::isGameScreenNeedToClose)
-        .op("OpenScreen", &FreeGift::OpenScreen);
+        .field("alertTween", &FreeGift::alertTween)
+        .required()
+        .op("OpenScreen", &FreeGift::OpenScreen)
+        .op("closeScreen", &FreeGift::closeScreen)
+        .op("closeScreenAfterVideoAd", &FreeGift::closeScreenAfterVideoAd)
+        .op("showRewardedVideo", &FreeGift::showRewardedVideo)
+        .op("closeGiftScreen", &FreeGift::closeGiftScreen);
 }
 
 }  // namespace quibbix

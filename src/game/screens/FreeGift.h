@@ -2,18 +2,40 @@
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "engine/widgets/Widgets.h"
+#include "game/screens/PopupTransition.h"
 
 namespace quibbix {
 
-// The second-chance offer. For now it only shows its panel when opened and
-// carries the flag that the end of a game sets.
+// The second-chance offer after a game above 10 points: a draining bar, then
+// the game ends unless a rewarded video was watched meanwhile.
 class FreeGift : public Component {
 public:
+    Ref<GameObject> tweenParent;
+    Ref<FillImage> pBar;
+    float speedTimer = 0.025F;
+    float fillSpeed = 0.5F;
     bool isGameScreenNeedToClose = false;
+    Ref<RectTransform> alertTween;
 
     void OpenScreen();
+    void closeScreen();
+    void closeScreenAfterVideoAd();
+    void showRewardedVideo();
+    void closeGiftScreen() {}
+
+    // The share of the bar one second of countdown drains, per unit of
+    // fillSpeed: the default empties it in 4 s at any frame rate.
+    static constexpr float kDrainPerSecond = 0.5F;
 
     static TypeInfo describe();
+
+private:
+    Routine timerStart();
+    Routine closeScreen_();
+    Routine closeAlert();
+
+    PopupTransition transition_{0.5F, 0.5F, 0.4F};
 };
 
 }  // namespace quibbix

@@ -1,17 +1,78 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "engine/widgets/Widgets.h"
+#include "game/data/GameType.h"
 
 namespace quibbix {
 
-// The home screen. For now only the hand-back after a game, which the home
-// screen's result display will fill in.
+// The home panel: music and best scores at start, the play button, the
+// result display after a game, and the menu buttons.
 class HomeScreen : public Component {
 public:
+    Ref<GameObject> gamePlayScreen;
+    Ref<GameObject> settingScreen;
+    Ref<GameObject> homeScreenObject;
+    Ref<GameObject> playerProfileScreen;
+    Ref<GameObject> missionScreen;
+    Ref<GameObject> missionAlert;
+    Ref<RectTransform> profile;
+    Ref<RectTransform> mission;
+    Ref<RectTransform> social;
+    Ref<RectTransform> settings;
+    Ref<RectTransform> helpRules;
+    Ref<RectTransform> leaderboard;
+    Ref<RectTransform> Ad;
+    Ref<Image> playerFBProfileImage;
+    Ref<GameObject> alertLabel;
+    Ref<RectTransform> alertTween;
+    Ref<Text> alertText;
+    Ref<GameObject> quibbixText;
+    Ref<GameObject> currentScoreObject;
+    Ref<Text> bestScoreText;
+    Ref<Text> currentScoreText;
+    Ref<Text> eaquationText;
+    Ref<Text> messageText;
+    Ref<Text> HighScore_1;
+    Ref<Text> HighScore_2;
+    Ref<Text> trueFalseText;
+
+    // The first enable: title, music, best scores.
+    void start() override;
+
+    void OnGamePlayClick();
+    void AnswerGameType() { onPlayButtonClick(); }
+    void TrueFalseGameType() { onPlayButtonClick(); }
+    void FillBlanksGameType() { onPlayButtonClick(); }
     void resetButtonsTween();
+    void onSettingButtonClick();
+    void onHeplAndRulesScreenClick();
+    void onPlayerstatsClick();
+    void onMissionClick();
+    void onAdClick();
+    void onSocialClick();
+
+    // The result display's equation line of a fill-in-the-blank game: the
+    // equation as shown with its blank filled by `digit`.
+    static std::string filledEquation(const std::string& shown, const std::string& digit);
 
     static TypeInfo describe();
+
+private:
+    void onPlayButtonClick();
+    Routine LoadGamePLay();
+    Routine resetTween();
+    void slideMenu(float left, float right);
+    void showBestScores();
+    void playButtonSound();
+    void playInScene(const std::string& name);
+
+    GameType gameType = GameType::AnswerTypeGame;
+    std::int32_t rand_ = 0;
 };
 
 }  // namespace quibbix

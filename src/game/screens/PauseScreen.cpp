@@ -1,15 +1,137 @@
 #include "game/screens/PauseScreen.h"
 
-#include "engine/GameObject.h"
+#include <string>
+
+#include "engine/Runtime.h"
+#include "game/PlatformAccess.h"
+#include "game/audio/SettingsScript.h"
+#include "game/data/GameGlobal.h"
+#include "game/gameplay/GamePlayScript.h"
+#include "game/screens/SubScreenPopup.h"
+#include "services/PreferenceStore.h"
 
 namespace quibbix {
 
+namespace {
+
+void show(const Ref<GameObject>& object, bool visible) {
+    if (object) {
+        object->setActive(visible);
+    }
+}
+
+SettingsScript* settingsOf(Runtime& runtime) {
+    auto* registry = SubScreenPopup::Instance(runtime);
+    return registry != nullptr ? registry->settingScript.get() : nullptr;
+}
+
+GamePlayScript* gameOf(Runtime& runtime) {
+    auto* registry = SubScreenPopup::Instance(runtime);
+    return registry != nullptr ? registry->gamePlayScreen.get() : nullptr;
+}
+
+}  // namespace
+
+void PauseScreen::setSoundSystemUI() {
+    PreferenceStore& store = service<PreferenceStore>(*this);
+    Log& log = runtime().log();
+    log.error("setsound system : " + std::to_string(store.getInt(GameGlobal::MUSIC)));
+    SettingsScript* settings = settingsOf(runtime());
+    bool on = true;
+    if (store.hasKey(GameGlobal::MUSIC)) {
+        log.error("setsound system : 0 ");
+        on = store.getInt(GameGlobal::MUSIC) == 1;
+    } else {
+        log.error("setsound system : 1 ");
+    }
+    if (settings != nullptr) {
+        settings->isSoundEnabled = on;
+    }
+    show(soundImage, on);
+    show(muteImage, !on);
+}
+
 void PauseScreen::OpenScreen() {
-    gameObject().setActive(true);
+    setSoundSystemUI();
+    PreferenceStore& store = service<PreferenceStore>(*this);
+    GamePlayScript* game = gameOf(runtime());
+    const std::int32_t score = game != nullptr ? game->currentScore : 0;
+    if (currentScore) {
+        currentScore->text = "Current Score: " + std::to_string(score);
+    }
+    if (bestScore) {
+        std::int32_t best = score;
+        if (store.hasKey(GameGlobal::BESTSCORE) && store.getInt(GameGlobal::BESTSCORE) >= score) {
+            best = store.getInt(GameGlobal::BESTSCORE);
+        }
+        bestScore->text = "Best Score: " + std::to_string(best);
+    }
+    transition_.open(*this, tweenParent);
+}
+
+void PauseScreen::closeScreen() {
+    transition_.close(*this, tweenParent);
+    startRoutine(closeScreen_());
+}
+
+Routine PauseScreen::closeScreen_() {
+    const auto ticket = transition_.closeTicket();
+    co_await seconds(transition_.hideDelay());
+    transition_.hide(*this, ticket);
+}
+
+void PauseScreen::onResumeButtonbClick() {
+    closeScreen();
+    show(gameplayScreen, true);
+    if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
+        game->onResume();
+    }
+}
+
+void PauseScreen::onSoundClick() {
+    const bool muteShown = muteImage && muteImage->activeSelf();
+    runtime().log().error(std::string("onsound Click :0 :  ") + (muteShown ? "True" : "False"));
+    SettingsScript* settings = settingsOf(runtime());
+    GamePlayScript* game = gameOf(runtime());
+    const bool wasOn = settings != nullptr && settings->isSoundEnabled;
+    if (wasOn) {
+        if (game != nullptr) {
+            game->isSoundEnabled = false;
+        }
+        show(soundImage, false);
+        show(muteImage, true);
+    } else {
+        show(soundImage, true);
+        show(muteImage, false);
+        if (game != nullptr) {
+            game->isSoundEnabled = true;
+        }
+        runtime().log().error("onsound Click :0 :  >> ");
+    }
+    if (settings != nullptr) {
+        settings->onMusicClick();
+    }
 }
 
 TypeInfo PauseScreen::describe() {
-    return Describe<PauseScreen>("PauseScreen").op("OpenScreen", &PauseScreen::OpenScreen);
+    return Describe<PauseScreen>("PauseScreen")
+        .field("gameplayScreen", &PauseScreen::gameplayScreen)
+        .required()
+        .field("tweenParent", &PauseScreen::tweenParent)
+        .required()
+        .field("bestScore", &PauseScreen::bestScore)
+        .required()
+        .field("currentScore", &PauseScreen::currentScore)
+        .required()
+        .field("muteImage", &PauseScreen::muteImage)
+        .required()
+        .field("soundImage", &PauseScreen::soundImage)
+        .required()
+        .op("OpenScreen", &PauseScreen::OpenScreen)
+        .op("closeScreen", &PauseScreen::closeScreen)
+        .op("onResumeButtonbClick", &PauseScreen::onResumeButtonbClick)
+        .op("onSoundClick", &PauseScreen::onSoundClick)
+        .op("setSoundSystemUI", &PauseScreen::setSoundSystemUI);
 }
 
 }  // namespace quibbix

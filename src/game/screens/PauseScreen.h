@@ -2,15 +2,34 @@
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
+#include "engine/widgets/Widgets.h"
+#include "game/screens/PopupTransition.h"
 
 namespace quibbix {
 
-// The pause popup. For now it only shows its panel when opened.
+// The pause popup over a running game: the scores, resume, and a second face
+// of the settings screen's music switch.
 class PauseScreen : public Component {
 public:
+    Ref<GameObject> gameplayScreen;
+    Ref<GameObject> tweenParent;
+    Ref<Text> bestScore;
+    Ref<Text> currentScore;
+    Ref<GameObject> muteImage;
+    Ref<GameObject> soundImage;
+
     void OpenScreen();
+    void closeScreen();
+    void onResumeButtonbClick();
+    void onSoundClick();
+    void setSoundSystemUI();
 
     static TypeInfo describe();
+
+private:
+    Routine closeScreen_();
+
+    PopupTransition transition_{0.5F, 0.5F, 0.4F};
 };
 
 }  // namespace quibbix

@@ -1,10 +1,17 @@
 #include "game/screens/SubScreenPopup.h"
 
 #include "engine/Runtime.h"
+#include "game/audio/SettingsScript.h"
 #include "game/gameplay/GamePlayScript.h"
+#include "game/online/NetworkManager.h"
+#include "game/online/SocialScript.h"
+#include "game/screens/ExitScript.h"
 #include "game/screens/FreeGift.h"
+#include "game/screens/GameSelectionScript.h"
 #include "game/screens/HomeScreen.h"
+#include "game/screens/InGamePopup.h"
 #include "game/screens/PauseScreen.h"
+#include "game/screens/ScaleAnimation.h"
 
 namespace quibbix {
 
@@ -16,13 +23,38 @@ SubScreenPopup* SubScreenPopup::Instance(Runtime& runtime) {
     return stored.get();
 }
 
+void SubScreenPopup::update() {
+    // The held state, not the press: a key held since an earlier frame quits too.
+    if (runtime().isKeyHeld("escape")) {
+        runtime().quit();
+    }
+}
+
 TypeInfo SubScreenPopup::describe() {
     return Describe<SubScreenPopup>("SubScreenPopup")
         .staticField("_instance", &SubScreenPopup::_instance)
         .field("gamePlayScreen", &SubScreenPopup::gamePlayScreen)
+        .required()
         .field("homeScreen", &SubScreenPopup::homeScreen)
+        .required()
+        .field("socialScript", &SubScreenPopup::socialScript)
+        .required()
+        .field("inGamepopup", &SubScreenPopup::inGamepopup)
+        .required()
+        .field("networkManager", &SubScreenPopup::networkManager)
+        .required()
+        .field("exitScript", &SubScreenPopup::exitScript)
+        .required()
         .field("pauseScreen", &SubScreenPopup::pauseScreen)
-        .field("freeGiftRef", &SubScreenPopup::freeGiftRef);
+        .required()
+        .field("freeGiftRef", &SubScreenPopup::freeGiftRef)
+        .required()
+        .field("scaleTween", &SubScreenPopup::scaleTween)
+        .required()
+        .field("settingScript", &SubScreenPopup::settingScript)
+        .required()
+        .field("gameSelectionScript", &SubScreenPopup::gameSelectionScript)
+        .required();
 }
 
 }  // namespace quibbix

@@ -276,6 +276,8 @@ TEST_F(GameTest, AFullBarLastsAsLongAsThePaceOfModeAndScore) {
         game.ok("step " + std::to_string(3 * c.framesPerStep));
         EXPECT_TRUE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << c.mode << " at " << c.score;
         game.ok("wait 1");
+        // Above 10 points the offer opened; shut it before its countdown ends the next case's game.
+        game.ok("set FreeGift.active false");
     }
 }
 
@@ -349,7 +351,8 @@ TEST_F(GameTest, PauseAndResumeDuringTheEndWaitsChangeNothing) {
         game.ok("press GamePlayScript.onPauseClick");
         EXPECT_FALSE(game.get("PauseScreen.activeInHierarchy").get<bool>());
         game.ok("call GamePlayScript.onResume");
-        game.ok("wait 20");
+        // The offer ends its game by itself after about 4 s; the way home has long ended after 20 s.
+        game.ok(c.offer ? "wait 2" : "wait 20");
 
         EXPECT_EQ(game.get("LeaderboardScript.submissions").get<int>() - submitted, 1) << "submitted once";
         EXPECT_FALSE(game.get("GameGlobal.timeLimitEnds").get<bool>()) << "it ended on a wrong answer";
@@ -389,7 +392,8 @@ TEST_F(GameTest, ReplayAfterTheEndDoesNotCountTheGameTwice) {
 TEST_F(GameTest, ResumeOnTheUntimedFirstQuestionStartsNothing) {
     play("AnswerTypeGame");
     game.ok("press GamePlayScript.onPauseClick");
-    game.ok("call GamePlayScript.onResume");
+    game.ok("wait 0.5");  // the pause popup has grown; its resume button shuts it again
+    game.ok("press PauseScreen.onResumeButtonbClick");
     game.ok("wait 30");
     EXPECT_FLOAT_EQ(fill(), 1.0F);
     EXPECT_TRUE(shown(kPanel));
@@ -406,7 +410,7 @@ TEST_F(GameTest, PauseRightAfterARightAnswerStillLetsThePlayerAnswerTheNextQuest
         game.ok("wait " + std::to_string(pauseAfter));
         game.ok("press GamePlayScript.onPauseClick");
         game.ok("wait 3");
-        game.ok("call GamePlayScript.onResume");
+        game.ok("press PauseScreen.onResumeButtonbClick");
         game.ok("wait 0.5");
         EXPECT_FLOAT_EQ(fill(), 1.0F) << "the question the transition would have drawn, on a full bar";
         answer(true);
@@ -456,6 +460,8 @@ TEST_F(GameTest, BestScoresAreKeptPerMode) {
 }
 
 TEST_F(GameTest, AbsentBestScoreKeysTakeEvenAZeroScore) {
+    // The home screen's first enable would store 0 under every best-score key first.
+    game.ok("set HomeScreen.active false");
     play("AnswerTypeGame");
     answer(false);
     EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], 0);
@@ -476,7 +482,8 @@ TEST_F(GameTest, TheOfferComesAboveTenPointsOncePerGame) {
     game.ok("wait 2");
     EXPECT_TRUE(shown(kPanel)) << "the controller waits for the offer's outcome";
 
-    game.ok("call GamePlayScript.onShowRewardedVideoClick");
+    // The reward reaches the game through the offer, which closes and uncovers the buttons.
+    game.ok("call FreeGift.closeScreenAfterVideoAd");
     EXPECT_TRUE(game.get("GamePlayScript.showVideoOncePerGame").get<bool>());
     game.ok("wait 2");
     EXPECT_FLOAT_EQ(fill(), 1.0F) << "the bar stays full and still until the player answers";

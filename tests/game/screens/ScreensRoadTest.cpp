@@ -1,0 +1,389 @@
+// The main roads of the screens as a player takes them: only presses, keys,
+// waits and reads, so the scene's bindings and what covers what are tested.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "game/data/GameGlobal.h"
+#include "game/screens/HomeScreen.h"
+#include "support/Harness.h"
+
+namespace quibbix {
+namespace {
+
+class Road : public ::testing::Test {
+protected:
+    explicit Road(test::Harness::Options options = {}) : game(std::move(options)) {}
+
+    void startAtHome() {
+        ASSERT_TRUE(game.start("SplashScene"));
+        // About 2 s at 60 fps; slower where frames are shorter than the splash's 0.01 s step.
+        for (int i = 0; i < 100 && game.cmd("get HomeScreen.path")["ok"] != true; ++i) {
+            game.ok("wait 0.1");
+        }
+        ASSERT_EQ(game.cmd("get HomeScreen.path")["ok"], true) << "the splash loaded MainScene";
+    }
+    void chooseMode(const std::string& op) {
+        game.ok("press GameSelectionScript.OpenScreen");
+        game.ok("wait 0.6");
+        game.ok("press GameSelectionScript." + op);
+        game.ok("press GameSelectionScript.closeScreen");
+        game.ok("wait 0.5");
+    }
+    void playFromHome() {
+        game.ok("press HomeScreen.OnGamePlayClick");
+        game.ok("wait 0.35");
+    }
+    void answer(bool right) {
+        if (game.get("GamePlayScript.currentGameType") == "TrueFalseTypeGame") {
+            const bool statementTrue = game.get("GamePlayScript.ActualTrueFalseAns") == "TRUE";
+            game.ok(statementTrue == right ? "press GamePlayScript.onTrueButtonClicked"
+                                           : "press GamePlayScript.onFalseButtonClicked");
+            return;
+        }
+        static const char* ops[] = {"onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+        const int key = game.get("GamePlayScript.ansValue").get<int>();
+        game.ok(std::string("press GamePlayScript.") + ops[(right ? key : key % 3 + 1) - 1]);
+    }
+    bool shown(const std::string& path) { return game.get(path + ".activeInHierarchy").get<bool>(); }
+    std::map<std::string, int> plays(bool audibleOnly = false) {
+        std::map<std::string, int> counts;
+        for (const auto& event : game.events()) {
+            if (event["kind"] == "sound" && event["op"] == "play" && (!audibleOnly || event["audible"] == true)) {
+                ++counts[event["clip"].get<std::string>()];
+            }
+        }
+        return counts;
+    }
+
+    test::Harness game;
+};
+
+struct ModeCase {
+    const char* chooser;
+    const char* mode;
+    const char* playedKey;
+};
+
+class FreshInstall : public Road, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(FreshInstall, FromTheSplashToTheFirstGameAndItsResult) {
+    const ModeCase c = GetParam();
+    startAtHome();
+    EXPECT_EQ(game.get("HomeScreen.bestScoreText.text"), "Best Score: 0");
+    EXPECT_EQ(game.get("HomeScreen.HighScore_1.text"), "HS: 0");
+    EXPECT_TRUE(shown("HomeScreen.quibbixText"));
+    EXPECT_EQ(game.cmd("pref GAMETYPE")["value"], "AnswerGameType");
+    EXPECT_EQ(plays()["Music"], 1) << "the music starts on a fresh install";
+
+    chooseMode(c.chooser);
+    EXPECT_FALSE(shown("GameSelectionScript"));
+    playFromHome();
+    EXPECT_EQ(game.get("GamePlayScript.currentGameType"), c.mode);
+    EXPECT_EQ(game.get("HomeScreen.social.anchoredPosition")[0], -600.0) << "the menu slid out";
+
+    answer(true);
+    game.ok("wait 0.5");
+    answer(false);
+    game.ok("wait 0.65");
+    EXPECT_FALSE(shown("GamePlayScript"));
+    EXPECT_TRUE(shown("HomeScreen.currentScoreObject"));
+    EXPECT_FALSE(shown("HomeScreen.quibbixText"));
+    EXPECT_EQ(game.get("HomeScreen.currentScoreText.text"), "1");
+    EXPECT_EQ(game.get("HomeScreen.messageText.color"), Json(Codec<Color>::write(GameGlobal::equationTextColorYellow)));
+    const std::string line = game.get("HomeScreen.eaquationText.text").get<std::string>();
+    const std::string shownEquation = game.get("GamePlayScript.equation.text").get<std::string>();
+    if (std::string(c.mode) == "TrueFalseTypeGame") {
+        EXPECT_TRUE(shown("HomeScreen.trueFalseText"));
+        EXPECT_EQ(line, shownEquation);
+        const std::string given = game.get("GamePlayScript.trueFalseAns_Given").get<std::string>();
+        EXPECT_EQ(game.get("HomeScreen.trueFalseText.text"), "is " + given + "?");
+    } else if (std::string(c.mode) == "FillBlacnksTypeGame") {
+        EXPECT_FALSE(shown("HomeScreen.trueFalseText"));
+        EXPECT_EQ(line,
+                  HomeScreen::filledEquation(shownEquation, game.get("GamePlayScript.currentAns").get<std::string>()));
+    } else {
+        EXPECT_EQ(line, game.get("GamePlayScript.currentEquation").get<std::string>() +
+                            game.get("GamePlayScript.currentAns").get<std::string>());
+    }
+    EXPECT_EQ(game.get("HomeScreen.bestScoreText.text"), "Best Score: 1");
+    EXPECT_EQ(game.cmd("pref " + std::string(c.playedKey))["value"], 1) << "the game counts in the statistics";
+    game.ok("wait 0.4");
+    EXPECT_EQ(game.get("HomeScreen.social.anchoredPosition")[0], -400.0) << "and the menu slid back";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, FreshInstall,
+                         ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
+                                           ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
+                                           ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
+                         [](const auto& param) { return std::string(param.param.mode); });
+
+TEST_F(Road, PauseShowsTheScoresSwitchesTheSoundAndResumes) {
+    startAtHome();
+    playFromHome();
+    for (int i = 0; i < 3; ++i) {
+        answer(true);
+        game.ok("wait 0.5");
+    }
+    const int score = game.get("GamePlayScript.currentScore").get<int>();
+    game.ok("wait 0.3");
+    game.ok("press GamePlayScript.onPauseClick");
+    EXPECT_FALSE(game.cmd("press GamePlayScript.onAnsButtonOneClick")["ok"]) << "the pause covers the game";
+    game.ok("wait 0.5");
+    const float paused = game.get("GamePlayScript.fillAmount.fillAmount").get<float>();
+    EXPECT_EQ(game.get("PauseScreen.currentScore.text"), "Current Score: " + std::to_string(score));
+    EXPECT_EQ(game.get("PauseScreen.bestScore.text"), "Best Score: " + std::to_string(score));
+    EXPECT_TRUE(shown("PauseScreen.soundImage"));
+    game.events();
+
+    game.ok("press PauseScreen.onSoundClick");
+    EXPECT_EQ(game.cmd("pref MUSIC")["value"], 0);
+    EXPECT_FALSE(shown("PauseScreen.soundImage"));
+    EXPECT_TRUE(shown("PauseScreen.muteImage"));
+    EXPECT_FALSE(game.get("GamePlayScript.isSoundEnabled").get<bool>());
+    EXPECT_FALSE(game.get("SettingsScript.isSoundEnabled").get<bool>());
+    bool musicStopped = false;
+    for (const auto& event : game.events()) {
+        musicStopped = musicStopped || (event["kind"] == "sound" && event["op"] == "stop" && event["clip"] == "Music");
+    }
+    EXPECT_TRUE(musicStopped);
+
+    game.ok("press PauseScreen.onSoundClick");
+    EXPECT_EQ(game.cmd("pref MUSIC")["value"], 1);
+    EXPECT_TRUE(shown("PauseScreen.soundImage"));
+    EXPECT_TRUE(game.get("GamePlayScript.isSoundEnabled").get<bool>());
+    EXPECT_EQ(plays()["Music"], 1) << "the music starts again";
+
+    game.ok("wait 1");
+    EXPECT_FLOAT_EQ(game.get("GamePlayScript.fillAmount.fillAmount").get<float>(), paused) << "the bar stands still";
+    game.ok("press PauseScreen.onResumeButtonbClick");
+    game.ok("wait 0.5");
+    EXPECT_FALSE(shown("PauseScreen"));
+    EXPECT_LT(game.get("GamePlayScript.fillAmount.fillAmount").get<float>(), paused) << "and drains on";
+    answer(true);
+    EXPECT_GT(game.get("GamePlayScript.currentScore").get<int>(), score) << "the buttons take presses again";
+}
+
+// Enough right answers on a full bar for the offer (above 10 points), then a wrong one.
+void earnTheOffer(test::Harness& game) {
+    while (game.get("GamePlayScript.currentScore").get<int>() <= 10) {
+        const int key = game.get("GamePlayScript.ansValue").get<int>();
+        static const char* ops[] = {"onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+        game.ok(std::string("press GamePlayScript.") + ops[key - 1]);
+        game.ok("wait 0.55");  // the next question, drawn 0.5 s later on a frame boundary
+    }
+    const int key = game.get("GamePlayScript.ansValue").get<int>();
+    static const char* ops[] = {"onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+    game.ok(std::string("press GamePlayScript.") + ops[key % 3]);
+    game.ok("wait 0.3");
+}
+
+class OfferAtFps : public Road, public ::testing::WithParamInterface<double> {
+protected:
+    static test::Harness::Options at(double fps) {
+        test::Harness::Options options;
+        options.fps = fps;
+        return options;
+    }
+    OfferAtFps() : Road(at(GetParam())) {}
+};
+
+TEST_P(OfferAtFps, CountsDownForAboutFourSecondsThenGoesHome) {
+    startAtHome();
+    playFromHome();
+    earnTheOffer(game);
+    ASSERT_TRUE(shown("FreeGift")) << "the offer opened";
+    EXPECT_FALSE(game.cmd("press GamePlayScript.onPauseClick")["ok"]) << "the offer covers the game";
+    game.ok("wait 3.9");
+    EXPECT_TRUE(shown("FreeGift")) << "still counting at " << GetParam() << " fps";
+    EXPECT_GT(game.get("FreeGift.pBar.fillAmount").get<float>(), 0.0F);
+    game.ok("wait 0.8");
+    EXPECT_FALSE(shown("FreeGift")) << "closed and hidden by 4.7 s";
+    game.ok("wait 0.35");
+    EXPECT_FALSE(shown("GamePlayScript"));
+    EXPECT_TRUE(shown("HomeScreen.currentScoreObject")) << "the result display took over";
+    EXPECT_GT(game.get("HomeScreen.currentScoreText.text").get<std::string>().size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, OfferAtFps, ::testing::Values(60.0, 30.0, 144.0),
+                         [](const auto& param) { return std::to_string(static_cast<int>(param.param)) + "fps"; });
+
+TEST_F(Road, ALateRewardLeavesTheNextGamesOfferAbleToEndIt) {
+    startAtHome();
+    playFromHome();
+    earnTheOffer(game);
+    game.ok("wait 0.5");
+    game.ok("press FreeGift.closeScreen");
+    game.ok("wait 1");
+    game.ok("call FreeGift.closeScreenAfterVideoAd");  // the ads SDK's late event
+    EXPECT_FALSE(game.get("FreeGift.isGameScreenNeedToClose").get<bool>());
+    EXPECT_FALSE(game.get("GamePlayScript.showVideoOncePerGame").get<bool>()) << "the ended game did not go on";
+}
+
+TEST_F(Road, SettingsSwitchesActOnTheSourcesAndEffectsComeBackWhole) {
+    startAtHome();
+    game.ok("press HomeScreen.onSettingButtonClick");
+    EXPECT_FALSE(game.cmd("press HomeScreen.OnGamePlayClick")["ok"]) << "settings cover the home screen";
+    game.ok("wait 0.6");
+    EXPECT_EQ(game.get("SettingsScript.version.text"), "Version " + std::string(QUIBBIX_VERSION));
+    EXPECT_EQ(game.cmd("pref MUSIC")["value"], 1) << "a fresh install stores the music switch on";
+    game.events();
+
+    game.ok("press SettingsScript.onMusicClick");
+    EXPECT_EQ(game.cmd("pref MUSIC")["value"], 0);
+    EXPECT_TRUE(shown("SettingsScript.muteImage"));
+    game.events();
+    game.ok("press SettingsScript.onEditNAmeClick");
+    EXPECT_EQ(plays(true)["ButtonSound"], 0) << "the music switch silences the button sound";
+    game.ok("press SettingsScript.onSaveButtonClick");
+    game.ok("press SettingsScript.onMusicClick");
+    EXPECT_EQ(game.cmd("pref MUSIC")["value"], 1);
+    EXPECT_EQ(plays(true)["Music"], 1);
+
+    game.ok("press SettingsScript.onSFXClick");
+    EXPECT_EQ(game.get("SettingsScript.sfx.text"), "OFF");
+    EXPECT_EQ(game.cmd("pref SFX")["value"], 0);
+    game.events();
+    game.ok("press SettingsScript.onEditNAmeClick");
+    EXPECT_EQ(plays(true)["ButtonSound"], 0) << "effects off silence the buttons too";
+    game.ok("press SettingsScript.onSaveButtonClick");
+    game.ok("press SettingsScript.onSFXClick");
+    EXPECT_EQ(game.get("SettingsScript.sfx.text"), "ON");
+    EXPECT_EQ(game.cmd("pref SFX")["value"], 1);
+    game.ok("press SettingsScript.closeScreen");
+    game.ok("wait 0.5");
+
+    // Every game sound sounds again after effects off and on.
+    game.events();
+    playFromHome();
+    answer(true);
+    game.ok("wait 0.5");
+    answer(false);
+    game.ok("wait 0.7");
+    auto audible = plays(true);
+    for (const char* clip : {"Sound_6", "Sound_4", "Sound_1", "Oh-No-Sound", "LoughSound", "ButtonSound"}) {
+        EXPECT_GE(audible[clip], 1) << clip;
+    }
+}
+
+TEST_F(Road, TheNameEditorKeepsANameAndAnEmptyOneKeepsTheOld) {
+    startAtHome();
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    EXPECT_EQ(game.get("SettingsScript.playerName.text"), "Player");
+    game.ok("press SettingsScript.onEditNAmeClick");
+    EXPECT_TRUE(shown("SettingsScript.inputNameField"));
+    game.ok("set SettingsScript.inputField.text \"  Ada  \"");  // what the player types
+    game.ok("press SettingsScript.onSaveButtonClick");
+    EXPECT_FALSE(shown("SettingsScript.inputNameField"));
+    EXPECT_EQ(game.get("SettingsScript.playerName.text"), "Ada");
+    EXPECT_EQ(game.cmd("pref PlayerName")["value"], "Ada");
+    game.ok("press SettingsScript.onEditNAmeClick");
+    game.ok("set SettingsScript.inputField.text \"   \"");
+    game.ok("press SettingsScript.onSaveButtonClick");
+    EXPECT_EQ(game.cmd("pref PlayerName")["value"], "Ada");
+}
+
+TEST_F(Road, StatisticsMissionsAndHelpOpenAndGoBack) {
+    startAtHome();
+    playFromHome();
+    answer(true);
+    game.ok("wait 0.5");
+    answer(false);
+    game.ok("wait 0.7");
+    game.ok("press HomeScreen.onPlayerstatsClick");
+    EXPECT_EQ(game.get("PlayerStatsPanel.gamesPlayed.text"), "Games played: 1");
+    EXPECT_EQ(game.get("PlayerStatsPanel.modeLines[0].text"), "Answer: 1 games, best 1");
+    EXPECT_FALSE(game.cmd("press HomeScreen.onMissionClick")["ok"]) << "the panel covers the menu";
+    game.ok("press InfoPanel.Hide");
+    EXPECT_FALSE(shown("PlayerStatsPanel"));
+
+    game.ok("press HomeScreen.onMissionClick");
+    EXPECT_EQ(game.get("MissionPanel.titles[0].text"), "Play 10 games");
+    EXPECT_EQ(game.get("MissionPanel.progressTexts[0].text"), "1 / 10");
+    EXPECT_FLOAT_EQ(game.get("MissionPanel.progressBars[0].fillAmount").get<float>(), 0.1F);
+    game.ok("press InfoPanel.Hide");
+    EXPECT_FALSE(shown("MissionPanel"));
+
+    game.ok("press HomeScreen.onHeplAndRulesScreenClick");
+    EXPECT_TRUE(game.get("InfoPanel[2].activeInHierarchy").get<bool>()) << "the help button shows how to play";
+    game.ok("press InfoPanel.Hide");
+    EXPECT_FALSE(game.get("InfoPanel[2].activeInHierarchy").get<bool>());
+}
+
+TEST_F(Road, PolicyPagesOpenOnlyWebAddresses) {
+    test::Harness::Options options;
+    options.config.privacyPolicyUrl = "https://quibbix.example/privacy";
+    options.config.termsUrl = "javascript:alert(1)";
+    test::Harness local(options);
+    ASSERT_TRUE(local.start("MainScene"));
+    local.ok("step");
+    local.ok("press HomeScreen.onSettingButtonClick");
+    local.ok("wait 0.6");
+    local.events();
+    local.ok("press SettingsScript.onPrivacyPolicyClick");
+    local.ok("press SettingsScript.onTermsAndCondiotionClick");
+    std::vector<std::string> opened;
+    int refusals = 0;
+    for (const auto& event : local.events()) {
+        if (event["kind"] == "open") {
+            opened.push_back(event["address"].get<std::string>());
+        }
+        refusals += event["kind"] == "log" && event["level"] == "error" &&
+                    event["text"].get<std::string>().find("refused to open") != std::string::npos;
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"https://quibbix.example/privacy"});
+    EXPECT_EQ(refusals, 1);
+}
+
+struct BackKeyCase {
+    const char* where;
+    const char* open;  // a press that leads there
+};
+
+class BackKey : public Road, public ::testing::WithParamInterface<BackKeyCase> {};
+
+TEST_P(BackKey, QuitsAtTheNextFrameWithoutAsking) {
+    startAtHome();
+    game.ok(std::string("press ") + GetParam().open);
+    game.ok("wait 0.6");
+    game.ok("key escape down");
+    const Json reply = game.ok("step");
+    EXPECT_EQ(reply["quit"], true) << GetParam().where;
+    EXPECT_FALSE(shown("ExitScript")) << "no confirmation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Anywhere, BackKey,
+                         ::testing::Values(BackKeyCase{"game", "HomeScreen.OnGamePlayClick"},
+                                           BackKeyCase{"settings", "HomeScreen.onSettingButtonClick"},
+                                           BackKeyCase{"mode", "GameSelectionScript.OpenScreen"}),
+                         [](const auto& param) { return std::string(param.param.where); });
+
+TEST_F(Road, TheExitConfirmationOpensFromItsControlAndItsNoKeepsPlaying) {
+    startAtHome();
+    game.ok("press ExitScript.OpenScreen");
+    game.ok("wait 0.6");
+    game.ok("press ExitScript.onCancelClick");
+    EXPECT_NE(game.ok("wait 0.3")["quit"], true);
+    EXPECT_FALSE(shown("ExitScript"));
+    game.ok("press ExitScript.OpenScreen");
+    game.ok("wait 0.6");
+    game.ok("press ExitScript.onYesClick");
+    EXPECT_EQ(game.ok("step")["quit"], true);
+}
+
+TEST_F(Road, AfterAReplayTheRegistryIsTheNewScenes) {
+    startAtHome();
+    playFromHome();
+    const Json before = game.get("SubScreenPopup._instance");
+    game.ok("call GamePlayScript.onReplayClick");
+    game.ok("step");
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    EXPECT_TRUE(shown("SettingsScript")) << "the new scene's registry opens the new scene's settings";
+    EXPECT_EQ(game.get("SubScreenPopup._instance"), before) << "the same path, a new registry";
+}
+
+}  // namespace
+}  // namespace quibbix
