@@ -1,5 +1,5 @@
-// quibbix: the game's executable. Until the desktop front end exists, the game
-// runs headless, driven through the control protocol on stdin and stdout.
+// quibbix: the game's executable: a window to play in, or headless and driven
+// through the control protocol on stdin and stdout.
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -9,6 +9,7 @@
 
 #include "app/DataFiles.h"
 #include "app/HeadlessGame.h"
+#include "desktop/DesktopGame.h"
 #include "services/AppConfig.h"
 #include "services/FilePreferenceStore.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr int kBadStart = 2;
 // The run ended with preferences that could not be written.
 constexpr int kUnsaved = 1;
+// SDL or the fonts could not start.
+constexpr int kPlatformFailure = 1;
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
@@ -37,6 +40,11 @@ int main(int argc, char** argv) {
     std::string prefsFile;
     std::string configFile;
     std::string scene = "SplashScene";
+    bool windowed = false;
+    bool fullscreen = false;
+    std::string rendererName = "software";
+    std::string windowSize;
+    std::string fontsFolder;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -47,11 +55,23 @@ int main(int argc, char** argv) {
     cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
     cli.add_option("--config", configFile, "Settings file (default: the installed app.json)");
     cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
+    auto* windowedFlag = cli.add_flag("--windowed", windowed, "Play in a window (the default)");
+    cli.add_flag("--fullscreen", fullscreen, "Play full screen (F11 toggles)")->excludes(windowedFlag);
+    cli.add_option("--renderer", rendererName, "How the window is drawn")
+        ->check(CLI::IsMember({"software", "accelerated"}))
+        ->capture_default_str();
+    cli.add_option("--window-size", windowSize, "The window's size in points, WxH (default: fits the display)")
+        ->check([](const std::string& text) {
+            int w = 0;
+            int h = 0;
+            char extra = 0;
+            return std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 && w <= 16384 &&
+                           h <= 16384
+                       ? std::string()
+                       : std::string("takes WxH, such as 540x960");
+        });
+    cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
     CLI11_PARSE(cli, argc, argv);
-
-    if (!headless || !control) {
-        std::fprintf(stderr, "quibbix: the desktop front end is not built yet; running --headless --control\n");
-    }
 
     const DataFiles data = DataFiles::find();
     if (data.scenesFolder.empty()) {
@@ -71,11 +91,36 @@ int main(int argc, char** argv) {
         return kBadStart;
     }
 
+    const std::filesystem::path preferences =
+        prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile);
+    if (!headless) {
+        DesktopGame::Options options;
+        options.seed = seed;
+        options.fps = fps;
+        options.control = control;
+        options.scenesFolder = data.scenesFolder;
+        options.preferencesFile = preferences;
+        options.config = *config;
+        options.scene = scene;
+        options.fullscreen = fullscreen;
+        options.accelerated = rendererName == "accelerated";
+        options.fontsFolder = fontsFolder;
+        if (!windowSize.empty()) {
+            std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
+        }
+        DesktopGame game(std::move(options));
+        if (!game.start(error)) {
+            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+            return game.failure() == DesktopGame::Failure::Scene ? kBadStart : kPlatformFailure;
+        }
+        return game.run();
+    }
+
     HeadlessGame::Options options;
     options.seed = seed;
     options.fps = fps;
     options.scenesFolder = data.scenesFolder;
-    options.preferencesFile = prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile);
+    options.preferencesFile = preferences;
     options.config = *config;
     HeadlessGame game(std::move(options));
     if (!game.start(scene, error)) {

@@ -104,6 +104,11 @@ Json ControlSession::execute(const std::string& line) {
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
+    if (extra_) {
+        if (auto reply = extra_(command, rest)) {
+            return *reply;
+        }
+    }
     if (command == "step") {
         std::uint64_t frames = 1;
         if (!rest.empty() && !parseCount(rest, frames)) {

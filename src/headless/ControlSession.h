@@ -28,6 +28,10 @@ public:
     void shutDown();
     // The hook saves what must survive and gives the reason when it could not.
     void setShutdownHook(std::function<std::string()> hook) { shutdownHook_ = std::move(hook); }
+    // A front end's own commands (the window's `click`, `screenshot`): asked
+    // first; no reply means the command is not one of its own.
+    using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
+    void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -48,6 +52,7 @@ private:
     bool shutDown_ = false;
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
+    ExtraCommands extra_;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

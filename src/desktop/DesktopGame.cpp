@@ -1,0 +1,699 @@
+#include "desktop/DesktopGame.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+
+#include "desktop/Icon.h"
+#include "desktop/KeyMap.h"
+#include "engine/HitTest.h"
+#include "engine/widgets/Widgets.h"
+
+namespace quibbix {
+
+namespace {
+
+constexpr double kLongestFrame = 0.1;
+constexpr double kCaretPeriod = 1.0;
+constexpr int kIconSize = 128;
+
+GameHost::Options hostOptions(const DesktopGame::Options& options) {
+    GameHost::Options host;
+    host.seed = options.seed;
+    host.scenesFolder = options.scenesFolder;
+    host.preferencesFile = options.preferencesFile;
+    host.echoLogToStderr = options.echoLogToStderr;
+    host.extraTypes = options.extraTypes;
+    return host;
+}
+
+Json refusal(const std::string& error) {
+    return {{"ok", false}, {"error", error}};
+}
+
+std::string sdlError(const std::string& what) {
+    return what + ": " + SDL_GetError();
+}
+
+// A portrait window as tall as most of the display, or half the canvas.
+void defaultWindowSize(int& width, int& height) {
+    width = 540;
+    height = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200) {
+        height = std::min(static_cast<int>(usable.h * 0.9), 1920);
+        width = height * 9 / 16;
+    }
+}
+
+std::size_t utf8Length(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
+}
+
+void mix(std::uint64_t& h, std::uint64_t value) {
+    h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U);
+}
+
+std::uint64_t bits(float value) {
+    std::uint32_t out = 0;
+    static_assert(sizeof(out) == sizeof(value));
+    std::memcpy(&out, &value, sizeof(out));
+    return out;
+}
+
+bool parseInt(const std::string& text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || value < -100000 || value > 100000) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+DesktopGame::DesktopGame(Options options)
+    : options_(std::move(options)),
+      host_(hostOptions(options_)),
+      audio_(host_.runtime().events(), host_.runtime().timeSource()),
+      addresses_(host_.runtime().events()) {}
+
+DesktopGame::~DesktopGame() {
+    shutDown();
+    session_.reset();
+    // The scene holds audio sources and handles: it goes before the services,
+    // and the textures before the renderer.
+    host_.tearDown();
+    renderer_.reset();
+    fonts_.reset();
+    if (sdlRenderer_ != nullptr) {
+        SDL_DestroyRenderer(sdlRenderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    if (sdlStarted_) {
+        SDL_Quit();
+    }
+}
+
+bool DesktopGame::start(std::string& error) {
+    // What can fail without a window is tried first, so a bad start never
+    // flashes one.
+    fonts_ = Fonts::open(options_.fontsFolder, error);
+    if (!fonts_) {
+        failure_ = Failure::Platform;
+        return false;
+    }
+    const bool opened =
+        options_.sceneText.empty() ? host_.open(options_.scene, error) : host_.openText(options_.sceneText, error);
+    if (!opened) {
+        failure_ = Failure::Scene;
+        return false;
+    }
+    if (!openWindow(error)) {
+        failure_ = Failure::Platform;
+        return false;
+    }
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config});
+    if (options_.control) {
+        session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+        session_->setShutdownHook([this] {
+            host_.shutDown();
+            return host_.unsavedPreferences().value_or("");
+        });
+        session_->setExtraCommands(
+            [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
+    }
+    host_.begin(*platform_);
+    refreshLayout();
+    return true;
+}
+
+bool DesktopGame::openWindow(std::string& error) {
+    // The software renderer draws into the window's own framebuffer, not
+    // through an emulated GL: a third of the CPU, a seventh of the memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options_.accelerated ? "1" : "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.accelerated ? "" : "software");
+    // Mouse events stay mouse events; a touch's own mouse copy is skipped below.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = sdlError("cannot start SDL's video");
+        return false;
+    }
+    sdlStarted_ = true;
+    int width = options_.windowWidth;
+    int height = options_.windowHeight;
+    if (width <= 0 || height <= 0) {
+        defaultWindowSize(width, height);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow("Quibbix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) {
+        error = sdlError("cannot open the window");
+        return false;
+    }
+    const RgbaImage icon = drawIcon(kIconSize, *fonts_);
+    if (!icon.pixels.empty()) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()), icon.width, icon.height,
+                                               32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface != nullptr) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    const Uint32 rendererFlags =
+        options_.accelerated ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE;
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
+    if (sdlRenderer_ == nullptr) {
+        error = sdlError(options_.accelerated ? "cannot start the accelerated renderer" : "cannot start the renderer");
+        return false;
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_);
+    // Typed text only while an input field has the focus.
+    SDL_StopTextInput();
+    updateLetterbox();
+    return true;
+}
+
+void DesktopGame::updateLetterbox() {
+    int w = 0;
+    int h = 0;
+    int dw = 0;
+    int dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh) != 0) {
+        dw = w;
+        dh = h;
+    }
+    box_ = minimised_ ? Letterbox() : Letterbox(w, h, dw, dh);
+    needsDraw_ = true;
+}
+
+void DesktopGame::refreshLayout() {
+    list_ = builder_.build(host_.runtime().roots());
+    InputField* field = focusedField_.get();
+    if (field == nullptr) {
+        return;
+    }
+    if (!field->gameObject().activeInHierarchy() || !field->interactable) {
+        focusField(nullptr);
+        return;
+    }
+    for (DrawCommand& command : list_.commands) {
+        if (command.kind == DrawKind::InputField && command.owner == &field->gameObject()) {
+            command.focused = true;
+        }
+    }
+}
+
+std::uint64_t DesktopGame::signature() const {
+    std::uint64_t h = 1469598103934665603ULL;
+    mix(h, static_cast<std::uint64_t>(box_.drawableWidth()) << 32U | static_cast<std::uint32_t>(box_.drawableHeight()));
+    mix(h, bits(box_.scale()));
+    mix(h, std::hash<const void*>{}(holding_ ? held_.get() : nullptr));
+    const bool caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+    mix(h, caretOn ? 1U : 0U);
+    for (const DrawCommand& c : list_.commands) {
+        mix(h, static_cast<std::uint64_t>(c.kind) | static_cast<std::uint64_t>(c.alignment) << 8U |
+                   static_cast<std::uint64_t>(c.direction) << 16U | static_cast<std::uint64_t>(c.bold) << 24U |
+                   static_cast<std::uint64_t>(c.focused) << 25U | static_cast<std::uint64_t>(c.disabled) << 26U);
+        for (const float f : {c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.color.r, c.color.g, c.color.b, c.color.a,
+                              c.cornerRadius, c.fontSize, c.fillAmount, c.value01, c.trackColor.a}) {
+            mix(h, bits(f));
+        }
+        mix(h, std::hash<const void*>{}(c.button));
+        if (!c.text.empty()) {
+            mix(h, std::hash<std::string_view>{}(c.text));
+        }
+    }
+    return h;
+}
+
+bool DesktopGame::redraw(bool force) {
+    if (renderer_ == nullptr) {
+        return false;
+    }
+    const std::uint64_t now = signature();
+    if (!force && !needsDraw_ && now == drawnSignature_) {
+        return false;
+    }
+    if (minimised_ || !box_.visible()) {
+        // Nothing to see; draw in full once the window is back.
+        needsDraw_ = true;
+        return false;
+    }
+    Renderer::Looks looks;
+    looks.pressed = holding_ ? held_.get() : nullptr;
+    looks.caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+    renderer_->draw(list_, box_, looks);
+    SDL_RenderPresent(sdlRenderer_);
+    drawnSignature_ = now;
+    needsDraw_ = false;
+    ++framesDrawn_;
+    return true;
+}
+
+bool DesktopGame::capture(RgbaImage& image, std::string& error) {
+    refreshLayout();
+    if (!box_.visible()) {
+        error = "the window shows nothing to capture";
+        return false;
+    }
+    Renderer::Looks looks;
+    looks.pressed = holding_ ? held_.get() : nullptr;
+    renderer_->draw(list_, box_, looks);
+    image.width = box_.drawableWidth();
+    image.height = box_.drawableHeight();
+    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4U, 0);
+    const bool read =
+        SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) == 0;
+    SDL_RenderPresent(sdlRenderer_);
+    drawnSignature_ = signature();
+    needsDraw_ = false;
+    ++framesDrawn_;
+    if (!read) {
+        error = sdlError("cannot read the frame");
+        return false;
+    }
+    // The window has no transparency: what is shown is opaque.
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = 255;
+    }
+    return true;
+}
+
+bool DesktopGame::screenshot(const std::filesystem::path& file, std::string& error) {
+    RgbaImage image;
+    return capture(image, error) && writePng(file, image, error);
+}
+
+void DesktopGame::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            updateLetterbox();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            updateLetterbox();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimised_ = false;
+            updateLetterbox();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            needsDraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Under the protocol, focus changes come as `focus` commands only,
+            // so that a run does not depend on the desktop.
+            if (!options_.control) {
+                host_.runtime().notifyFocus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !holding_) {
+            holdingTouch_ = false;
+            pointerDown(box_.windowToCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && holding_ &&
+            !holdingTouch_) {
+            pointerUp(box_.windowToCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        }
+        break;
+    case SDL_FINGERDOWN:
+        if (!holding_) {
+            holdingTouch_ = true;
+            finger_ = event.tfinger.fingerId;
+            pointerDown(box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
+        }
+        break;
+    case SDL_FINGERUP:
+        if (holding_ && holdingTouch_ && event.tfinger.fingerId == finger_) {
+            pointerUp(box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
+        }
+        break;
+    case SDL_KEYDOWN:
+        keyDown(event.key);
+        break;
+    case SDL_KEYUP:
+        keyUp(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        typeText(event.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+void DesktopGame::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handleEvent(event);
+    }
+}
+
+void DesktopGame::pointerDown(std::optional<Vec2> point) {
+    if (!point) {
+        return;
+    }
+    holding_ = true;
+    held_ = host_.runtime().hitTest(point->x, point->y).pressed;
+    focusField(held_ ? nullptr : inputFieldAt(*point));
+}
+
+void DesktopGame::pointerUp(std::optional<Vec2> point) {
+    holding_ = false;
+    Button* button = held_.get();
+    held_.reset();
+    // A press counts where it began and ended on the same shown button.
+    if (button == nullptr || !point || host_.runtime().hitTest(point->x, point->y).pressed != button) {
+        return;
+    }
+    tap(*point);
+}
+
+void DesktopGame::tap(Vec2 point) {
+    const HitResult hit = host_.runtime().tap(point.x, point.y);
+    if (hit.pressed != nullptr) {
+        lastPressed_ = hit.target->path();
+    }
+    refreshLayout();
+}
+
+InputField* DesktopGame::inputFieldAt(Vec2 point) const {
+    // The topmost field under the point, unless something that takes taps
+    // lies over it.
+    const auto& layout = builder_.layout();
+    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
+        if (!node->rect.contains(point.x, point.y)) {
+            continue;
+        }
+        if (auto* field = node->object->getComponent<InputField>(); field != nullptr) {
+            return field->interactable ? field : nullptr;
+        }
+        const auto* image = node->object->getComponent<Image>();
+        if ((node->button != nullptr && &node->button->gameObject() == node->object) ||
+            (image != nullptr && image->blocksPresses)) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+Button* DesktopGame::shownButtonBoundTo(std::string_view operation) const {
+    for (const LayoutNode& node : builder_.layout()) {
+        Button* button = node.button;
+        if (button != nullptr && &button->gameObject() == node.object && button->interactable &&
+            button->isBoundTo(operation)) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
+    if (focusedField_) {
+        // Editing: the keys edit the field, Return and Escape end it.
+        if (key.keysym.sym == SDLK_BACKSPACE) {
+            std::string& text = focusedField_->text;
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) {
+                text.pop_back();
+            }
+            if (!text.empty()) {
+                text.pop_back();
+            }
+        } else if (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER || key.keysym.sym == SDLK_ESCAPE) {
+            focusField(nullptr);
+        }
+        refreshLayout();
+        return;
+    }
+    const KeyCommand command = mapKey(key.keysym.sym);
+    switch (command.kind) {
+    case KeyCommand::Kind::None:
+        break;
+    case KeyCommand::Kind::Hold:
+        host_.runtime().setKeyHeld(std::string(command.key), true);
+        break;
+    case KeyCommand::Kind::ToggleFullscreen:
+        if (key.repeat == 0) {
+            toggleFullscreen();
+        }
+        break;
+    case KeyCommand::Kind::Press: {
+        if (key.repeat != 0) {
+            break;
+        }
+        // As a tap at the button's middle: nothing happens when it is covered.
+        Button* button = shownButtonBoundTo(command.operation);
+        const LayoutNode* node = button != nullptr ? findNode(builder_.layout(), button->gameObject()) : nullptr;
+        if (node == nullptr) {
+            break;
+        }
+        const Vec2 middle{node->rect.x + node->rect.w / 2.0F, node->rect.y + node->rect.h / 2.0F};
+        if (host_.runtime().hitTest(middle.x, middle.y).pressed == button) {
+            tap(middle);
+        }
+        break;
+    }
+    }
+}
+
+void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
+    const KeyCommand command = mapKey(key.keysym.sym);
+    if (command.kind == KeyCommand::Kind::Hold) {
+        host_.runtime().setKeyHeld(std::string(command.key), false);
+    }
+}
+
+void DesktopGame::focusField(InputField* field) {
+    if (field == focusedField_.get()) {
+        return;
+    }
+    focusedField_ = field;
+    caretClock_ = 0.0;
+    if (field != nullptr) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+    needsDraw_ = true;
+}
+
+void DesktopGame::typeText(const char* utf8) {
+    InputField* field = focusedField_.get();
+    if (field == nullptr) {
+        return;
+    }
+    const std::string_view typed(utf8);
+    std::size_t length = utf8Length(field->text);
+    for (std::size_t i = 0; i < typed.size();) {
+        std::size_t next = i + 1;
+        while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0U) == 0x80U) {
+            ++next;
+        }
+        if (field->characterLimit > 0 && length >= static_cast<std::size_t>(field->characterLimit)) {
+            break;
+        }
+        field->text.append(typed.substr(i, next - i));
+        ++length;
+        i = next;
+    }
+    caretClock_ = 0.0;
+    refreshLayout();
+}
+
+void DesktopGame::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    updateLetterbox();
+}
+
+std::optional<Json> DesktopGame::windowCommand(const std::string& command, const std::string& rest) {
+    if (command == "click") {
+        if (session_->gameQuit()) {
+            return refusal("the game has quit");
+        }
+        char* end = nullptr;
+        const double x = std::strtod(rest.c_str(), &end);
+        const char* afterX = end;
+        const double y = std::strtod(afterX, &end);
+        if (rest.empty() || end == afterX || *end != '\0' || !std::isfinite(x) || !std::isfinite(y)) {
+            return refusal("usage: click X Y (window pixels)");
+        }
+        // A real click's events, through the same handling as the mouse's.
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.windowID = SDL_GetWindowID(window_);
+        event.button.which = 0;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = SDL_PRESSED;
+        event.button.clicks = 1;
+        event.button.x = static_cast<Sint32>(std::lround(x));
+        event.button.y = static_cast<Sint32>(std::lround(y));
+        lastPressed_.clear();
+        SDL_PushEvent(&event);
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+        pumpEvents();
+        Json reply{{"ok", true}};
+        reply["button"] = lastPressed_.empty() ? Json(nullptr) : Json(lastPressed_);
+        return reply;
+    }
+    if (command == "screenshot") {
+        if (rest.empty()) {
+            return refusal("usage: screenshot FILE.png");
+        }
+        std::string error;
+        if (!screenshot(rest, error)) {
+            return refusal(error);
+        }
+        return Json{{"ok", true}, {"width", box_.drawableWidth()}, {"height", box_.drawableHeight()}};
+    }
+    if (command == "resize") {
+        const auto space = rest.find(' ');
+        int w = 0;
+        int h = 0;
+        if (space == std::string::npos || !parseInt(rest.substr(0, space), w) || !parseInt(rest.substr(space + 1), h) ||
+            w < 1 || h < 1) {
+            return refusal("usage: resize W H (window points, at least 1)");
+        }
+        SDL_SetWindowSize(window_, w, h);
+        pumpEvents();
+        updateLetterbox();
+        return Json{{"ok", true}, {"width", box_.drawableWidth()}, {"height", box_.drawableHeight()}};
+    }
+    return std::nullopt;
+}
+
+Json DesktopGame::execute(const std::string& line) {
+    if (session_ == nullptr) {
+        return refusal("not under control");
+    }
+    Json reply = session_->execute(line);
+    refreshLayout();
+    return reply;
+}
+
+void DesktopGame::shutDown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (session_ != nullptr) {
+        session_->shutDown();
+    } else {
+        host_.shutDown();
+    }
+}
+
+int DesktopGame::run() {
+    return options_.control ? runControl() : runPlay();
+}
+
+int DesktopGame::runPlay() {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto now = [frequency] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
+    SDL_DisplayMode mode;
+    const int refresh =
+        SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 30 ? mode.refresh_rate : 60;
+    const double period = 1.0 / refresh;
+    double last = now();
+    double deadline = last + period;
+    redraw(true);
+    while (!closed_) {
+        pumpEvents();
+        if (closed_) {
+            break;
+        }
+        const double start = now();
+        const double frameTime = std::clamp(start - last, 0.0, kLongestFrame);
+        last = start;
+        caretClock_ += frameTime;
+        host_.frame(frameTime);
+        if (host_.quitRequested()) {
+            break;
+        }
+        refreshLayout();
+        redraw(false);
+        // Paced by the clock, not by spinning: sleep to the next frame's time.
+        const double wait = deadline - now();
+        if (wait > 0.0) {
+            SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+            deadline += period;
+        } else {
+            deadline = now() + period;
+        }
+    }
+    shutDown();
+    return 0;
+}
+
+int DesktopGame::runControl() {
+    redraw(true);
+    std::string pending;
+    bool inputOpen = true;
+    char buffer[4096];
+    while (inputOpen && !finished()) {
+        pumpEvents();
+        redraw(false);
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 16);
+        if (ready <= 0) {
+            continue;
+        }
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            inputOpen = false;
+        } else {
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (std::size_t newline = pending.find('\n'); newline != std::string::npos && !finished();
+             newline = pending.find('\n')) {
+            const std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            std::cout << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+                      << std::flush;
+            redraw(false);
+        }
+        if (!inputOpen && !pending.empty() && !finished()) {
+            std::cout << execute(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+                      << std::flush;
+        }
+    }
+    shutDown();
+    return 0;
+}
+
+}  // namespace quibbix

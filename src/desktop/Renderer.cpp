@@ -1,0 +1,249 @@
+#include "desktop/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quibbix {
+
+namespace {
+
+constexpr Color kDefaultBar{0.055F, 0.082F, 0.15F, 1.0F};
+
+Uint8 channel(float value) {
+    return static_cast<Uint8>(std::lround(std::clamp(value, 0.0F, 1.0F) * 255.0F));
+}
+
+PixelRect shrinkAbout(const PixelRect& rect, float cx, float cy, float factor) {
+    return PixelRect{cx + (rect.x - cx) * factor, cy + (rect.y - cy) * factor, rect.w * factor, rect.h * factor};
+}
+
+}  // namespace
+
+SDL_Color toSdl(const Color& color) {
+    return SDL_Color{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), texts_(renderer, fonts) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Color Renderer::barColor(const DrawList& list) {
+    // The first opaque image that covers the canvas is the background.
+    for (const DrawCommand& command : list.commands) {
+        if (command.kind == DrawKind::Image && command.color.a >= 0.99F && command.rect.x <= 0.5F &&
+            command.rect.y <= 0.5F && command.rect.x + command.rect.w >= kCanvasWidth - 0.5F &&
+            command.rect.y + command.rect.h >= kCanvasHeight - 0.5F) {
+            constexpr float kShade = 0.6F;
+            return Color{command.color.r * kShade, command.color.g * kShade, command.color.b * kShade, 1.0F};
+        }
+    }
+    return kDefaultBar;
+}
+
+void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
+    const SDL_Color bar = toSdl(barColor(list));
+    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    if (!box.visible()) {
+        texts_.endFrame();
+        return;
+    }
+    scale_ = box.scale();
+    // Whatever slides past the canvas's edge stays off the bars.
+    const PixelRect area = box.canvasArea();
+    const SDL_Rect clip{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
+                        static_cast<int>(std::ceil(area.h))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+
+    // The pressed button shrinks about its own centre, with everything on it.
+    float pressedX = 0.0F;
+    float pressedY = 0.0F;
+    bool pressedFound = false;
+
+    for (const DrawCommand& command : list.commands) {
+        PixelRect rect = box.toPixels(command.rect);
+        Color color = command.color;
+        float fontScale = box.scale();
+        const bool pressed = looks.pressed != nullptr && command.button == looks.pressed && !command.disabled;
+        if (pressed) {
+            if (!pressedFound) {
+                pressedFound = true;
+                pressedX = rect.x + rect.w / 2.0F;
+                pressedY = rect.y + rect.h / 2.0F;
+            }
+            rect = shrinkAbout(rect, pressedX, pressedY, kPressedScale);
+            fontScale *= kPressedScale;
+            color.r *= kPressedShade;
+            color.g *= kPressedShade;
+            color.b *= kPressedShade;
+        }
+        if (command.disabled) {
+            color.a *= kDisabledAlpha;
+        }
+        const SDL_Color sdl = toSdl(color);
+        if (sdl.a == 0 && command.kind != DrawKind::Slider) {
+            continue;
+        }
+        switch (command.kind) {
+        case DrawKind::Image:
+            fillRect(rect, command.cornerRadius * box.scale() * (pressed ? kPressedScale : 1.0F), sdl);
+            break;
+        case DrawKind::Text:
+            drawText(command, rect, sdl, fontScale);
+            break;
+        case DrawKind::Fill:
+            drawFill(command, rect, sdl);
+            break;
+        case DrawKind::Slider:
+            drawSlider(command, rect, sdl, command.disabled ? kDisabledAlpha : 1.0F);
+            break;
+        case DrawKind::InputField:
+            drawInputField(command, rect, sdl, fontScale, looks.caretOn);
+            break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    texts_.endFrame();
+}
+
+void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
+    if (rect.w <= 0.0F || rect.h <= 0.0F) {
+        return;
+    }
+    radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
+    if (radius < 0.75F) {
+        const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
+    // A fan from the centre over the outline, the corners as quarter arcs,
+    // then a one-pixel ring fading to transparent so the curve's edge is smooth.
+    const int segments = std::clamp(static_cast<int>(radius / 3.0F), 4, 24);
+    const float cx = rect.x + rect.w / 2.0F;
+    const float cy = rect.y + rect.h / 2.0F;
+    const std::array<std::array<float, 2>, 4> centres{{{rect.x + rect.w - radius, rect.y + rect.h - radius},
+                                                       {rect.x + radius, rect.y + rect.h - radius},
+                                                       {rect.x + radius, rect.y + radius},
+                                                       {rect.x + rect.w - radius, rect.y + radius}}};
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color clear{color.r, color.g, color.b, 0};
+    vertices_.push_back(SDL_Vertex{{cx, cy}, color, {0.0F, 0.0F}});
+    constexpr float kFeather = 1.0F;
+    const float inner = std::max(radius - kFeather / 2.0F, 0.0F);
+    const float outer = radius + kFeather / 2.0F;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= segments; ++i) {
+            const float angle = (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(segments)) *
+                                std::numbers::pi_v<float> / 2.0F;
+            const float dx = std::cos(angle);
+            const float dy = std::sin(angle);
+            const auto [ox, oy] = centres[static_cast<std::size_t>(corner)];
+            vertices_.push_back(SDL_Vertex{{ox + dx * inner, oy + dy * inner}, color, {0.0F, 0.0F}});
+            vertices_.push_back(SDL_Vertex{{ox + dx * outer, oy + dy * outer}, clear, {0.0F, 0.0F}});
+        }
+    }
+    const int ring = static_cast<int>(vertices_.size() - 1) / 2;
+    for (int i = 0; i < ring; ++i) {
+        const int next = (i + 1) % ring;
+        const int in = 1 + 2 * i;
+        const int out = in + 1;
+        const int nextIn = 1 + 2 * next;
+        const int nextOut = nextIn + 1;
+        indices_.insert(indices_.end(), {0, in, nextIn, in, out, nextIn, nextIn, out, nextOut});
+    }
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale) {
+    const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
+    const int wrap = std::max(static_cast<int>(rect.w), 1);
+    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment);
+    if (entry == nullptr) {
+        return;
+    }
+    float x = rect.x;
+    if (command.alignment == TextAlign::Center) {
+        x = rect.x + (rect.w - static_cast<float>(entry->width)) / 2.0F;
+    } else if (command.alignment == TextAlign::Right) {
+        x = rect.x + rect.w - static_cast<float>(entry->width);
+    }
+    const float y = rect.y + (rect.h - static_cast<float>(entry->height)) / 2.0F;
+    // Glyphs on whole pixels stay sharp.
+    const SDL_Rect target{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), entry->width,
+                          entry->height};
+    SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(entry->texture, color.a);
+    SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+}
+
+void Renderer::drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color) {
+    const float amount = std::clamp(command.fillAmount, 0.0F, 1.0F);
+    PixelRect part = rect;
+    switch (command.direction) {
+    case FillDirection::LeftToRight:
+        part.w = rect.w * amount;
+        break;
+    case FillDirection::RightToLeft:
+        part.w = rect.w * amount;
+        part.x = rect.x + rect.w - part.w;
+        break;
+    case FillDirection::TopToBottom:
+        part.h = rect.h * amount;
+        break;
+    case FillDirection::BottomToTop:
+        part.h = rect.h * amount;
+        part.y = rect.y + rect.h - part.h;
+        break;
+    }
+    fillRect(part, command.cornerRadius * scale_, color);
+}
+
+void Renderer::drawSlider(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float alpha) {
+    const float value = std::clamp(command.value01, 0.0F, 1.0F);
+    const float radius = rect.h / 2.0F;
+    SDL_Color track = toSdl(command.trackColor);
+    track.a = static_cast<Uint8>(static_cast<float>(track.a) * alpha);
+    fillRect(rect, radius, track);
+    PixelRect filled = rect;
+    filled.w = std::max(rect.w * value, rect.h);
+    fillRect(filled, radius, color);
+    // The knob: a light disc over the end of the filled part.
+    const float knob = rect.h * 1.5F;
+    const float kx = rect.x + radius + (rect.w - 2.0F * radius) * value;
+    const SDL_Color light{255, 255, 255, static_cast<Uint8>(255.0F * alpha)};
+    fillRect(PixelRect{kx - knob / 2.0F, rect.y + rect.h / 2.0F - knob / 2.0F, knob, knob}, knob / 2.0F, light);
+}
+
+void Renderer::drawInputField(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale,
+                              bool caretOn) {
+    const float padding = 0.04F * rect.w;
+    const PixelRect inner{rect.x + padding, rect.y, std::max(rect.w - 2.0F * padding, 1.0F), rect.h};
+    const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
+    float caretX = inner.x;
+    if (!command.text.empty()) {
+        // One line: the field scrolls no further than its own width.
+        const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left);
+        if (entry != nullptr) {
+            const SDL_Rect target{
+                static_cast<int>(std::lround(inner.x)),
+                static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
+                entry->width, entry->height};
+            SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(entry->texture, color.a);
+            SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+            caretX = inner.x + static_cast<float>(entry->width) + 2.0F;
+        }
+    }
+    if (command.focused && caretOn) {
+        const float height = static_cast<float>(pixelSize) * 1.1F;
+        const float width = std::max(2.0F, static_cast<float>(pixelSize) / 14.0F);
+        fillRect(PixelRect{caretX, inner.y + (inner.h - height) / 2.0F, width, height}, 0.0F, color);
+    }
+}
+
+}  // namespace quibbix

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/widgets/Text.h"
+
+namespace quibbix {
+
+// The two faces every label is set in, opened once.
+class Fonts {
+public:
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // Opens DejaVuSans.ttf and DejaVuSans-Bold.ttf from `folder` (empty:
+    // Debian's fonts-dejavu-core folder). Nothing and a one-line reason when
+    // a face is missing or unreadable.
+    static std::unique_ptr<Fonts> open(const std::filesystem::path& folder, std::string& error);
+    static std::unique_ptr<Fonts> open(std::string& error) { return open({}, error); }
+
+    TTF_Font* face(bool bold) const { return bold ? bold_ : regular_; }
+
+private:
+    Fonts() = default;
+    TTF_Font* regular_ = nullptr;
+    TTF_Font* bold_ = nullptr;
+    bool started_ = false;
+};
+
+// Rasterised labels, white on transparent so that a colour is a texture
+// modulation, not a new rasterisation: a label is rasterised again only when
+// its string, pixel size, face or wrap width changes. Entries not drawn for a
+// while are dropped.
+class TextCache {
+public:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+
+    TextCache(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // Null for an empty string or a failed rasterisation.
+    const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    // Counts drawn frames and drops what the last `kKeepFrames` did not use.
+    void endFrame();
+    void clear();
+
+    std::size_t size() const { return entries_.size(); }
+    std::uint64_t rasterisations() const { return rasterisations_; }
+
+    static constexpr std::uint64_t kKeepFrames = 600;
+
+private:
+    struct Key {
+        std::string text;
+        int pixelSize;
+        int wrapWidth;
+        bool bold;
+        TextAlign align;
+    };
+    struct KeyView {
+        std::string_view text;
+        int pixelSize;
+        int wrapWidth;
+        bool bold;
+        TextAlign align;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(const KeyView& k) const;
+        std::size_t operator()(const Key& k) const { return (*this)(view(k)); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(const KeyView& a, const KeyView& b) const {
+            return a.pixelSize == b.pixelSize && a.wrapWidth == b.wrapWidth && a.bold == b.bold && a.align == b.align &&
+                   a.text == b.text;
+        }
+        bool operator()(const Key& a, const KeyView& b) const { return (*this)(view(a), b); }
+        bool operator()(const KeyView& a, const Key& b) const { return (*this)(a, view(b)); }
+        bool operator()(const Key& a, const Key& b) const { return (*this)(view(a), view(b)); }
+    };
+    static KeyView view(const Key& k) { return {k.text, k.pixelSize, k.wrapWidth, k.bold, k.align}; }
+
+    SDL_Renderer* renderer_;
+    const Fonts& fonts_;
+    std::unordered_map<Key, Entry, Hash, Equal> entries_;
+    std::uint64_t frame_ = 0;
+    std::uint64_t rasterisations_ = 0;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,300 @@
+// The window's input, in process under SDL's offscreen video driver: the
+// events a player's mouse, finger and keyboard make, mapped and delivered.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "desktop/DesktopGame.h"
+#include "engine/Layout.h"
+#include "engine/widgets/Widgets.h"
+#include "support/Harness.h"
+
+namespace quibbix {
+namespace {
+
+// Counts presses per button, so a press that arrives twice shows.
+class Tally : public Component {
+public:
+    std::int32_t front = 0;
+    std::int32_t back = 0;
+    void hitFront() { ++front; }
+    void hitBack() { ++back; }
+    static TypeInfo describe() {
+        return Describe<Tally>("Tally")
+            .field("front", &Tally::front)
+            .field("back", &Tally::back)
+            .op("hitFront", &Tally::hitFront)
+            .op("hitBack", &Tally::hitBack);
+    }
+};
+
+// A button in the middle of the canvas, a field near the top, and a popup
+// (hidden) whose backdrop covers both.
+constexpr const char* kBoard = R"({"name": "Board", "objects": [
+  {"name": "Counter", "components": [{"type": "Tally"}]},
+  {"name": "Canvas", "components": [{"type": "RectTransform", "size": [1080, 1920]},
+                                    {"type": "Image", "color": [0.09, 0.13, 0.23, 1]}],
+   "children": [
+     {"name": "Front", "components": [
+       {"type": "RectTransform", "size": [400, 200]},
+       {"type": "Image", "color": [1, 0.78, 0.24, 1], "cornerRadius": 30},
+       {"type": "Button", "onClick": [{"target": "Counter", "call": "Tally.hitFront"}]}]},
+     {"name": "Name", "position": [0, 600, 0], "components": [
+       {"type": "RectTransform", "size": [800, 120]},
+       {"type": "Image", "color": [0.14, 0.2, 0.35, 1]},
+       {"type": "InputField", "characterLimit": 5, "color": [1, 1, 1, 1], "fontSize": 56}]},
+     {"name": "Popup", "active": false, "components": [
+       {"type": "RectTransform", "size": [1080, 1920]},
+       {"type": "Image", "color": [0, 0, 0, 0.6], "blocksPresses": true}],
+      "children": [
+        {"name": "Close", "position": [0, -600, 0], "components": [
+          {"type": "RectTransform", "size": [300, 150]},
+          {"type": "Image", "color": [1, 1, 1, 1]},
+          {"type": "Button", "onClick": [{"target": "Counter", "call": "Tally.hitBack"}]}]}]}]}
+]})";
+
+class DesktopInput : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    std::unique_ptr<DesktopGame> open(const std::string& sceneText, int width = 540, int height = 960) {
+        DesktopGame::Options options;
+        options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.control = true;
+        options.echoLogToStderr = false;
+        options.windowWidth = width;
+        options.windowHeight = height;
+        if (sceneText.empty()) {
+            options.scene = "MainScene";
+        } else {
+            options.sceneText = sceneText;
+        }
+        options.extraTypes = [](TypeRegistry& types) { types.add(typeInfoOf<Tally>()); };
+        auto game = std::make_unique<DesktopGame>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(game->start(error)) << error;
+        return game;
+    }
+
+    static Json ok(DesktopGame& game, const std::string& line) {
+        Json reply = game.execute(line);
+        EXPECT_EQ(reply.value("ok", false), true) << line << " -> " << reply.dump();
+        return reply;
+    }
+    static Json get(DesktopGame& game, const std::string& path) { return ok(game, "get " + path)["value"]; }
+
+    // The window point over a canvas point.
+    static SDL_Point windowPoint(DesktopGame& game, Vec2 canvas) {
+        const PixelRect at = game.letterbox().toPixels(CanvasRect{canvas.x, canvas.y, 0.0F, 0.0F});
+        return {static_cast<int>(at.x), static_cast<int>(at.y)};
+    }
+
+    static void mouse(DesktopGame& game, Uint32 type, SDL_Point at, Uint32 which = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.which = which;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = at.x;
+        event.button.y = at.y;
+        game.handleEvent(event);
+    }
+    static void finger(DesktopGame& game, Uint32 type, Vec2 canvas, SDL_FingerID id = 7) {
+        SDL_Event event{};
+        event.type = type;
+        event.tfinger.fingerId = id;
+        const SDL_Point at = windowPoint(game, canvas);
+        event.tfinger.x = (static_cast<float>(at.x) + 0.5F) / static_cast<float>(game.letterbox().drawableWidth());
+        event.tfinger.y = (static_cast<float>(at.y) + 0.5F) / static_cast<float>(game.letterbox().drawableHeight());
+        game.handleEvent(event);
+    }
+    static void key(DesktopGame& game, SDL_Keycode code, bool down = true, bool up = true) {
+        SDL_Event event{};
+        event.key.keysym.sym = code;
+        if (down) {
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            game.handleEvent(event);
+        }
+        if (up) {
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
+            game.handleEvent(event);
+        }
+    }
+    static void type(DesktopGame& game, const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+        game.handleEvent(event);
+    }
+};
+
+TEST_F(DesktopInput, ATouchPressesOnceAndItsMouseCopyIsIgnored) {
+    auto game = open(kBoard);
+    const Vec2 middle{540.0F, 960.0F};
+    // What SDL sends for one tap of a finger: the touch and its mouse copy,
+    // interleaved or one after the other.
+    const SDL_Point over = windowPoint(*game, middle);
+    finger(*game, SDL_FINGERDOWN, middle);
+    mouse(*game, SDL_MOUSEBUTTONDOWN, over, SDL_TOUCH_MOUSEID);
+    finger(*game, SDL_FINGERUP, middle);
+    mouse(*game, SDL_MOUSEBUTTONUP, over, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(get(*game, "Tally.front"), 1);
+    finger(*game, SDL_FINGERDOWN, middle);
+    finger(*game, SDL_FINGERUP, middle);
+    mouse(*game, SDL_MOUSEBUTTONDOWN, over, SDL_TOUCH_MOUSEID);
+    mouse(*game, SDL_MOUSEBUTTONUP, over, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(get(*game, "Tally.front"), 2);
+
+    // A real mouse click presses too, once.
+    mouse(*game, SDL_MOUSEBUTTONDOWN, windowPoint(*game, middle));
+    mouse(*game, SDL_MOUSEBUTTONUP, windowPoint(*game, middle));
+    EXPECT_EQ(get(*game, "Tally.front"), 3);
+
+    // Released off the button: no press. Pressed off it and released on it: none either.
+    mouse(*game, SDL_MOUSEBUTTONDOWN, windowPoint(*game, middle));
+    mouse(*game, SDL_MOUSEBUTTONUP, windowPoint(*game, {100.0F, 100.0F}));
+    mouse(*game, SDL_MOUSEBUTTONDOWN, windowPoint(*game, {100.0F, 100.0F}));
+    mouse(*game, SDL_MOUSEBUTTONUP, windowPoint(*game, middle));
+    // A second finger while the first is down does not press.
+    finger(*game, SDL_FINGERDOWN, middle, 1);
+    finger(*game, SDL_FINGERDOWN, middle, 2);
+    finger(*game, SDL_FINGERUP, middle, 2);
+    finger(*game, SDL_FINGERUP, middle, 1);
+    EXPECT_EQ(get(*game, "Tally.front"), 4);
+}
+
+TEST_F(DesktopInput, AShownPopupTakesEveryPressAtAnyWindowSize) {
+    for (const auto& [w, h] : {std::pair{540, 960}, std::pair{1280, 720}, std::pair{300, 1000}}) {
+        auto game = open(kBoard, w, h);
+        ok(*game, "set Image[3].active true");  // the popup's backdrop
+        ASSERT_EQ(get(*game, "Image[3].path"), "Canvas/Popup");
+        const SDL_Point front = windowPoint(*game, {540.0F, 960.0F});
+        mouse(*game, SDL_MOUSEBUTTONDOWN, front);
+        mouse(*game, SDL_MOUSEBUTTONUP, front);
+        finger(*game, SDL_FINGERDOWN, {540.0F, 960.0F});
+        finger(*game, SDL_FINGERUP, {540.0F, 960.0F});
+        EXPECT_EQ(get(*game, "Tally.front"), 0) << w << "x" << h;
+        // The popup's own button still takes its press.
+        const SDL_Point close = windowPoint(*game, {540.0F, 1560.0F});
+        mouse(*game, SDL_MOUSEBUTTONDOWN, close);
+        mouse(*game, SDL_MOUSEBUTTONUP, close);
+        EXPECT_EQ(get(*game, "Tally.back"), 1) << w << "x" << h;
+    }
+}
+
+TEST_F(DesktopInput, TheInputFieldTakesTypedTextWithinItsLimitOnlyWhileFocused) {
+    auto game = open(kBoard);
+    type(*game, "lost");
+    EXPECT_EQ(get(*game, "InputField.text"), "");
+
+    const SDL_Point field = windowPoint(*game, {540.0F, 360.0F});
+    mouse(*game, SDL_MOUSEBUTTONDOWN, field);
+    mouse(*game, SDL_MOUSEBUTTONUP, field);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    type(*game, "An");
+    type(*game, "\xc3\xa9");  // one letter, two bytes
+    EXPECT_EQ(get(*game, "InputField.text"), "An\xc3\xa9");
+    bool caret = false;
+    for (const DrawCommand& command : game->drawList().commands) {
+        caret = caret || (command.kind == DrawKind::InputField && command.focused);
+    }
+    EXPECT_TRUE(caret) << "the focused field draws its caret";
+
+    key(*game, SDLK_BACKSPACE);  // takes the whole letter
+    EXPECT_EQ(get(*game, "InputField.text"), "An");
+    type(*game, "nabelle");  // five letters at most
+    EXPECT_EQ(get(*game, "InputField.text"), "Annab");
+    key(*game, SDLK_1);  // typing, not playing
+    EXPECT_EQ(get(*game, "Tally.front"), 0);
+
+    key(*game, SDLK_RETURN);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    type(*game, "x");
+    EXPECT_EQ(get(*game, "InputField.text"), "Annab");
+}
+
+TEST_F(DesktopInput, PlayKeysAnswerInTheShownLayoutOfEachMode) {
+    const struct {
+        const char* mode;
+        // The right answer's key, from the state of the shown question.
+        SDL_Keycode (*rightKey)(const Json& ansValue, const Json& trueFalse);
+    } table[] = {
+        {"AnswerTypeGame", [](const Json& ans, const Json&) -> SDL_Keycode { return SDLK_0 + ans.get<int>(); }},
+        {"FillBlacnksTypeGame", [](const Json& ans, const Json&) -> SDL_Keycode { return SDLK_0 + ans.get<int>(); }},
+        {"TrueFalseTypeGame",
+         [](const Json&, const Json& actual) -> SDL_Keycode { return actual == "TRUE" ? SDLK_t : SDLK_RIGHT; }},
+        {"TrueFalseTypeGame",
+         [](const Json&, const Json& actual) -> SDL_Keycode { return actual == "TRUE" ? SDLK_LEFT : SDLK_f; }},
+    };
+    for (const auto& row : table) {
+        auto game = open("");
+        ok(*game, "set GamePlayScript.active true");
+        ok(*game, std::string("call GamePlayScript.onPlayClick ") + row.mode);
+        ok(*game, "step 2");
+        key(*game, SDLK_4);  // no answer key
+        EXPECT_EQ(get(*game, "GamePlayScript.currentScore"), 0) << row.mode;
+        const SDL_Keycode right =
+            row.rightKey(get(*game, "GamePlayScript.ansValue"), get(*game, "GamePlayScript.ActualTrueFalseAns"));
+        key(*game, right);
+        ok(*game, "step 2");
+        EXPECT_EQ(get(*game, "GamePlayScript.currentScore"), 1) << row.mode;
+    }
+}
+
+TEST_F(DesktopInput, KeysDoNothingUnderACoverAndEscapeIsTheHeldBackKey) {
+    auto game = open("");
+    ok(*game, "set GamePlayScript.active true");
+    ok(*game, "call GamePlayScript.onPlayClick AnswerTypeGame");
+    ok(*game, "step 2");
+    // A blocking sheet over everything, as a popup's backdrop is.
+    GameObject& sheet = game->runtime().createObject("Sheet");
+    sheet.addComponent<RectTransform>().size = {1080.0F, 1920.0F};
+    sheet.addComponent<Image>().blocksPresses = true;
+    ok(*game, "step");
+    for (const SDL_Keycode code : {SDLK_1, SDLK_2, SDLK_3, SDLK_p, SDLK_SPACE}) {
+        key(*game, code);
+    }
+    ok(*game, "step 2");
+    EXPECT_EQ(get(*game, "GamePlayScript.currentScore"), 0);
+    EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), false);
+    game->runtime().destroy(sheet);
+    ok(*game, "step");
+
+    key(*game, SDLK_p);
+    ok(*game, "step 2");
+    EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), true);
+
+    key(*game, SDLK_ESCAPE, true, false);
+    EXPECT_TRUE(game->runtime().isKeyHeld("escape"));
+    key(*game, SDLK_ESCAPE, false, true);
+    EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
+}
+
+TEST_F(DesktopInput, AnUnchangedFrameIsNotDrawnAgain) {
+    auto game = open(kBoard);
+    game->redraw(true);
+    const std::uint64_t drawn = game->framesDrawn();
+    for (int i = 0; i < 5; ++i) {
+        ok(*game, "step");
+        EXPECT_FALSE(game->redraw(false));
+    }
+    EXPECT_EQ(game->framesDrawn(), drawn);
+    ok(*game, "set Image[0].color [0.2, 0.1, 0.1, 1]");
+    EXPECT_TRUE(game->redraw(false));
+    // Holding the button down changes its look: drawn; letting go: drawn again.
+    const SDL_Point front = windowPoint(*game, {540.0F, 960.0F});
+    mouse(*game, SDL_MOUSEBUTTONDOWN, front);
+    EXPECT_TRUE(game->redraw(false));
+    mouse(*game, SDL_MOUSEBUTTONUP, front);
+    EXPECT_TRUE(game->redraw(false));
+    EXPECT_FALSE(game->redraw(false));
+}
+
+}  // namespace
+}  // namespace quibbix

@@ -1,0 +1,283 @@
+// The renderer drawn into an offscreen surface from hand-made draw lists,
+// checked pixel by pixel: no window and no video driver needed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "desktop/Renderer.h"
+#include "engine/widgets/Button.h"
+
+namespace quibbix {
+namespace {
+
+constexpr Color kBackground = Color::fromBytes(23, 33, 58, 255);
+constexpr Color kRed = Color::fromBytes(229, 72, 77, 255);
+constexpr Color kYellow = Color::fromBytes(255, 200, 61, 255);
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// A software renderer over a plain surface, the letterbox of a window of the
+// surface's size, and the list to draw.
+class Canvas {
+public:
+    Canvas(int width, int height) : box_(width, height, width, height) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        std::string error;
+        fonts_ = Fonts::open(error);
+        EXPECT_NE(fonts_, nullptr) << error;
+        if (fonts_) {
+            painter_ = std::make_unique<Renderer>(renderer_, *fonts_);
+        }
+        background();
+    }
+    ~Canvas() {
+        painter_.reset();
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    DrawCommand& add(DrawKind kind, CanvasRect rect, Color color) {
+        DrawCommand command;
+        command.kind = kind;
+        command.rect = rect;
+        command.color = color;
+        list.commands.push_back(command);
+        return list.commands.back();
+    }
+    void background() { add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, kCanvasHeight}, kBackground); }
+
+    void draw(const Renderer::Looks& looks = {}) {
+        ASSERT_NE(painter_, nullptr);
+        painter_->draw(list, box_, looks);
+        SDL_RenderFlush(renderer_);
+    }
+
+    Rgba at(int x, int y) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        const Uint8* p = row + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // The pixel under a canvas point.
+    Rgba atCanvas(float x, float y) const {
+        const PixelRect p = box_.toPixels(CanvasRect{x, y, 0.0F, 0.0F});
+        return at(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    // How many pixels of row `y` are within `tolerance` of `color`.
+    int countInRow(int y, Color color, int tolerance = 3) const {
+        int count = 0;
+        for (int x = 0; x < surface_->w; ++x) {
+            count += close(at(x, y), color, tolerance) ? 1 : 0;
+        }
+        return count;
+    }
+    static bool close(Rgba p, Color c, int tolerance = 3) {
+        const SDL_Color s = toSdl(c);
+        return std::abs(p.r - s.r) <= tolerance && std::abs(p.g - s.g) <= tolerance && std::abs(p.b - s.b) <= tolerance;
+    }
+
+    Renderer& painter() { return *painter_; }
+    const Letterbox& box() const { return box_; }
+    DrawList list;
+
+private:
+    Letterbox box_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Fonts> fonts_;
+    std::unique_ptr<Renderer> painter_;
+};
+
+::testing::AssertionResult looksLike(Rgba p, Color c, int tolerance = 3) {
+    if (Canvas::close(p, c, tolerance)) {
+        return ::testing::AssertionSuccess();
+    }
+    const SDL_Color s = toSdl(c);
+    return ::testing::AssertionFailure() << "pixel (" << p.r << "," << p.g << "," << p.b << ") is not (" << +s.r << ","
+                                         << +s.g << "," << +s.b << ")";
+}
+
+TEST(Renderer, AFillCoversItsAmountOfTheBarFromItsStartingSide) {
+    const struct {
+        FillDirection direction;
+        float amount;
+        // Canvas points that must show the fill, and ones that must not.
+        Vec2 filled, empty;
+    } table[] = {
+        {FillDirection::LeftToRight, 0.5F, {480.0F, 1030.0F}, {520.0F, 1030.0F}},
+        {FillDirection::LeftToRight, 0.25F, {280.0F, 1030.0F}, {320.0F, 1030.0F}},
+        {FillDirection::RightToLeft, 0.5F, {520.0F, 1030.0F}, {480.0F, 1030.0F}},
+        {FillDirection::BottomToTop, 0.5F, {500.0F, 1050.0F}, {500.0F, 1010.0F}},
+        {FillDirection::TopToBottom, 0.5F, {500.0F, 1010.0F}, {500.0F, 1050.0F}},
+    };
+    for (const auto& row : table) {
+        Canvas canvas(540, 960);
+        DrawCommand& bar = canvas.add(DrawKind::Fill, {100.0F, 1000.0F, 800.0F, 60.0F}, kRed);
+        bar.fillAmount = row.amount;
+        bar.direction = row.direction;
+        canvas.draw();
+        EXPECT_TRUE(looksLike(canvas.atCanvas(row.filled.x, row.filled.y), kRed)) << row.amount;
+        EXPECT_TRUE(looksLike(canvas.atCanvas(row.empty.x, row.empty.y), kBackground)) << row.amount;
+    }
+    // Across one row the filled run is the amount of the bar's 400 pixels.
+    for (const float amount : {0.0F, 0.3F, 0.5F, 1.0F}) {
+        Canvas canvas(540, 960);
+        canvas.add(DrawKind::Fill, {100.0F, 1000.0F, 800.0F, 60.0F}, kRed).fillAmount = amount;
+        canvas.draw();
+        EXPECT_NEAR(canvas.countInRow(515, kRed), 400.0F * amount, 1.5F) << amount;
+    }
+}
+
+TEST(Renderer, RoundedCornersLeaveTheCornerAndKeepTheEdges) {
+    Canvas canvas(1080, 1920);
+    canvas.add(DrawKind::Image, {100.0F, 100.0F, 400.0F, 300.0F}, kYellow).cornerRadius = 80.0F;
+    canvas.add(DrawKind::Image, {600.0F, 100.0F, 400.0F, 300.0F}, kYellow);
+    canvas.draw();
+    // Rounded: the corner pixels show the background, the edges' middles and the centre the colour.
+    for (const auto& [x, y] : {std::pair{101, 101}, std::pair{498, 101}, std::pair{101, 398}, std::pair{498, 398}}) {
+        EXPECT_TRUE(looksLike(canvas.at(x, y), kBackground)) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{300, 101}, std::pair{101, 250}, std::pair{300, 250}, std::pair{498, 250}}) {
+        EXPECT_TRUE(looksLike(canvas.at(x, y), kYellow)) << x << "," << y;
+    }
+    // Square: the corner is filled, exactly in the colour given.
+    EXPECT_TRUE(looksLike(canvas.at(600, 100), kYellow, 0));
+    EXPECT_TRUE(looksLike(canvas.at(599, 100), kBackground, 0));
+    EXPECT_TRUE(looksLike(canvas.at(1000, 100), kBackground, 0));
+}
+
+TEST(Renderer, TranslucentLayersBlendAndTheBarsTakeTheBackgroundsShade) {
+    // A landscape window: bars left and right of the canvas.
+    Canvas canvas(1280, 720);
+    canvas.add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, kCanvasHeight}, Color{0.0F, 0.0F, 0.0F, 0.6F});
+    canvas.draw();
+    const SDL_Color bg = toSdl(kBackground);
+    const Rgba dimmed = canvas.atCanvas(540.0F, 960.0F);
+    EXPECT_NEAR(dimmed.r, bg.r * 0.4, 2.0);
+    EXPECT_NEAR(dimmed.b, bg.b * 0.4, 2.0);
+    const Color bar = Renderer::barColor(canvas.list);
+    EXPECT_TRUE(looksLike(canvas.at(5, 360), bar, 1));
+    EXPECT_TRUE(looksLike(canvas.at(1275, 360), bar, 1));
+    EXPECT_LT(bar.b, kBackground.b);
+    EXPECT_GT(bar.b, 0.0F);  // a shade of the background, not black
+}
+
+TEST(Renderer, APressedButtonIsDarkerAndSmallerADisabledOneDimmer) {
+    Button pressed;
+    Button other;
+    Canvas canvas(1080, 1920);
+    const CanvasRect rect{100.0F, 500.0F, 400.0F, 200.0F};
+    canvas.add(DrawKind::Image, rect, kYellow).button = &pressed;
+    canvas.add(DrawKind::Image, {600.0F, 500.0F, 400.0F, 200.0F}, kYellow).button = &other;
+    DrawCommand& off = canvas.add(DrawKind::Image, {100.0F, 1000.0F, 400.0F, 200.0F}, kYellow);
+    off.disabled = true;
+    canvas.draw(Renderer::Looks{&pressed, true});
+
+    const SDL_Color yellow = toSdl(kYellow);
+    const Rgba centre = canvas.at(300, 600);
+    EXPECT_NEAR(centre.r, yellow.r * Renderer::kPressedShade, 2.0);
+    EXPECT_NEAR(centre.g, yellow.g * Renderer::kPressedShade, 2.0);
+    // Shrunk about its centre: just inside the old edge is background now.
+    EXPECT_TRUE(looksLike(canvas.at(103, 600), kBackground));
+    EXPECT_TRUE(looksLike(canvas.at(300, 503), kBackground));
+    // The other button keeps its look.
+    EXPECT_TRUE(looksLike(canvas.at(603, 600), kYellow, 0));
+    // Disabled: blended towards the background.
+    const Rgba dim = canvas.at(300, 1100);
+    EXPECT_LT(dim.r, yellow.r - 60);
+    EXPECT_GT(dim.r, toSdl(kBackground).r + 40);
+}
+
+TEST(Renderer, TextIsCentredInItsColourAndRasterisedOnlyWhenItChanges) {
+    Canvas canvas(540, 960);
+    DrawCommand& label = canvas.add(DrawKind::Text, {0.0F, 800.0F, 1080.0F, 200.0F}, Color{1.0F, 1.0F, 1.0F, 1.0F});
+    label.text = "1+2=?";
+    label.fontSize = 150.0F;
+    label.bold = true;
+    canvas.draw();
+
+    // The inked pixels sit within the rectangle, centred left to right.
+    int left = 540;
+    int right = -1;
+    int top = 960;
+    int bottom = -1;
+    for (int y = 0; y < 960; ++y) {
+        for (int x = 0; x < 540; ++x) {
+            if (canvas.at(x, y).r > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_NEAR((left + right) / 2.0, 270.0, 4.0);
+    EXPECT_GE(top, 400);
+    EXPECT_LE(bottom, 500);
+    EXPECT_GT(bottom - top, 30);  // about 75 pixels tall, the font at the window's scale
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), 1U);
+
+    // The same frame again, then a new colour: no new rasterisation.
+    canvas.draw();
+    canvas.list.commands.back().color = kRed;
+    canvas.draw();
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), 1U);
+    EXPECT_GT(canvas.countInRow((top + bottom) / 2, kRed, 6), 5);
+    // A new string, or a new size, is rasterised once each.
+    canvas.list.commands.back().text = "3";
+    canvas.draw();
+    canvas.list.commands.back().fontSize = 120.0F;
+    canvas.draw();
+    canvas.draw();
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), 3U);
+}
+
+TEST(Renderer, UnusedTextsAreDroppedAfterAWhile) {
+    Canvas canvas(108, 192);
+    DrawCommand& label = canvas.add(DrawKind::Text, {0.0F, 800.0F, 1080.0F, 200.0F}, kYellow);
+    label.text = "Quibbix";
+    label.fontSize = 80.0F;
+    canvas.draw();
+    canvas.list.commands.back().text = "Play";
+    for (std::uint64_t i = 0; i < TextCache::kKeepFrames + 240; ++i) {
+        canvas.painter().draw(canvas.list, canvas.box(), {});
+    }
+    EXPECT_EQ(canvas.painter().texts().size(), 1U);
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), 2U);
+}
+
+TEST(Renderer, TheInputFieldShowsItsTextAndACaretOnlyWhileFocused) {
+    for (const bool focused : {false, true}) {
+        Canvas canvas(1080, 1920);
+        DrawCommand& field = canvas.add(DrawKind::InputField, {100.0F, 900.0F, 880.0F, 120.0F}, kYellow);
+        field.text = "Ann";
+        field.fontSize = 56.0F;
+        field.focused = focused;
+        canvas.draw();
+        // Scan right of the text for the caret's column.
+        int inked = 0;
+        int rightmost = 0;
+        for (int x = 100; x < 980; ++x) {
+            if (Canvas::close(canvas.at(x, 960), kYellow, 40)) {
+                ++inked;
+                rightmost = x;
+            }
+        }
+        EXPECT_GT(inked, 3) << "the typed text is drawn";
+        // The caret stands just after the text, a few pixels wide and as tall as the type.
+        const bool caret = Canvas::close(canvas.at(rightmost, 935), kYellow, 40) &&
+                           Canvas::close(canvas.at(rightmost, 985), kYellow, 40);
+        EXPECT_EQ(caret, focused);
+    }
+}
+
+}  // namespace
+}  // namespace quibbix
