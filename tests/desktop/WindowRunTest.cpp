@@ -111,7 +111,7 @@ TEST(WindowRun, TheDrawnTimerBarIsAsLongAsItsFillAmountSays) {
         commands.push_back("get GamePlayScript.fillAmount.color");
         commands.push_back("screenshot " + (dir.path() / ("bar" + std::to_string(i) + ".png")).string());
     }
-    const WindowResult run = runWindow(dir, "--window-size 540x960", commands);
+    const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960", commands);
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), commands.size());
     int full = 0;
@@ -132,7 +132,7 @@ TEST(WindowRun, APopupDimsTheScreenBehindIt) {
     TempDir dir;
     const fs::path before = dir.path() / "before.png";
     const fs::path after = dir.path() / "after.png";
-    const WindowResult run = runWindow(dir, "--window-size 540x960",
+    const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960",
                                        {"step", "screenshot " + before.string(), "set PauseScreen.active true",
                                         "step 60", "screenshot " + after.string()});
     ASSERT_EQ(run.status, 0);
@@ -214,7 +214,7 @@ TEST(WindowRun, ASliverOfAWindowKeepsTheGameRunningAndDrawsAsBeforeWhenItComesBa
     TempDir dir;
     const fs::path before = dir.path() / "before.png";
     const fs::path after = dir.path() / "after.png";
-    const WindowResult run = runWindow(dir, "--window-size 540x960",
+    const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960",
                                        {"step", "screenshot " + before.string(), "resize 1 1", "step 30",
                                         "screenshot " + (dir.path() / "sliver.png").string(), "resize 540 3", "step 30",
                                         "resize 540 960", "step", "screenshot " + after.string()});
