@@ -54,11 +54,8 @@ WindowResult runWindow(const TempDir& dir, const std::string& arguments, const s
     const fs::path in = dir.write("stdin.txt", input);
     const fs::path out = dir.path() / "stdout.txt";
     const fs::path err = dir.path() / "stderr.txt";
-    // The main scene unless the test names another: the splash would only delay it.
-    const std::string scene = arguments.find("--scene") == std::string::npos ? " --scene MainScene" : "";
     const std::string command = "env " + environment + " " + std::string(QUIBBIX_BINARY) +
-                                " --control --seed 1 --prefs " + quoted(dir.path() / "prefs.json") + scene + " " +
-                                arguments +
+                                " --control --seed 1 --prefs " + quoted(dir.path() / "prefs.json") + " " + arguments +
                                 " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
     const int raw = std::system(command.c_str());
     WindowResult run;
