@@ -8,6 +8,7 @@
 #include "game/gameplay/GamePlayScript.h"
 #include "game/gameplay/ProgressBar.h"
 #include "game/gameplay/ProgressBarNewScript.h"
+#include "game/gameplay/TimerBarColor.h"
 #include "game/audio/SettingsScript.h"
 #include "game/online/LeaderboardScript.h"
 #include "game/online/NetworkManager.h"
@@ -35,6 +36,7 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<GamePlayScript>());
     registry.add(typeInfoOf<ProgressBar>());
     registry.add(typeInfoOf<ProgressBarNewScript>());
+    registry.add(typeInfoOf<TimerBarColor>());
     registry.add(typeInfoOf<SubScreenPopup>());
     registry.add(typeInfoOf<HomeScreen>());
     registry.add(typeInfoOf<PauseScreen>());
