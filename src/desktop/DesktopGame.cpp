@@ -632,6 +632,9 @@ int DesktopGame::runPlay() {
     double last = now();
     double deadline = last + period;
     redraw(true);
+    if (options_.measureFrames > 0) {
+        std::fprintf(stderr, "quibbix: first frame drawn\n");
+    }
     while (!closed_) {
         pumpEvents();
         if (closed_) {
@@ -646,7 +649,10 @@ int DesktopGame::runPlay() {
             break;
         }
         refreshLayout();
-        redraw(false);
+        redraw(options_.measureFrames > 0);
+        if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
+            break;
+        }
         // Paced by the clock, not by spinning: sleep to the next frame's time.
         const double wait = deadline - now();
         if (wait > 0.0) {

@@ -55,6 +55,10 @@ public:
         // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
+        // Measurement runs: draw every frame, as a moving scene does, say on
+        // stderr when the first frame is shown, and quit after this many
+        // drawn frames (0: play as usual).
+        std::uint64_t measureFrames = 0;
     };
 
     // How start-up failed: the platform (SDL, the fonts) is status 1, a bad
