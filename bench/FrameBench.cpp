@@ -1,14 +1,23 @@
-// Cost of one steady logic frame (every-frame calls, routines, tweens) and of
-// starting a routine. Every heap allocation in the bench binary is counted, so
-// the steady frame can prove it allocates nothing.
+// Cost of one steady frame: logic only (every-frame calls, routines, tweens)
+// on a synthetic scene, and the real main scene with its layout and draw list
+// built every frame, on the home screen and during a timed question; and of
+// starting a routine. Every heap allocation in the bench binary is counted:
+// a steady frame that allocates makes the run exit non-zero.
+// `--check-allocations` only runs the steady frames and checks that.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "app/HeadlessGame.h"
+#include "engine/DrawListBuilder.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
@@ -131,9 +140,11 @@ struct Bench {
 
 // 4 roots x (1 + 7 children x (1 + 6 grandchildren)) = 200 objects. Every
 // object has a layout rectangle; texts, images and buttons are sprinkled in;
-// every fourth object runs a Spinner, and each Spinner parks one routine,
-// alternately on seconds(1e9) and on a condition that stays false.
-void buildScene(Runtime& runtime, int tweens) {
+// every fourth object runs a Spinner (unless `withSpinners` is false, as in the
+// game's scenes, where no component has an every-frame call), and each Spinner
+// parks one routine, alternately on seconds(1e9) and on a condition that stays
+// false.
+void buildScene(Runtime& runtime, int tweens, bool withSpinners = true) {
     int index = 0;
     int spinners = 0;
     auto dress = [&](GameObject& object) {
@@ -147,7 +158,7 @@ void buildScene(Runtime& runtime, int tweens) {
         if (index % 10 == 0) {
             object.addComponent<Button>();
         }
-        if (index % 4 == 0) {
+        if (withSpinners && index % 4 == 0) {
             auto& spinner = object.addComponent<Spinner>();
             spinner.parkRoutine = true;
             spinner.waitForCondition = (spinners++ % 2) == 1;
@@ -170,16 +181,222 @@ void buildScene(Runtime& runtime, int tweens) {
     }
 }
 
+// ---- steady frames ------------------------------------------------------------------
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Set by any steady frame that allocated: the run then fails.
+bool steadyFrameAllocated = false;
+
+// One frame of a whole scene as a front end runs it: logic, then the layout
+// and the draw list a renderer would read.
+class SteadyScene {
+public:
+    virtual ~SteadyScene() = default;
+    virtual Runtime& runtime() = 0;
+    // Empty when the scene is ready for steady frames.
+    virtual std::string prepare() = 0;
+
+    void frame() {
+        runtime().frame(kFrameSeconds);
+        keepSteady();
+        if (drawn_) {
+            const DrawList& list = builder_.build(runtime().roots());
+            benchmark::DoNotOptimize(list.commands.data());
+        }
+    }
+    const DrawList& drawList() const { return builder_.drawList(); }
+    void setDrawn(bool drawn) { drawn_ = drawn; }
+
+protected:
+    // Holds the scene in the state being measured.
+    virtual void keepSteady() {}
+
+private:
+    DrawListBuilder builder_;
+    bool drawn_ = true;
+};
+
+class SyntheticScene : public SteadyScene {
+public:
+    explicit SyntheticScene(int tweens) : tweens_(tweens) {}
+    Runtime& runtime() override { return bench_.runtime; }
+    std::string prepare() override {
+        buildScene(bench_.runtime, tweens_);
+        // First enables run and the routines park during the first frames;
+        // the first draw list sizes its storage.
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+        return bench_.runtime.routines().count() == 50 ? "" : "expected 50 waiting routines";
+    }
+
+private:
+    Bench bench_;
+    int tweens_;
+};
+
+// The real main scene behind the control protocol, as the game runs it.
+class MainScene : public SteadyScene {
+public:
+    enum class Screen { Home, TimedQuestion };
+
+    explicit MainScene(Screen screen) : screen_(screen), game_(options()) {}
+    Runtime& runtime() override { return game_.runtime(); }
+
+    std::string prepare() override {
+        std::string error;
+        if (!game_.start("MainScene", error)) {
+            return error;
+        }
+        if (screen_ == Screen::TimedQuestion) {
+            // The first question has no timer: answer it right, then wait for
+            // the next one to slide in and its bar to start draining.
+            for (const char* line :
+                 {"set GamePlayScript.active true", "call GamePlayScript.onPlayClick AnswerTypeGame", "step"}) {
+                if (auto failed = command(line); !failed.empty()) {
+                    return failed;
+                }
+            }
+            static const char* answers[] = {"onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+            const Json key = game_.execute("get GamePlayScript.ansValue")["value"];
+            if (!key.is_number_integer() || key.get<int>() < 1 || key.get<int>() > 3) {
+                return "no answer to pick";
+            }
+            if (auto failed = command(std::string("press GamePlayScript.") + answers[key.get<int>() - 1]);
+                !failed.empty()) {
+                return failed;
+            }
+            if (auto failed = command("wait 1.5"); !failed.empty()) {
+                return failed;
+            }
+            GameObject* bar = runtime().findObject("Canvas/GamePlay/TimerObject/Bar");
+            bar_ = bar != nullptr ? bar->getComponent<FillImage>() : nullptr;
+            if (bar_ == nullptr || !bar->activeInHierarchy() || bar_->fillAmount() >= 1.0F ||
+                game_.execute("get GamePlayScript.currentScore")["value"] != 1) {
+                return "the timed question did not start";
+            }
+        }
+        // Warm up until every buffer has its size.
+        for (int i = 0; i < 120; ++i) {
+            frame();
+        }
+        game_.execute("events");
+        return {};
+    }
+
+protected:
+    void keepSteady() override {
+        // The bar must never run out: the question stays timed.
+        if (bar_ != nullptr && bar_->fillAmount() < 0.5F) {
+            bar_->setFillAmount(1.0F);
+        }
+    }
+
+private:
+    static HeadlessGame::Options options() {
+        HeadlessGame::Options options;
+        options.scenesFolder = std::string(QUIBBIX_SOURCE_DIR) + "/assets/scenes";
+        options.echoLogToStderr = false;
+        return options;
+    }
+    std::string command(const std::string& line) {
+        const Json reply = game_.execute(line);
+        return reply.value("ok", false) ? "" : line + ": " + reply.dump();
+    }
+
+    Screen screen_;
+    HeadlessGame game_;
+    FillImage* bar_ = nullptr;
+};
+
+struct SteadyCase {
+    const char* name;
+    std::function<std::unique_ptr<SteadyScene>()> make;
+    bool drawn;
+};
+
+const SteadyCase kSteadyCases[] = {
+    {"synthetic 200 objects, logic only", [] { return std::make_unique<SyntheticScene>(0); }, false},
+    {"synthetic 200 objects, 20 tweens, logic only", [] { return std::make_unique<SyntheticScene>(20); }, false},
+    {"synthetic 200 objects, drawn", [] { return std::make_unique<SyntheticScene>(0); }, true},
+    {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); }, true},
+    {"main scene, timed question, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); },
+     true},
+};
+
 void BM_SteadyFrame(benchmark::State& state) {
+    const SteadyCase& steadyCase = kSteadyCases[state.range(0)];
+    state.SetLabel(steadyCase.name);
+    auto scene = steadyCase.make();
+    scene->setDrawn(steadyCase.drawn);
+    if (auto error = scene->prepare(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        steadyFrameAllocated = true;  // a broken scene must not pass either
+        return;
+    }
+    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        scene->frame();
+    }
+    const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
+    if (allocated != 0) {
+        steadyFrameAllocated = true;
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
+    state.counters["commands"] = static_cast<double>(scene->drawList().commands.size());
+    state.counters["routines"] = static_cast<double>(scene->runtime().routines().count());
+    state.counters["tweens"] = static_cast<double>(scene->runtime().tweens().count());
+}
+BENCHMARK(BM_SteadyFrame)->DenseRange(0, static_cast<int>(std::size(kSteadyCases)) - 1);
+
+// A tap's hit test on the timed question, over the answer buttons.
+void BM_HitTest(benchmark::State& state) {
+    MainScene scene(MainScene::Screen::TimedQuestion);
+    if (auto error = scene.prepare(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    float x = 0.0F;
+    for (auto _ : state) {
+        x = x >= kCanvasWidth ? 0.0F : x + 7.0F;
+        benchmark::DoNotOptimize(scene.runtime().hitTest(x, 1460.0F));
+    }
+}
+BENCHMARK(BM_HitTest);
+
+// Without the benchmark library: every steady case for a fixed number of
+// frames, failing on any allocation.
+int checkAllocations() {
+    constexpr int kFrames = 600;
+    bool failed = false;
+    for (const SteadyCase& steadyCase : kSteadyCases) {
+        auto scene = steadyCase.make();
+        scene->setDrawn(steadyCase.drawn);
+        if (auto error = scene->prepare(); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", steadyCase.name, error.c_str());
+            failed = true;
+            continue;
+        }
+        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+        for (int i = 0; i < kFrames; ++i) {
+            scene->frame();
+        }
+        const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
+        std::printf("%s: %llu allocations in %d frames, %zu draw commands\n", steadyCase.name,
+                    static_cast<unsigned long long>(allocated), kFrames, scene->drawList().commands.size());
+        failed = failed || allocated != 0;
+    }
+    return failed ? 1 : 0;
+}
+
+// The same tree of widgets with nothing to call every frame.
+void BM_SteadyFrameWidgetsOnly(benchmark::State& state) {
     Bench bench;
-    buildScene(bench.runtime, static_cast<int>(state.range(0)));
-    // First enables run and the routines park during the first frames.
+    buildScene(bench.runtime, 0, /*withSpinners=*/false);
     for (int i = 0; i < 3; ++i) {
         bench.runtime.frame(1.0 / 60.0);
-    }
-    if (bench.runtime.routines().count() != 50) {
-        state.SkipWithError("expected 50 waiting routines");
-        return;
     }
     const std::uint64_t before = allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
@@ -188,10 +405,8 @@ void BM_SteadyFrame(benchmark::State& state) {
     const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
-    state.counters["routines"] = static_cast<double>(bench.runtime.routines().count());
-    state.counters["tweens"] = static_cast<double>(bench.runtime.tweens().count());
 }
-BENCHMARK(BM_SteadyFrame)->ArgName("tweens")->Arg(0)->Arg(20);
+BENCHMARK(BM_SteadyFrameWidgetsOnly);
 
 // A routine whose body ends at once: create, first step, drop.
 void BM_StartRoutineThatEndsAtOnce(benchmark::State& state) {
@@ -225,4 +440,21 @@ BENCHMARK(BM_StartAndStopWaitingRoutine);
 }  // namespace
 }  // namespace quibbix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check-allocations") == 0) {
+            return quibbix::checkAllocations();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (quibbix::steadyFrameAllocated) {
+        std::fprintf(stderr, "a steady frame allocated on the heap\n");
+        return 1;
+    }
+    return 0;
+}

@@ -19,7 +19,7 @@ GameHost::Options hostOptions(const HeadlessGame::Options& options) {
 HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
       host_(hostOptions(options_)),
-      audio_(host_.runtime().events()),
+      audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()) {}
 
 HeadlessGame::~HeadlessGame() {

@@ -17,9 +17,9 @@
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
 #include "headless/ControlSession.h"
+#include "services/AddressOpener.h"
 #include "services/AppConfig.h"
-#include "services/headless/HeadlessAddressOpener.h"
-#include "services/headless/HeadlessAudioOutput.h"
+#include "services/AudioOutput.h"
 
 namespace quibbix {
 
@@ -116,8 +116,10 @@ private:
 
     Options options_;
     GameHost host_;
-    HeadlessAudioOutput audio_;
-    HeadlessAddressOpener addresses_;
+    // Play sounds and opens addresses for real; under the protocol both are
+    // recorded as events instead, so that a run is the same on any desktop.
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<AddressOpener> addresses_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;

@@ -21,6 +21,38 @@ bool Component::isActiveAndEnabled() const {
     return !destroyed_ && object_ != nullptr && object_->live_ && object_->activeInHierarchy();
 }
 
+void Component::create() {
+    created_ = true;
+    awake();
+}
+
+void Component::enable() {
+    enabledOnce_ = true;
+    enabled_ = true;
+    if (!started_) {
+        runtime().noteStartPending();
+    }
+    onEnable();
+}
+
+void Component::disable() {
+    runtime().routines().stopAll(*this);
+    if (enabled_) {
+        enabled_ = false;
+        onDisable();
+    }
+}
+
+bool Component::markDestroyed() {
+    if (destroyed_) {
+        return false;
+    }
+    destroyed_ = true;
+    anchor_->component = nullptr;
+    runtime().routines().stopAll(*this);
+    return true;
+}
+
 void Component::startRoutine(Routine routine) {
     if (destroyed_) {
         return;

@@ -50,9 +50,20 @@ private:
     friend class GameObject;
     friend class Runtime;
 
+    // The lifecycle transitions, each written once; GameObject and Runtime
+    // decide when they apply.
+    void create();
+    void enable();
+    // Stops the routines first; an onDisable only follows an onEnable.
+    void disable();
+    // False when it was destroyed already.
+    bool markDestroyed();
+
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::shared_ptr<Anchor> anchor_;
+    // It overrides update(): only such components are visited every frame.
+    bool updates_ = false;
     bool created_ = false;
     bool started_ = false;
     bool enabledOnce_ = false;

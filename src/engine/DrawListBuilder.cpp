@@ -35,15 +35,12 @@ void buildDrawList(const std::vector<LayoutNode>& layout, DrawList& out) {
             continue;
         }
         for (const auto& component : node.object->components()) {
-            if (component->isDestroyed()) {
-                continue;
-            }
-            Component* part = component.get();
-            if (const auto* image = dynamic_cast<const Image*>(part)) {
+            Component& part = *component;
+            if (const auto* image = exactly<Image>(part)) {
                 DrawCommand& command = out.commands.emplace_back(commandFor(node, DrawKind::Image));
                 command.color = image->color;
                 command.cornerRadius = image->cornerRadius * lengthScale(node);
-            } else if (const auto* text = dynamic_cast<const Text*>(part)) {
+            } else if (const auto* text = exactly<Text>(part)) {
                 if (text->text.empty()) {
                     continue;
                 }
@@ -53,12 +50,12 @@ void buildDrawList(const std::vector<LayoutNode>& layout, DrawList& out) {
                 command.fontSize = text->fontSize * lengthScale(node);
                 command.alignment = text->alignment;
                 command.bold = text->bold;
-            } else if (const auto* fill = dynamic_cast<const FillImage*>(part)) {
+            } else if (const auto* fill = exactly<FillImage>(part)) {
                 DrawCommand& command = out.commands.emplace_back(commandFor(node, DrawKind::Fill));
                 command.color = fill->color;
                 command.fillAmount = fill->fillAmount();
                 command.direction = fill->direction;
-            } else if (const auto* slider = dynamic_cast<const Slider*>(part)) {
+            } else if (const auto* slider = exactly<Slider>(part)) {
                 DrawCommand& command = out.commands.emplace_back(commandFor(node, DrawKind::Slider));
                 const float range = slider->maxValue - slider->minValue;
                 command.value01 =
@@ -66,7 +63,7 @@ void buildDrawList(const std::vector<LayoutNode>& layout, DrawList& out) {
                 command.color = slider->color;
                 command.trackColor = slider->trackColor;
                 command.disabled = command.disabled || !slider->interactable;
-            } else if (const auto* field = dynamic_cast<const InputField*>(part)) {
+            } else if (const auto* field = exactly<InputField>(part)) {
                 DrawCommand& command = out.commands.emplace_back(commandFor(node, DrawKind::InputField));
                 command.color = field->color;
                 command.text = field->text;

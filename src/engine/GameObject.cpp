@@ -46,6 +46,9 @@ void GameObject::setActive(bool active) {
     }
     const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy();
     activeSelf_ = active;
+    if (live_) {
+        runtime_->noteActiveChanged();
+    }
     if (!live_ || !parentActive) {
         return;
     }
@@ -64,19 +67,9 @@ void GameObject::activateTree() {
         }
         Component& component = *components_[i];
         // Enabled already: added by an earlier hook of this same pass.
-        if (component.destroyed_ || component.enabled_) {
-            continue;
+        if (!component.destroyed_ && !component.enabled_) {
+            bringUp(component);
         }
-        if (!component.created_) {
-            component.created_ = true;
-            component.awake();
-            if (component.destroyed_ || destroyed_ || !activeInHierarchy()) {
-                continue;
-            }
-        }
-        component.enabledOnce_ = true;
-        component.enabled_ = true;
-        component.onEnable();
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
         GameObject& child = *children_[i];
@@ -92,13 +85,8 @@ void GameObject::activateTree() {
 void GameObject::deactivateTree() {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component& component = *components_[i];
-        if (component.destroyed_ || !component.created_) {
-            continue;
-        }
-        runtime_->routines().stopAll(component);
-        if (component.enabled_) {
-            component.enabled_ = false;
-            component.onDisable();
+        if (!component.destroyed_ && component.created_) {
+            component.disable();
         }
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
@@ -107,6 +95,17 @@ void GameObject::deactivateTree() {
             child.deactivateTree();
         }
     }
+}
+
+void GameObject::bringUp(Component& component) {
+    if (!component.created_) {
+        component.create();
+        // Its awake may have hidden or destroyed it.
+        if (component.destroyed_ || destroyed_ || !activeInHierarchy()) {
+            return;
+        }
+    }
+    component.enable();
 }
 
 void GameObject::markSurvivesLoads() {
@@ -143,15 +142,10 @@ Component& GameObject::attach(std::unique_ptr<Component> component, const TypeIn
     Component& result = *component;
     component->object_ = this;
     component->type_ = &type;
+    component->updates_ = type.updates;
     components_.push_back(std::move(component));
     if (live_ && !destroyed_ && activeInHierarchy()) {
-        result.created_ = true;
-        result.awake();
-        if (!result.destroyed_ && !destroyed_ && activeInHierarchy()) {
-            result.enabledOnce_ = true;
-            result.enabled_ = true;
-            result.onEnable();
-        }
+        bringUp(result);
     }
     return result;
 }
@@ -171,12 +165,11 @@ void GameObject::markDestroyed() {
     }
     destroyed_ = true;
     anchor_->object = nullptr;
+    if (live_) {
+        runtime_->noteActiveChanged();
+    }
     for (auto& component : components_) {
-        if (!component->destroyed_) {
-            component->destroyed_ = true;
-            component->anchor_->component = nullptr;
-            runtime_->routines().stopAll(*component);
-        }
+        component->markDestroyed();
     }
     for (auto& child : children_) {
         child->markDestroyed();

@@ -79,6 +79,9 @@ private:
     // Creation and enabling of everything that is active in hierarchy below here.
     void activateTree();
     void deactivateTree();
+    // Creates the component if it is not yet, then enables it, unless its
+    // awake hid or destroyed it.
+    void bringUp(Component& component);
     void markDestroyed();
     void removeDestroyedChildren();
 
@@ -93,6 +96,9 @@ private:
     bool survivesLoads_ = false;
     // False while the object is being built and not yet part of the live scene.
     bool live_ = false;
+    // Some started component on or below this object has an every-frame call;
+    // kept by the runtime, true until it has looked.
+    bool updatesBelow_ = true;
 };
 
 // Walks "Root/Child/Grandchild" down from a list of roots, skipping destroyed objects.

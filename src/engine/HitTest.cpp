@@ -10,8 +10,8 @@ namespace {
 
 bool blocksPresses(const GameObject& object) {
     for (const auto& component : object.components()) {
-        const auto* image = dynamic_cast<const Image*>(component.get());
-        if (image != nullptr && !image->isDestroyed() && image->blocksPresses) {
+        const auto* image = exactly<Image>(*component);
+        if (image != nullptr && image->blocksPresses) {
             return true;
         }
     }

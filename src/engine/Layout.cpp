@@ -25,11 +25,11 @@ struct Frame {
     float offsetY = 0.0F;
 };
 
-Frame place(const Frame& parent, const GameObject& object) {
+Frame place(const Frame& parent, const GameObject& object, const RectTransform* rect) {
     Frame own = parent;
     float pivotX = parent.x + parent.w * 0.5F;
     float pivotY = parent.y + parent.h * 0.5F;
-    if (const auto* rect = object.getComponent<RectTransform>()) {
+    if (rect != nullptr) {
         const float left = parent.x + rect->anchorMin.x * parent.w;
         const float right = parent.x + rect->anchorMax.x * parent.w;
         const float bottom = parent.y + rect->anchorMin.y * parent.h;
@@ -62,14 +62,21 @@ void layOut(GameObject& object, const Frame& parent, Button* parentButton, std::
     if (object.isDestroyed() || !object.activeSelf()) {
         return;
     }
-    const Frame own = place(parent, object);
-    Button* button = object.getComponent<Button>();
-    if (button == nullptr) {
-        button = parentButton;
+    const RectTransform* rect = nullptr;
+    Button* own = nullptr;
+    for (const auto& component : object.components()) {
+        if (rect == nullptr) {
+            rect = exactly<RectTransform>(*component);
+        }
+        if (own == nullptr) {
+            own = exactly<Button>(*component);
+        }
     }
-    out.push_back({&object, toCanvas(own), own.scaleX, own.scaleY, button});
+    const Frame frame = place(parent, object, rect);
+    Button* button = own != nullptr ? own : parentButton;
+    out.push_back({&object, toCanvas(frame), frame.scaleX, frame.scaleY, button});
     for (const auto& child : object.children()) {
-        layOut(*child, own, button, out);
+        layOut(*child, frame, button, out);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Component.h"
 #include "engine/DrawList.h"
+#include "engine/Reflection.h"
 
 namespace quibbix {
 
@@ -27,6 +29,13 @@ struct LayoutNode {
 // in pre-order, so that later nodes are drawn over earlier ones. `out` is
 // cleared and refilled; its storage is kept for the next call.
 void layoutScene(const std::vector<std::unique_ptr<GameObject>>& roots, std::vector<LayoutNode>& out);
+
+// `component` as a T when it is exactly one (not destroyed): a comparison of
+// type records, cheaper than a dynamic_cast on every component every frame.
+template <class T>
+T* exactly(Component& component) {
+    return &component.type() == &typeInfoOf<T>() && !component.isDestroyed() ? static_cast<T*>(&component) : nullptr;
+}
 
 // The node of `object` in a layout, or null when it is not shown.
 const LayoutNode* findNode(const std::vector<LayoutNode>& layout, const GameObject& object);

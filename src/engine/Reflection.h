@@ -79,6 +79,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<FieldInfo> statics;
     std::vector<OpInfo> ops;
+    // The class overrides update(); the every-frame walk skips the others.
+    bool updates = true;
     // Checked once a scene file or `set` has written the fields; may be empty.
     std::function<std::optional<FieldFault>(const void* self)> check;
 
@@ -522,6 +524,18 @@ OpInfo makeOp(std::string name, void (C::*method)(Arg)) {
     return op;
 }
 
+// Whether C, or a class between it and Component, overrides update(): a class
+// that does not names Component's own.
+// Where the override cannot be seen (not public), assume there is one.
+template <class C>
+constexpr bool overridesUpdate() {
+    if constexpr (requires { &C::update; }) {
+        return !std::is_same_v<decltype(&C::update), void (Component::*)()>;
+    } else {
+        return true;
+    }
+}
+
 // Fluent builder used in each class's describe().
 template <class C>
 class Describe {
@@ -532,6 +546,7 @@ public:
             info_.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
         }
         info_.self = [](Component& component) -> void* { return static_cast<C*>(&component); };
+        info_.updates = overridesUpdate<C>();
     }
     template <class T>
     Describe& field(std::string name, T C::*member) {
@@ -579,6 +594,7 @@ const TypeInfo& typeInfoOf() {
             TypeInfo bare;
             bare.name = typeid(T).name();
             bare.self = [](Component& component) -> void* { return static_cast<T*>(&component); };
+            bare.updates = overridesUpdate<T>();
             return bare;
         }
     }();

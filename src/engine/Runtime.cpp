@@ -35,11 +35,20 @@ void Runtime::frame(double frameSeconds) {
     deltaTime_ = static_cast<float>(frameSeconds);
 
     // Index loops: a hook may add roots while they run.
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-        runStarts(*roots_[i]);
+    if (startsPending_) {
+        startsPending_ = false;  // set again by an enable during the walk: next frame
+        for (std::size_t i = 0; i < roots_.size(); ++i) {
+            runStarts(*roots_[i], activityEpoch_);
+        }
+    }
+    if (updatesBelowStale_) {
+        updatesBelowStale_ = false;
+        for (auto& root : roots_) {
+            markUpdatesBelow(*root);
+        }
     }
     for (std::size_t i = 0; i < roots_.size(); ++i) {
-        runUpdates(*roots_[i]);
+        runUpdates(*roots_[i], activityEpoch_);
     }
     routines_.resumeDue();
     tweens_.advance(deltaTime_, frame_);
@@ -51,35 +60,67 @@ void Runtime::frame(double frameSeconds) {
     }
 }
 
-void Runtime::runStarts(GameObject& object) {
+// A hook may hide or destroy any object, so each call re-checks its object's
+// ancestors, but only when something was shown, hidden or destroyed since
+// they were last seen shown.
+void Runtime::runStarts(GameObject& object, std::uint64_t checkedAt) {
     if (object.destroyed_ || !object.activeSelf_) {
         return;
     }
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& component = *object.components_[i];
-        if (!component.started_ && component.enabledOnce_ && !component.destroyed_ && object.activeInHierarchy()) {
-            component.started_ = true;
-            component.start();
+        if (component.started_ || !component.enabledOnce_ || component.destroyed_) {
+            continue;
         }
+        if (checkedAt != activityEpoch_) {
+            if (!object.activeInHierarchy()) {
+                return;
+            }
+            checkedAt = activityEpoch_;
+        }
+        component.started_ = true;
+        if (component.updates_) {
+            updatesBelowStale_ = true;
+        }
+        component.start();
     }
     for (std::size_t i = 0; i < object.children_.size(); ++i) {
-        runStarts(*object.children_[i]);
+        runStarts(*object.children_[i], checkedAt);
     }
 }
 
-void Runtime::runUpdates(GameObject& object) {
-    if (object.destroyed_ || !object.activeSelf_) {
+void Runtime::runUpdates(GameObject& object, std::uint64_t checkedAt) {
+    if (object.destroyed_ || !object.activeSelf_ || !object.updatesBelow_) {
         return;
     }
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& component = *object.components_[i];
-        if (component.started_ && !component.destroyed_ && object.activeInHierarchy()) {
-            component.update();
+        if (!component.updates_ || !component.started_ || component.destroyed_) {
+            continue;
         }
+        if (checkedAt != activityEpoch_) {
+            if (!object.activeInHierarchy()) {
+                return;
+            }
+            checkedAt = activityEpoch_;
+        }
+        component.update();
     }
     for (std::size_t i = 0; i < object.children_.size(); ++i) {
-        runUpdates(*object.children_[i]);
+        runUpdates(*object.children_[i], checkedAt);
     }
+}
+
+bool Runtime::markUpdatesBelow(GameObject& object) {
+    bool found = false;
+    for (const auto& component : object.components_) {
+        found = found || (component->updates_ && component->started_ && !component->destroyed_);
+    }
+    for (auto& child : object.children_) {
+        found = markUpdatesBelow(*child) || found;
+    }
+    object.updatesBelow_ = found;
+    return found;
 }
 
 GameObject& Runtime::createObject(std::string name) {
@@ -98,10 +139,7 @@ void Runtime::destroy(GameObject& object) {
 }
 
 void Runtime::destroy(Component& component) {
-    if (!component.destroyed_) {
-        component.destroyed_ = true;
-        component.anchor_->component = nullptr;
-        routines_.stopAll(component);
+    if (component.markDestroyed()) {
         destroyPending_ = true;
     }
 }
@@ -111,6 +149,7 @@ void Runtime::sweepDestroyed() {
         return;
     }
     destroyPending_ = false;
+    updatesBelowStale_ = true;
     std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();

@@ -123,11 +123,18 @@ public:
 
 private:
     friend class GameObject;
-    void runStarts(GameObject& object);
-    void runUpdates(GameObject& object);
+    friend class Component;
+    // The every-frame walks, pre-order. `checkedAt` is the activity epoch at
+    // which the object's ancestors were last known to be shown.
+    void runStarts(GameObject& object, std::uint64_t checkedAt);
+    void runUpdates(GameObject& object, std::uint64_t checkedAt);
+    // Marks the objects with a started updating component on or below them.
+    bool markUpdatesBelow(GameObject& object);
     void sweepDestroyed();
     void performPendingLoad();
-    void noteDestroyed() { destroyPending_ = true; }
+    void noteStartPending() { startsPending_ = true; }
+    // Any object shown, hidden or destroyed: a walk re-checks the ancestors.
+    void noteActiveChanged() { ++activityEpoch_; }
 
     struct LocalSlot {
         std::type_index type;
@@ -159,6 +166,9 @@ private:
     std::unordered_set<std::string> heldKeys_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;
+    bool startsPending_ = false;
+    bool updatesBelowStale_ = true;
+    std::uint64_t activityEpoch_ = 0;
 };
 
 }  // namespace quibbix

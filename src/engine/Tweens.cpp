@@ -10,40 +10,40 @@ float easeOutQuad(float progress) {
     return -progress * (progress - 2.0F);
 }
 
-float Tweens::read(const GameObject& object, TweenProperty property) {
+namespace {
+
+// Where each property lives on an object: a vector member and one of its axes.
+struct Axis {
+    Vec3 GameObject::*vector;
+    float Vec3::*component;
+};
+
+Axis axisOf(TweenProperty property) {
     switch (property) {
     case TweenProperty::ScaleX:
-        return object.localScale.x;
+        return {&GameObject::localScale, &Vec3::x};
     case TweenProperty::ScaleY:
-        return object.localScale.y;
+        return {&GameObject::localScale, &Vec3::y};
     case TweenProperty::ScaleZ:
-        return object.localScale.z;
+        return {&GameObject::localScale, &Vec3::z};
     case TweenProperty::AnchoredX:
-        return object.localPosition.x;
+        return {&GameObject::localPosition, &Vec3::x};
     case TweenProperty::AnchoredY:
-        return object.localPosition.y;
+        return {&GameObject::localPosition, &Vec3::y};
     }
-    return 0.0F;
+    return {&GameObject::localPosition, &Vec3::y};  // not reached: every property is listed
+}
+
+}  // namespace
+
+float Tweens::read(const GameObject& object, TweenProperty property) {
+    const Axis axis = axisOf(property);
+    return (object.*axis.vector).*axis.component;
 }
 
 void Tweens::write(GameObject& object, TweenProperty property, float value) {
-    switch (property) {
-    case TweenProperty::ScaleX:
-        object.localScale.x = value;
-        break;
-    case TweenProperty::ScaleY:
-        object.localScale.y = value;
-        break;
-    case TweenProperty::ScaleZ:
-        object.localScale.z = value;
-        break;
-    case TweenProperty::AnchoredX:
-        object.localPosition.x = value;
-        break;
-    case TweenProperty::AnchoredY:
-        object.localPosition.y = value;
-        break;
-    }
+    const Axis axis = axisOf(property);
+    (object.*axis.vector).*axis.component = value;
 }
 
 void Tweens::start(GameObject& object, TweenProperty property, float target, float durationSeconds,

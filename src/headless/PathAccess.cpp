@@ -60,6 +60,8 @@ struct Position {
     Json value;
     bool isValue = false;
     bool isNull = false;
+    // Why a walk reads null where a write needs a target.
+    std::string nullBecause;
 };
 
 Json objectProperty(const GameObject& object, std::string_view name, bool& found) {
@@ -144,7 +146,15 @@ public:
         auto components = runtime_.findAll(*type);
         std::size_t which = head.index.value_or(0);
         if (which >= components.size()) {
-            return "no live " + head.name + (head.index ? "[" + std::to_string(which) + "]" : std::string{});
+            const std::string missing =
+                "no live " + head.name + (head.index ? "[" + std::to_string(which) + "]" : std::string{});
+            if (!head.index) {
+                return missing;  // a class with no live component at all is most likely a mistake
+            }
+            // Past the last live one, like an empty reference: a script can count them.
+            at.isNull = true;
+            at.nullBecause = missing;
+            return {};
         }
         at.target = Target{&components[which]->gameObject(), components[which]};
         return continueWalk(segments, next, count, at);
@@ -284,7 +294,7 @@ std::string PathAccess::set(std::string_view path, const Json& value) const {
         return error;
     }
     if (at.isNull) {
-        return "the reference before \"" + last.name + "\" is empty";
+        return at.nullBecause.empty() ? "the reference before \"" + last.name + "\" is empty" : at.nullBecause;
     }
     if (at.isValue) {
         return "cannot write inside a value; set the whole member";

@@ -382,6 +382,19 @@ std::vector<std::int16_t> synthesizeClip(std::string_view clipName) {
     for (double x : buffer) {
         peak = std::max(peak, std::abs(x));
     }
+    if (recipe.loop) {
+        // A loop starts where it crosses zero, so its first play does not
+        // click; turning a periodic signal keeps its seam whole.
+        std::size_t crossing = 1;
+        while (crossing < buffer.size() && !(buffer[crossing - 1] < 0.0 && buffer[crossing] >= 0.0)) {
+            ++crossing;
+        }
+        if (crossing < buffer.size() && std::abs(buffer[crossing - 1]) < std::abs(buffer[crossing])) {
+            --crossing;
+        }
+        std::rotate(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(crossing % buffer.size()),
+                    buffer.end());
+    }
     const double scale = peak > 0.0 ? recipe.peak * 32767.0 / peak : 0.0;
     std::vector<std::int16_t> samples(buffer.size());
     std::transform(buffer.begin(), buffer.end(), samples.begin(), [scale](double x) {

@@ -210,6 +210,10 @@ FilePreferenceStore::FilePreferenceStore(fs::path file, Log& log) : file_(std::m
     load();
 }
 
+std::optional<MemoryPreferenceStore::Map> FilePreferenceStore::parse(const std::string& text, std::string& problem) {
+    return parsePreferences(text, problem);
+}
+
 fs::path FilePreferenceStore::defaultPath() {
     const fs::path tail = fs::path("quibbix") / "preferences.json";
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {

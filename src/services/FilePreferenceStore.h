@@ -26,6 +26,10 @@ public:
     FilePreferenceStore(const FilePreferenceStore&) = delete;
     FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
 
+    // The values of a preference file's text, all or nothing: any bad entry
+    // rejects the whole text with a one-line reason.
+    static std::optional<Map> parse(const std::string& text, std::string& problem);
+
     // $XDG_DATA_HOME/quibbix/preferences.json, else
     // $HOME/.local/share/quibbix/preferences.json.
     static std::filesystem::path defaultPath();

@@ -10,6 +10,7 @@
 #include "engine/Ref.h"
 #include "engine/Runtime.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
@@ -56,16 +57,7 @@ void PrintTo(const DestroyCase& row, std::ostream* out) {
     *out << row.label;
 }
 
-class RefTest : public ::testing::TestWithParam<DestroyCase> {
-protected:
-    RefTest() {
-        registerWidgetTypes(types);
-        log.setEchoToStderr(false);
-    }
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
-};
+class RefTest : public test::RuntimeFixture, public ::testing::WithParamInterface<DestroyCase> {};
 
 TEST_P(RefTest, ReadsEmptyAtOnceAndStaysEmptyAfterTheSweep) {
     Tree tree(rt);
@@ -94,11 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DestroyCase>& row) { return std::string(row.param.label); });
 
 TEST(RefBasics, EmptyAndEqualityReadLikePointers) {
-    TypeRegistry types;
-    Log log;
-    log.setEchoToStderr(false);
-    Runtime rt(types, log);
-    GameObject& a = rt.createObject("A");
+    test::Engine engine;
+    GameObject& a = engine.rt.createObject("A");
     auto& part = a.addComponent<Part>();
 
     Ref<Part> none;
@@ -112,7 +101,7 @@ TEST(RefBasics, EmptyAndEqualityReadLikePointers) {
     EXPECT_EQ(two.get(), &part);
     EXPECT_EQ(&*two, &part);
 
-    rt.destroy(part);
+    engine.rt.destroy(part);
     EXPECT_TRUE(one == none) << "a destroyed target compares like an empty handle";
     two.reset();
     EXPECT_FALSE(two);

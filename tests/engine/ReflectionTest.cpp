@@ -8,6 +8,7 @@
 #include "engine/Reflection.h"
 #include "engine/Runtime.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
@@ -86,13 +87,9 @@ TEST(Codec, VectorsAndColoursReadEachElementAsAFloat) {
 }
 
 TEST(Reflection, FillAmountIsClampedWhenWrittenThroughItsField) {
-    TypeRegistry types;
-    registerWidgetTypes(types);
-    Log log;
-    log.setEchoToStderr(false);
-    Runtime rt(types, log);
-    auto& fill = rt.createObject("Bar").addComponent<FillImage>();
-    const TypeInfo* type = types.find("FillImage");
+    test::Engine engine;
+    auto& fill = engine.rt.createObject("Bar").addComponent<FillImage>();
+    const TypeInfo* type = engine.types.find("FillImage");
     ASSERT_NE(type, nullptr);
     const FieldInfo* field = type->findField("fillAmount");
     ASSERT_NE(field, nullptr);
@@ -117,11 +114,8 @@ TEST(Reflection, OperationsCheckTheirArgument) {
             return Describe<Counter>("Counter").op("add", &Counter::add).op("reset", &Counter::reset);
         }
     };
-    TypeRegistry types;
-    Log log;
-    log.setEchoToStderr(false);
-    Runtime rt(types, log);
-    auto& counter = rt.createObject("C").addComponent<Counter>();
+    test::Engine engine;
+    auto& counter = engine.rt.createObject("C").addComponent<Counter>();
     const TypeInfo& type = typeInfoOf<Counter>();
     const OpInfo* add = type.findOp("add");
     const OpInfo* reset = type.findOp("reset");

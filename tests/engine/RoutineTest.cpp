@@ -15,12 +15,13 @@
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
 
 using Calls = std::vector<std::string>;
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 
 // Writes a line when the routine frame that holds it is destroyed.
 struct Sentinel {
@@ -66,13 +67,8 @@ public:
     }
 };
 
-class RoutineTest : public ::testing::Test {
+class RoutineTest : public test::RuntimeFixture {
 protected:
-    RoutineTest() {
-        registerWidgetTypes(types);
-        log.setEchoToStderr(false);
-    }
-
     Host& host(GameObject& object, std::string tag) {
         Host& added = object.addComponent<Host>();
         added.journal = &calls;
@@ -80,17 +76,6 @@ protected:
         return added;
     }
     Host& host(const std::string& name) { return host(rt.createObject(name), name); }
-    void frames(int count, double seconds = kFrame) {
-        for (int i = 0; i < count; ++i) {
-            rt.frame(seconds);
-        }
-    }
-    Calls take() { return std::exchange(calls, {}); }
-
-    Calls calls;  // outlives the runtime: routine frames write to it when destroyed
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartRoutine) {

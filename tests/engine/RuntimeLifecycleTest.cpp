@@ -19,11 +19,12 @@
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 
 // Every hook call of the probes below lands here, in call order.
 std::vector<std::string>* gJournal = nullptr;
@@ -105,37 +106,31 @@ public:
     Acting() : Probe("first") {}
     void awake() override {
         Probe::awake();
+        GameObject& object = gameObject();  // named, so that no compiler takes it as dependent
         switch (Act) {
         case InAwake::DestroySelf:
             runtime().destroy(*this);
             break;
         case InAwake::DestroyObject:
-            runtime().destroy(gameObject());
+            runtime().destroy(object);
             break;
         case InAwake::HideObject:
-            gameObject().setActive(false);
+            object.setActive(false);
             break;
         case InAwake::AddSibling:
-            gameObject().addComponent<Sibling>();
+            object.addComponent<Sibling>();
             break;
         case InAwake::AddChild:
-            gameObject().addChild("Kid").addComponent<Probe>();
+            object.addChild("Kid").addComponent<Probe>();
             break;
         }
     }
 };
 
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public test::RuntimeFixture {
 protected:
     RuntimeTest() {
-        registerWidgetTypes(types);
         types.add(typeInfoOf<Probe>());
-        log.setEchoToStderr(false);
-        log.setSink([this](Log::Level level, std::string_view text) {
-            if (level == Log::Level::Error) {
-                errors.emplace_back(text);
-            }
-        });
         gJournal = &calls;
     }
     ~RuntimeTest() override { gJournal = nullptr; }
@@ -157,14 +152,6 @@ protected:
             return SceneLoader(rt, "").parse(it->second, "test.json", error);
         });
     }
-
-    std::vector<std::string> take() { return std::exchange(calls, {}); }
-
-    std::vector<std::string> calls;
-    std::vector<std::string> errors;
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 using Calls = std::vector<std::string>;
@@ -386,6 +373,114 @@ TEST_F(RuntimeTest, AChildAddedToADestroyedObjectIsDestroyedWithIt) {
     EXPECT_FALSE(lateRef);
     rt.frame(kFrame);
     EXPECT_EQ(take(), (Calls{"Late.freed"})) << "never created, never enabled";
+}
+
+// ---- Hooks that change the tree while a walk is inside it ------------------------------------
+
+// P{p} with children C1{c1} and C2{c2}, C2 with a child G{g}; then a root Q{q}.
+// C1's start (frame 1) or update (frame 2) acts on the tree.
+struct WalkCase {
+    const char* label;
+    bool inStart;
+    std::function<void(Runtime&, GameObject& p, GameObject& c2)> act;
+    Calls expected;  // the calls of the frame it acts in
+};
+
+void PrintTo(const WalkCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class WalkChangeTest : public RuntimeTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(WalkChangeTest, LaterCallsSeeTheTreeAsItIsNow) {
+    const WalkCase& row = GetParam();
+    GameObject& p = rt.createObject("P");
+    p.addComponent<Probe>();
+    GameObject& c1 = p.addChild("C1");
+    auto& acting = c1.addComponent<Probe>();
+    GameObject& c2 = p.addChild("C2");
+    c2.addComponent<Probe>();
+    c2.addChild("G").addComponent<Probe>();
+    rt.createObject("Q").addComponent<Probe>();
+    bool done = false;
+    auto once = [&](Probe&) {
+        if (!done) {
+            done = true;
+            row.act(rt, p, c2);
+        }
+    };
+    if (row.inStart) {
+        acting.whenStart = once;
+    } else {
+        rt.frame(kFrame);
+        acting.whenUpdate = once;
+    }
+    take();
+    rt.frame(kFrame);
+    EXPECT_EQ(take(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runtime, WalkChangeTest,
+    ::testing::Values(
+        WalkCase{"StartHidesTheParent",
+                 true,
+                 [](Runtime&, GameObject& p, GameObject&) { p.setActive(false); },
+                 {"P.start", "C1.start", "P.onDisable", "C1.onDisable", "C2.onDisable", "G.onDisable", "Q.start",
+                  "Q.update"}},
+        WalkCase{
+            "StartHidesALaterSibling",
+            true,
+            [](Runtime&, GameObject&, GameObject& c2) { c2.setActive(false); },
+            {"P.start", "C1.start", "C2.onDisable", "G.onDisable", "Q.start", "P.update", "C1.update", "Q.update"}},
+        WalkCase{"UpdateHidesTheParent",
+                 false,
+                 [](Runtime&, GameObject& p, GameObject&) { p.setActive(false); },
+                 {"P.update", "C1.update", "P.onDisable", "C1.onDisable", "C2.onDisable", "G.onDisable", "Q.update"}},
+        WalkCase{"UpdateHidesALaterSibling",
+                 false,
+                 [](Runtime&, GameObject&, GameObject& c2) { c2.setActive(false); },
+                 {"P.update", "C1.update", "C2.onDisable", "G.onDisable", "Q.update"}},
+        WalkCase{"UpdateHidesAndShowsTheParent",
+                 false,
+                 [](Runtime&, GameObject& p, GameObject&) {
+                     p.setActive(false);
+                     p.setActive(true);
+                 },
+                 {"P.update", "C1.update", "P.onDisable", "C1.onDisable", "C2.onDisable", "G.onDisable", "P.onEnable",
+                  "C1.onEnable", "C2.onEnable", "G.onEnable", "C2.update", "G.update", "Q.update"}},
+        WalkCase{"UpdateDestroysTheParent",
+                 false,
+                 [](Runtime& runtime, GameObject& p, GameObject&) { runtime.destroy(p); },
+                 {"P.update", "C1.update", "Q.update", "C1.freed", "G.freed", "C2.freed", "P.freed"}}),
+    [](const ::testing::TestParamInfo<WalkCase>& row) { return std::string(row.param.label); });
+
+// The every-frame walk passes by objects with nothing to update; one that
+// gains an updating component below them is walked into again.
+TEST_F(RuntimeTest, AnUpdatingComponentAddedBelowQuietObjectsIsUpdatedOnceStarted) {
+    GameObject& root = rt.createObject("R");
+    root.addComponent<RectTransform>();
+    GameObject& leaf = root.addChild("Mid").addChild("L");
+    leaf.addComponent<Text>();
+    rt.frame(kFrame);
+    rt.frame(kFrame);
+
+    auto& probe = leaf.addComponent<Probe>();
+    rt.frame(kFrame);
+    rt.frame(kFrame);
+    EXPECT_EQ(take(), (Calls{"L.awake", "L.onEnable", "L.start", "L.update", "L.update"}));
+
+    rt.destroy(probe);
+    rt.frame(kFrame);
+    rt.frame(kFrame);
+    root.setActive(false);
+    leaf.addComponent<Probe>().label = "second";
+    rt.frame(kFrame);
+    root.setActive(true);
+    rt.frame(kFrame);
+    rt.frame(kFrame);
+    EXPECT_EQ(take(),
+              (Calls{"L.freed", "second.awake", "second.onEnable", "second.start", "second.update", "second.update"}));
 }
 
 // ---- Hiding stops routines ------------------------------------------------------------------

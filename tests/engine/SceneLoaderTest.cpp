@@ -14,6 +14,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
@@ -51,17 +52,10 @@ public:
     }
 };
 
-class SceneLoaderTest : public ::testing::Test {
+class SceneLoaderTest : public test::RuntimeFixture {
 protected:
     SceneLoaderTest() {
-        registerWidgetTypes(types);
         types.add(typeInfoOf<Gadget>());
-        log.setEchoToStderr(false);
-        log.setSink([this](Log::Level level, std::string_view text) {
-            if (level == Log::Level::Error) {
-                errors.emplace_back(text);
-            }
-        });
         gCalls = &calls;
     }
     ~SceneLoaderTest() override { gCalls = nullptr; }
@@ -69,12 +63,6 @@ protected:
     std::unique_ptr<SceneData> parse(const std::string& text, std::string& error) {
         return SceneLoader(rt, "").parse(text, "test.json", error);
     }
-
-    std::vector<std::string> calls;
-    std::vector<std::string> errors;
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 // Wraps the components of one object, Root/Child, in a scene that also has a
@@ -164,7 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "test.json: Root: name: "},
         BadScene{"SliderMinimumAboveItsMaximum",
                  sceneWithChild(R"("components": [{"type": "Slider", "minValue": 2, "maxValue": 1}])"),
-                 "test.json: Root/Child: Slider.minValue: "}),
+                 "test.json: Root/Child: Slider.minValue: "},
+        BadScene{"NumberBeyondADouble", sceneWithChild(R"("components": [{"type": "Gadget", "speed": 1e400}])"),
+                 "test.json: (scene): malformed JSON: number overflow"},
+        BadScene{"ValueNested100000Deep",
+                 sceneWithChild(R"("components": [{"type": "Gadget", "speed": )" + std::string(100000, '[') +
+                                std::string(100000, ']') + "}]"),
+                 "test.json: (scene): malformed JSON: nested deeper than "},
+        BadScene{"ValueNestedDeepButAllowed",
+                 sceneWithChild(R"("components": [{"type": "Gadget", "speed": )" + std::string(55, '[') +
+                                std::string(55, ']') + "}]"),
+                 "test.json: Root/Child: Gadget.speed: expected a number, got [[[[["},
+        BadScene{"FieldNameWithALineFeed", sceneWithChild(R"("components": [{"type": "Gadget", "co\nunt": 1}])"),
+                 R"(test.json: Root/Child: "Gadget.co\nunt": )"},
+        BadScene{"ObjectNameWithALineFeed",
+                 R"({"name": "s", "objects": [{"name": "Ro\not", "children": [{"name": "C", "x": 1}]}]})",
+                 R"(test.json: "Ro\not/C": x: )"},
+        BadScene{"ValueWithALineFeed", sceneWithChild(R"("components": [{"type": "Gadget", "side": "Mid\ndle"}])"),
+                 "test.json: Root/Child: Gadget.side: expected one of "},
+        BadScene{"StrayBytesInAReference",
+                 sceneWithChild("\"components\": [{\"type\": \"Gadget\", \"other\": \"Root/\xff\"}]"),
+                 "test.json: (scene): malformed JSON: "}),
     [](const ::testing::TestParamInfo<BadScene>& row) { return std::string(row.param.label); });
 
 TEST_F(SceneLoaderTest, GoodSceneResolvesReferencesAndBindingsBeforeAnyAwake) {

@@ -9,6 +9,7 @@
 #include "engine/Runtime.h"
 #include "engine/Tweens.h"
 #include "engine/widgets/Widgets.h"
+#include "support/EngineFixture.h"
 
 namespace quibbix {
 namespace {
@@ -22,20 +23,13 @@ TEST(EaseOutQuad, KnownPoints) {
     }
 }
 
-class TweenTest : public ::testing::Test {
+class TweenTest : public test::RuntimeFixture {
 protected:
-    TweenTest() {
-        registerWidgetTypes(types);
-        log.setEchoToStderr(false);
-    }
     // Every axis a tween can move, with distinct values to spot a wrong one.
     static void setAll(GameObject& object) {
         object.localScale = {1.0F, 2.0F, 3.0F};
         object.localPosition = {10.0F, 20.0F, 30.0F};
     }
-    TypeRegistry types;
-    Log log;
-    Runtime rt{types, log};
 };
 
 struct AxisCase {

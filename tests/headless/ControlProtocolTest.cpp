@@ -245,6 +245,19 @@ TEST_F(ControlProtocol, SetWritesValuesAndLeavesOtherComponentsAlone) {
     EXPECT_EQ(game_.get("Text.text"), "via a reference");
 }
 
+TEST_F(ControlProtocol, AnIndexPastTheLiveComponentsReadsNullAndCannotBeWritten) {
+    for (const char* path : {"Probe[2]", "Probe[2].label", "Probe[2].path", "Probe[7].target.active", "Text[1].text",
+                             "Probe[2].nothing"}) {
+        EXPECT_EQ(game_.get(path), nullptr) << path;
+    }
+    EXPECT_EQ(game_.get("Probe[1].path"), "Second");
+    EXPECT_NE(errorOf("set Probe[2].label \"x\"").find("no live Probe[2]"), std::string::npos);
+    EXPECT_NE(errorOf("get Nobody[3].label").find("unknown class"), std::string::npos);
+    game_.ok("call Probe.destroyTarget");
+    EXPECT_EQ(game_.get("Text[0].text"), nullptr) << "the only Text went with its object";
+    EXPECT_NE(errorOf("get Text.text").find("no live Text"), std::string::npos) << "without an index, still an error";
+}
+
 TEST_F(ControlProtocol, SetOfOneElementRewritesOnlyThatElement) {
     game_.ok("set Probe.numbers[1] 50");
     EXPECT_EQ(game_.get("Probe.numbers"), Json::array({4, 50, 6}));
@@ -259,7 +272,6 @@ TEST_F(ControlProtocol, BadPathsAndValuesAreErrorsThatChangeNothing) {
         "get Probe.label[0]",         // not an array
         "get Probe.numbers[x]",       // not an index
         "get Probe..count",           // empty segment
-        "get Probe[2].label",         // only two live probes
         "get GameGlobal.equationArray[204]",
         "set Probe.count \"seven\"",  // wrong type
         "set Probe.count 1.5",
@@ -621,19 +633,37 @@ TEST_F(ControlProtocol, StateHoldsEveryObjectShownOrNotWithFieldsAndStatics) {
 
 TEST_F(ControlProtocol, UnknownCommandsAndBadArgumentsFailAndTheSessionGoesOn) {
     const char* lines[] = {
-        "",           "jump",
-        "STEP",       "step 0",
-        "step -2",    "step 1.5",
-        "step 2 3",   "step x",
-        "wait",       "wait soon",
-        "wait -1",    "wait 1e9",
-        "press",      "press Probe",
-        "call",       "get",
-        "set",        "set Probe.count",
-        "key escape", "key escape sideways",
-        "key",        "key escape down now",
-        "focus",      "focus maybe",
-        "load",       "load a b",
+        "",
+        "jump",
+        "STEP",
+        "step 0",
+        "step -2",
+        "step 1.5",
+        "step 2 3",
+        "step x",
+        "wait",
+        "wait soon",
+        "wait -1",
+        "wait 1e9",
+        "press",
+        "press Probe",
+        "call",
+        "get",
+        "set",
+        "set Probe.count",
+        "key escape",
+        "key escape sideways",
+        "key",
+        "key escape down now",
+        "focus",
+        "focus maybe",
+        "load",
+        "load a b",
+        "step 1000001",
+        "step 999999999",
+        "wait 16667",
+        "set Probe.count \xff",
+        "call Probe.setLabel \"\xc3\"",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(std::string("\"") + line + "\"");

@@ -41,9 +41,10 @@ TEST(ClipSynthTest, EveryClipIsAWellFormedSound) {
         EXPECT_LE(peak, -4.0);
         EXPECT_GE(peak, -10.0);
 
+        // A sound that starts away from zero clicks; so does a one-shot that
+        // stops away from it.
+        EXPECT_LE(std::abs(clip.front()), 100);
         if (!clipIsLoop(name)) {
-            // A one-shot that starts or stops away from zero clicks.
-            EXPECT_LE(std::abs(clip.front()), 100);
             EXPECT_LE(std::abs(clip.back()), 100);
         }
     }

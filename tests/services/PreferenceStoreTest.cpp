@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -19,6 +18,7 @@
 #include "engine/Log.h"
 #include "services/FilePreferenceStore.h"
 #include "services/MemoryPreferenceStore.h"
+#include "support/TempDir.h"
 
 namespace quibbix {
 namespace {
@@ -26,28 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// A fresh folder per test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quibbix-prefs-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 struct CapturedLog {
     CapturedLog() {
@@ -377,6 +356,12 @@ TEST(FilePreferenceStoreTest, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"top-level number", "1"},
         {"invalid UTF-8", "{\"NAME\": \"\xff\"}"},
         {"good entries before a bad one", R"({"A": 1, "MUSIC": false})"},
+        {"number beyond a double", R"({"MUSIC": 1e400})"},
+        {"negative number beyond a double", R"({"MUSIC": -1e400})"},
+        {"nested 100000 levels deep", "{\"MUSIC\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"nested one level too deep", "{\"MUSIC\": " + std::string(64, '[') + std::string(64, ']') + "}"},
+        {"key holding a line feed", R"({"MU\nSIC": 1.5})"},
+        {"key holding stray bytes", "{\"MU\\u0000\xff\": true}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +381,7 @@ TEST(FilePreferenceStoreTest, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
             EXPECT_NE(errors[0].find(aside1.string()), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[0].find('\n'), std::string::npos) << errors[0];
 
             // The emptied store saves normally and leaves the kept copy alone.
             store.setInt("MUSIC", 1);
@@ -429,6 +415,116 @@ TEST(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
     store.flush();
     EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
     EXPECT_EQ(log.errors().size(), 1u);
+}
+
+TEST(FilePreferenceStoreTest, AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOver) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    // A pipe opens but is no file of ours: the same rule as a file without
+    // read permission, which root (running these tests) cannot be denied.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    FilePreferenceStore store(file, log.log);
+    EXPECT_EQ(store.toJson(), json::object());
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos) << log.errors()[0];
+
+    store.setInt("MUSIC", 1);
+    store.flushIfDirty();
+    EXPECT_EQ(log.errors().size(), 1u) << "nothing new to say during the run";
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(store.unsaved().has_value());
+    EXPECT_EQ(log.errors().size(), 2u) << "the values left unsaved are said once, at the end";
+    EXPECT_EQ(store.getInt("MUSIC"), 1);
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+}
+
+TEST(FilePreferenceStoreTest, AStartRemovesTheTemporaryFilesOfWritesCutShort) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    writeBytes(file, R"({"MUSIC": 1})");
+    // Leftovers of this file's writes, and look-alikes that are not.
+    for (const char* name : {"preferences.json.tmp-a1B2c3", "preferences.json.tmp-XXXXXX"}) {
+        writeBytes(dir.path() / name, "{\"MUSIC\": ");
+    }
+    for (const char* name : {"preferences.json.tmp-short", "preferences.json.tmp-toolong", "other.json.tmp-a1B2c3",
+                             "preferences.json.corrupt-1"}) {
+        writeBytes(dir.path() / name, "kept");
+    }
+    fs::create_directory(dir.path() / "preferences.json.tmp-folder");
+    fs::create_directory(dir.path() / "preferences.json.tmp-dir123");
+
+    FilePreferenceStore store(file, log.log);
+    EXPECT_EQ(store.getInt("MUSIC"), 1);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{"other.json.tmp-a1B2c3", "preferences.json", "preferences.json.corrupt-1",
+                                        "preferences.json.tmp-dir123", "preferences.json.tmp-folder",
+                                        "preferences.json.tmp-short", "preferences.json.tmp-toolong"}));
+}
+
+struct LinkCase {
+    const char* name;
+    // Links made in order, each (link, target); the store opens "preferences.json".
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string realFile;  // where the values must end up
+    bool startsWithMusic;  // the real file exists at start with MUSIC 1
+};
+
+TEST(FilePreferenceStoreTest, ALinkIsFollowedAndItsTargetReplacedInPlace) {
+    const std::vector<LinkCase> cases = {
+        {"relative link", {{"preferences.json", "real.json"}}, "real.json", true},
+        {"link into another folder", {{"preferences.json", "data/real.json"}}, "data/real.json", true},
+        {"chain of links", {{"preferences.json", "middle.json"}, {"middle.json", "real.json"}}, "real.json", true},
+        {"dangling link", {{"preferences.json", "data/new.json"}}, "data/new.json", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CapturedLog log;
+        fs::create_directory(dir.path() / "data");
+        if (c.startsWithMusic) {
+            writeBytes(dir.path() / c.realFile, R"({"MUSIC": 1})");
+        }
+        for (const auto& [link, target] : c.links) {
+            fs::create_symlink(target, dir.path() / link);
+        }
+        const fs::path file = dir.path() / "preferences.json";
+        {
+            FilePreferenceStore store(file, log.log);
+            EXPECT_EQ(store.getInt("MUSIC"), c.startsWithMusic ? 1 : 0);
+            store.setInt("SFX", 0);
+            EXPECT_TRUE(store.flush());
+        }
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link << " is no longer a link";
+            EXPECT_EQ(fs::read_symlink(dir.path() / link), target);
+        }
+        json expected = {{"SFX", 0}};
+        if (c.startsWithMusic) {
+            expected["MUSIC"] = 1;
+        }
+        EXPECT_EQ(json::parse(readBytes(dir.path() / c.realFile)), expected);
+        EXPECT_TRUE(log.lines.empty());
+        // Nothing else appeared beside the link or the target.
+        EXPECT_EQ(entries(dir.path() / "data").size(), c.realFile.starts_with("data/") ? 1u : 0u);
+    }
+}
+
+TEST(FilePreferenceStoreTest, ALinkLoopIsLeftAlone) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "preferences.json";
+    fs::create_symlink("loop.json", file);
+    fs::create_symlink("preferences.json", dir.path() / "loop.json");
+    FilePreferenceStore store(file, log.log);
+    EXPECT_EQ(log.errors().size(), 1u);
+    store.setInt("MUSIC", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(fs::read_symlink(file), "loop.json");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"loop.json", "preferences.json"}));
 }
 
 // ---------------------------------------------------------------------------

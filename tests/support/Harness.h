@@ -8,9 +8,6 @@
 //   game.ok("step 10");                      // fails the test unless {"ok":true}
 //   EXPECT_EQ(game.get("GameGlobal.instance"), "GameGlobal");
 //   Json log = game.events();                // drained, like the `events` command
-//
-// TempDir gives a test its own folder (scene files, a --prefs file), removed
-// with everything in it.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,23 +15,9 @@
 #include <string>
 
 #include "app/HeadlessGame.h"
+#include "support/TempDir.h"
 
 namespace quibbix::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    // Writes `text` to path()/name and returns the full path.
-    std::filesystem::path write(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 class Harness {
 public:

@@ -1,34 +1,53 @@
 #include "services/headless/HeadlessAudioOutput.h"
 
+#include <algorithm>
+
+#include "services/ClipSynth.h"
+
 namespace quibbix {
 
 namespace {
 
 class HeadlessAudioSource final : public AudioSource {
 public:
-    explicit HeadlessAudioSource(EventStream& events) : events_(events) {}
+    HeadlessAudioSource(EventStream& events, const double* clock) : events_(events), clock_(clock) {}
 
     void play() override {
-        // A one-shot clip has no length here: it counts as playing until stopped
-        // or played again, which is all the game ever asks of it.
         playing_ = enabled();
+        startedAt_ = *clock_;
         events_.emit("sound", {{"op", "play"}, {"clip", clip()}, {"audible", enabled()}});
     }
     void stop() override {
         playing_ = false;
         events_.emit("sound", {{"op", "stop"}, {"clip", clip()}, {"audible", enabled()}});
     }
-    bool isPlaying() const override { return playing_; }
+    bool isPlaying() const override {
+        if (!playing_ || loop()) {
+            return playing_;
+        }
+        // A higher pitch plays the same samples faster.
+        return *clock_ - startedAt_ < clipSeconds(clip()) / std::max(pitch(), 0.01F);
+    }
+
+protected:
+    void changed() override {
+        // Disabling silences a voice that is sounding, as a mixer halts it.
+        if (!enabled()) {
+            playing_ = false;
+        }
+    }
 
 private:
     EventStream& events_;
+    const double* clock_;
     bool playing_ = false;
+    double startedAt_ = 0.0;
 };
 
 }  // namespace
 
 std::unique_ptr<AudioSource> HeadlessAudioOutput::createSource() {
-    return std::make_unique<HeadlessAudioSource>(events_);
+    return std::make_unique<HeadlessAudioSource>(events_, clock_);
 }
 
 }  // namespace quibbix

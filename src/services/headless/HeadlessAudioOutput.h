@@ -5,14 +5,16 @@
 
 namespace quibbix {
 
-// No device: every play and stop becomes a `sound` event.
+// No device: every play and stop becomes a `sound` event. Sources keep time
+// by the frame clock, so a one-shot clip ends when a mixer would end it.
 class HeadlessAudioOutput final : public AudioOutput {
 public:
-    explicit HeadlessAudioOutput(EventStream& events) : events_(events) {}
+    HeadlessAudioOutput(EventStream& events, const double* clock) : events_(events), clock_(clock) {}
     std::unique_ptr<AudioSource> createSource() override;
 
 private:
     EventStream& events_;
+    const double* clock_;
 };
 
 }  // namespace quibbix

@@ -5,6 +5,7 @@
 
 #include "engine/SceneLoader.h"
 #include "game/audio/SoundManager.h"
+#include "services/ClipSynth.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -69,6 +70,27 @@ TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
     game.ok("call SoundManager.playButtonSound");
     EXPECT_EQ(played(), (std::vector<std::string>{"play click (silent)"}));
     EXPECT_FALSE(SoundManager::instance(game.runtime())->audioSources()[0]->isPlaying());
+}
+
+// "Playing" means what a mixer means: a one-shot clip ends on its own, a loop
+// does not, and a source switched off mid-sound falls silent at once.
+TEST_F(SoundManagerTest, AOneShotClipStopsPlayingAtItsEndAndALoopKeepsGoing) {
+    const auto& sources = SoundManager::instance(game.runtime())->audioSources();
+    AudioSource& click = *sources[0];
+    AudioSource& music = *sources[3];
+    game.ok("call SoundManager.playButtonSound");
+    game.ok("call SoundManager.playGameMusic");
+    EXPECT_TRUE(click.isPlaying());
+    music.setVolume(0.2F);  // changes on a sounding voice keep it sounding
+    EXPECT_TRUE(music.isPlaying());
+
+    game.ok("wait " + std::to_string(clipSeconds("click") + 0.05));
+    EXPECT_FALSE(click.isPlaying()) << "the click has ended by itself";
+    game.ok("wait " + std::to_string(clipSeconds("Music") * 2));
+    EXPECT_TRUE(music.isPlaying()) << "the music loops";
+
+    music.setEnabled(false);
+    EXPECT_FALSE(music.isPlaying());
 }
 
 TEST_F(SoundManagerTest, AReloadedSceneKeepsTheFirstManagerAndItsSources) {

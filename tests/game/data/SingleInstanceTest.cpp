@@ -186,7 +186,7 @@ TEST(SingleInstanceComponentOnly, ADuplicateRemovesOnlyItselfAndItsObjectCarries
 
     EXPECT_EQ(game.get("Solo.instance.Tally.serial"), 1);
     EXPECT_EQ(liveTallies(game), (Tallies{{"Keep", 1}, {"Holder/Copy", 2}, {"Holder/Copy", 3}}));
-    EXPECT_FALSE(game.cmd("get Solo[1].path")["ok"].get<bool>());
+    EXPECT_EQ(game.get("Solo[1].path"), nullptr) << "the duplicate removed itself";
     EXPECT_TRUE(ran(3, "awake"));
     EXPECT_TRUE(ran(3, "update"));
 }

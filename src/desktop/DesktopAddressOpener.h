@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Log.h"
+#include "services/AddressOpener.h"
+
+namespace quibbix {
+
+// Hands an address to the system's opener, started directly (no shell) with
+// the address as its one argument, reading nothing and writing nothing to our
+// standard output, which may carry the control protocol. Only http, https,
+// mailto and market addresses are handed over.
+//
+// The game never waits for the opener: finished ones are collected at the
+// next open and when this object goes. `open` is false when the address is
+// refused or the opener cannot be started; what the opener makes of the
+// address afterwards is its own affair.
+class DesktopAddressOpener final : public AddressOpener {
+public:
+    explicit DesktopAddressOpener(Log& log, std::string program = "xdg-open");
+    ~DesktopAddressOpener() override;
+    DesktopAddressOpener(const DesktopAddressOpener&) = delete;
+    DesktopAddressOpener& operator=(const DesktopAddressOpener&) = delete;
+
+    bool open(const std::string& address) override;
+
+    // An http or https address with a host, or a mailto or market address
+    // with something after the scheme (any case); no control characters.
+    static bool acceptable(std::string_view address);
+
+private:
+    void collectFinished();
+
+    Log& log_;
+    std::string program_;
+    std::vector<pid_t> running_;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/Log.h"
+#include "services/AudioOutput.h"
+
+namespace quibbix {
+
+// Sound through SDL_mixer. Each source owns one reserved channel, so it never
+// sounds twice at once and a play restarts it. The clips are made in code
+// (services/ClipSynth.h) and converted to the device's format once per clip
+// and pitch, when first played.
+//
+// A stop (or disabling) ends the play at once, the voice fading out over a
+// few milliseconds so it does not click.
+// A setter on a sounding source: volume applies at once; disabling stops it;
+// a new clip or pitch restarts it from the beginning; switching the loop on
+// restarts it as a loop; switching the loop off lets the current pass fade
+// out over what is left of it (its end joins its start, so a cut would click).
+//
+// Without a device (none present, or SDL cannot open one) the game runs
+// silent: one error line, and the sources report plays as if they sounded,
+// a one-shot clip until its length has passed on the clock.
+//
+// One per process: it opens and closes SDL's audio subsystem. Sources may
+// outlive it; the device closes with the last of them.
+class SdlAudioOutput final : public AudioOutput {
+public:
+    // Seconds on a steady clock; the default is std::chrono::steady_clock.
+    using Clock = std::function<double()>;
+
+    explicit SdlAudioOutput(Log& log, Clock clock = {});
+    ~SdlAudioOutput() override;
+    SdlAudioOutput(const SdlAudioOutput&) = delete;
+    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+    bool hasDevice() const;
+    std::unique_ptr<AudioSource> createSource() override;
+
+    struct Device;
+
+private:
+    std::shared_ptr<Device> device_;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,505 @@
+#include "desktop/SdlAudioOutput.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "services/ClipSynth.h"
+#include "support/SignalAnalysis.h"
+
+namespace quibbix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CapturedLog {
+    CapturedLog() {
+        log.setEchoToStderr(false);
+        log.setSink([this](Log::Level level, std::string_view text) {
+            lines.push_back(std::string(Log::levelName(level)) + ": " + std::string(text));
+        });
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    Log log;
+    std::vector<std::string> lines;
+};
+
+// SDL's "disk" driver mixes to a file instead of a speaker, faster than real
+// time: what a test plays can be read back and measured.
+class DiskAudio {
+public:
+    DiskAudio() {
+        std::string pattern = (fs::temp_directory_path() / "quibbix-audio-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        dir_ = pattern;
+        file_ = dir_ / "mixed.raw";
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+        ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+        output_ = std::make_unique<SdlAudioOutput>(captured_.log);
+    }
+    ~DiskAudio() {
+        sources_.clear();
+        output_.reset();
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+        ::unsetenv("SDL_DISKAUDIODELAY");
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    DiskAudio(const DiskAudio&) = delete;
+    DiskAudio& operator=(const DiskAudio&) = delete;
+
+    bool hasDevice() const { return output_ && output_->hasDevice(); }
+    const std::vector<std::string>& logLines() const { return captured_.lines; }
+
+    AudioSource& source(const std::string& clip, float volume = 1.0F, float pitch = 1.0F, bool loop = false) {
+        sources_.push_back(output_->createSource());
+        AudioSource& s = *sources_.back();
+        s.setClip(clip);
+        s.setVolume(volume);
+        s.setPitch(pitch);
+        s.setLoop(loop);
+        return s;
+    }
+    void drop(const AudioSource& source) {
+        std::erase_if(sources_, [&](const auto& s) { return s.get() == &source; });
+    }
+
+    // Lets the mixer write at least `seconds` more sound.
+    void mix(double seconds) {
+        const auto target = fileSize() + static_cast<std::uintmax_t>(seconds * kClipSampleRate) * kFrameBytes;
+        ASSERT_TRUE(mixUntil([&] { return fileSize() >= target; })) << "the mixer stalled";
+    }
+    // Mixes until `done` holds; false if it never does within a generous bound.
+    bool mixUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000; ++i) {
+            if (done()) {
+                return true;
+            }
+            SDL_Delay(1);
+        }
+        return done();
+    }
+
+    // Closes the device and gives the left channel of everything mixed.
+    std::vector<std::int16_t> recording() {
+        sources_.clear();
+        output_.reset();
+        std::ifstream in(file_, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> left;
+        for (std::size_t i = 0; i + kFrameBytes <= bytes.size(); i += kFrameBytes) {
+            std::int16_t sample = 0;
+            std::memcpy(&sample, &bytes[i], sizeof sample);
+            left.push_back(sample);
+        }
+        return left;
+    }
+
+private:
+    // Signed 16 bits, two channels, at the clips' own rate.
+    static constexpr std::size_t kFrameBytes = 4;
+
+    std::uintmax_t fileSize() const {
+        std::error_code error;
+        const auto size = fs::file_size(file_, error);
+        return error ? 0 : size;
+    }
+
+    fs::path dir_;
+    fs::path file_;
+    CapturedLog captured_;
+    std::unique_ptr<SdlAudioOutput> output_;
+    std::vector<std::unique_ptr<AudioSource>> sources_;
+};
+
+// Where the clip begins in a recording: roughly where sound begins, then to
+// the sample by the best correlation with the clip's opening.
+std::ptrdiff_t onsetOf(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& clip) {
+    const auto firstSound = [](const std::vector<std::int16_t>& s) {
+        return std::find_if(s.begin(), s.end(), [](std::int16_t x) { return x != 0; }) - s.begin();
+    };
+    const std::ptrdiff_t rough = firstSound(recording) - firstSound(clip);
+    std::ptrdiff_t best = rough;
+    double bestScore = -1.0;
+    for (std::ptrdiff_t offset = rough - 128; offset <= rough + 128; ++offset) {
+        double score = 0.0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(clip.size(), 4096); ++i) {
+            const auto at = offset + static_cast<std::ptrdiff_t>(i);
+            if (at >= 0 && static_cast<std::size_t>(at) < recording.size()) {
+                score += static_cast<double>(clip[i]) * recording[static_cast<std::size_t>(at)];
+            }
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = offset;
+        }
+    }
+    return best;
+}
+
+// The span from the first to the last sample louder than a whisper.
+std::size_t audibleLength(const std::vector<std::int16_t>& s, double whisper = 200.0) {
+    const auto loud = [whisper](std::int16_t x) { return std::abs(x) > whisper; };
+    const auto first = std::find_if(s.begin(), s.end(), loud);
+    if (first == s.end()) {
+        return 0;
+    }
+    const auto last = std::find_if(s.rbegin(), s.rend(), loud);
+    return static_cast<std::size_t>(s.rend() - last) - static_cast<std::size_t>(first - s.begin());
+}
+
+// The gain of the recording against the clip (repeated when `loop`), per
+// block of 1024 samples from the onset, fitted by least squares; blocks
+// where the clip is near silent are left out.
+std::vector<double> blockGains(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& clip,
+                               bool loop, std::size_t blocks) {
+    const std::ptrdiff_t onset = onsetOf(recording, clip);
+    std::vector<double> gains;
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        double cross = 0.0;
+        double power = 0.0;
+        for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+            const auto at = onset + static_cast<std::ptrdiff_t>(i);
+            if (at < 0 || static_cast<std::size_t>(at) >= recording.size()) {
+                continue;
+            }
+            const double reference = loop || i < clip.size() ? clip[i % clip.size()] : 0.0;
+            cross += reference * recording[static_cast<std::size_t>(at)];
+            power += reference * reference;
+        }
+        if (power > kBlock * 100.0 * 100.0) {
+            gains.push_back(cross / power);
+        }
+    }
+    return gains;
+}
+
+TEST(SdlAudioOutputTest, APlayedClipIsMixedAsMadeAtItsVolume) {
+    for (float volume : {1.0F, 0.5F, 0.2F}) {
+        SCOPED_TRACE(volume);
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice()) << (audio.logLines().empty() ? "" : audio.logLines().front());
+        AudioSource& chime = audio.source("Sound_4", volume);
+        EXPECT_FALSE(chime.isPlaying());
+        chime.play();
+        EXPECT_TRUE(chime.isPlaying());
+        ASSERT_TRUE(audio.mixUntil([&] { return !chime.isPlaying(); })) << "a one-shot clip never ended";
+        audio.mix(0.1);
+
+        const std::vector<std::int16_t> clip = synthesizeClip("Sound_4");
+        const std::vector<std::int16_t> recording = audio.recording();
+        const std::vector<double> gains = blockGains(recording, clip, false, clip.size() / 1024);
+        ASSERT_GE(gains.size(), 20U);
+        for (double gain : gains) {
+            EXPECT_NEAR(gain, volume, 0.02);
+        }
+        // Once, whole, and nothing after it.
+        EXPECT_NEAR(static_cast<double>(audibleLength(recording, 200.0 * volume)),
+                    static_cast<double>(audibleLength(clip)), 0.01 * static_cast<double>(clip.size()));
+        EXPECT_TRUE(audio.logLines().empty());
+    }
+}
+
+TEST(SdlAudioOutputTest, PitchResamplesTheClip) {
+    const std::vector<std::int16_t> clip = synthesizeClip("Sound_4");
+    const double lowNote = test::Frames(clip, kClipSampleRate).dominant(0);
+    for (float pitch : {2.0F, 0.5F, 1.25F}) {
+        SCOPED_TRACE(pitch);
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice());
+        AudioSource& chime = audio.source("Sound_4", 1.0F, pitch);
+        chime.play();
+        ASSERT_TRUE(audio.mixUntil([&] { return !chime.isPlaying(); }));
+        audio.mix(0.1);
+        std::vector<std::int16_t> recording = audio.recording();
+        EXPECT_NEAR(static_cast<double>(audibleLength(recording)), static_cast<double>(audibleLength(clip)) / pitch,
+                    0.02 * static_cast<double>(clip.size()) / pitch);
+        const auto onset = std::find_if(recording.begin(), recording.end(), [](std::int16_t x) { return x != 0; });
+        recording.erase(recording.begin(), onset);
+        EXPECT_NEAR(test::Frames(recording, kClipSampleRate).dominant(0), lowNote * pitch, 0.03 * lowNote * pitch);
+    }
+}
+
+TEST(SdlAudioOutputTest, ADisabledSourceMakesNoSound) {
+    DiskAudio audio;
+    ASSERT_TRUE(audio.hasDevice());
+    AudioSource& muted = audio.source("Sound_4");
+    AudioSource& click = audio.source("ButtonSound");
+    muted.setEnabled(false);
+    muted.play();
+    click.play();
+    EXPECT_FALSE(muted.isPlaying());
+    EXPECT_TRUE(click.isPlaying());
+    ASSERT_TRUE(audio.mixUntil([&] { return !click.isPlaying(); }));
+    audio.mix(clipSeconds("Sound_4") + 0.1);
+
+    // Only the click was heard, whole; the chime would have lasted ten times longer.
+    const std::vector<std::int16_t> clip = synthesizeClip("ButtonSound");
+    const std::vector<std::int16_t> recording = audio.recording();
+    EXPECT_LE(audibleLength(recording), clip.size());
+    for (double gain : blockGains(recording, clip, false, clip.size() / 1024)) {
+        EXPECT_NEAR(gain, 1.0, 0.02);
+    }
+}
+
+TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
+    const std::vector<std::int16_t> music = synthesizeClip("Music");
+    {
+        SCOPED_TRACE("volume");
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice());
+        AudioSource& source = audio.source("Music", 1.0F, 1.0F, true);
+        source.play();
+        audio.mix(0.5);
+        source.setVolume(0.25F);
+        audio.mix(0.5);
+        EXPECT_TRUE(source.isPlaying());
+        source.stop();
+        EXPECT_FALSE(source.isPlaying());
+        const std::vector<double> gains = blockGains(audio.recording(), music, true, 200);
+        ASSERT_GE(gains.size(), 30U);
+        EXPECT_NEAR(gains.front(), 1.0, 0.02);
+        int changes = 0;
+        for (std::size_t i = 0; i < gains.size(); ++i) {
+            const bool full = std::abs(gains[i] - 1.0) < 0.02;
+            const bool quarter = std::abs(gains[i] - 0.25) < 0.02;
+            EXPECT_TRUE(full || quarter || changes == 0) << "block " << i << " gain " << gains[i];
+            changes += i > 0 && quarter && gains[i - 1] > 0.5 ? 1 : 0;
+        }
+        EXPECT_EQ(changes, 1) << "the volume changed once, while the music sounded";
+    }
+    {
+        SCOPED_TRACE("enabled");
+        DiskAudio audio;
+        AudioSource& source = audio.source("Music", 1.0F, 1.0F, true);
+        source.play();
+        audio.mix(0.3);
+        source.setEnabled(false);
+        EXPECT_FALSE(source.isPlaying());
+        audio.mix(2.0);
+        // The loop sounded, then stayed silent while the mixer ran on: at
+        // least the two seconds mixed after, less the short fade.
+        const std::vector<std::int16_t> recording = audio.recording();
+        const auto lastSound =
+            std::find_if(recording.rbegin(), recording.rend(), [](std::int16_t x) { return x != 0; });
+        EXPECT_GT(audibleLength(recording), static_cast<std::size_t>(0.2 * kClipSampleRate));
+        EXPECT_GT(lastSound - recording.rbegin(), static_cast<std::ptrdiff_t>(1.2 * kClipSampleRate));
+    }
+    {
+        SCOPED_TRACE("played again after a stop");
+        DiskAudio audio;
+        AudioSource& source = audio.source("Sound_4", 0.5F);
+        source.play();
+        audio.mix(0.2);
+        source.stop();
+        EXPECT_FALSE(source.isPlaying());
+        audio.mix(1.0);
+        source.play();
+        EXPECT_TRUE(source.isPlaying());
+        ASSERT_TRUE(audio.mixUntil([&] { return !source.isPlaying(); }));
+        audio.mix(0.1);
+        const std::vector<std::int16_t> recording = audio.recording();
+        // The first play was cut short: the second begins after a silence.
+        const auto loud = [](std::int16_t x) { return x != 0; };
+        auto second = std::find_if(recording.begin(), recording.end(), loud);
+        second = std::search_n(second, recording.end(), 4096, std::int16_t{0});
+        ASSERT_NE(second, recording.end()) << "the first play did not stop";
+        const std::vector<std::int16_t> tail(second, recording.end());
+        const std::vector<std::int16_t> chime = synthesizeClip("Sound_4");
+        const std::vector<double> gains = blockGains(tail, chime, false, chime.size() / 1024);
+        ASSERT_GE(gains.size(), 20U);
+        for (double gain : gains) {
+            EXPECT_NEAR(gain, 0.5, 0.02);
+        }
+    }
+    {
+        SCOPED_TRACE("loop switched off");
+        DiskAudio audio;
+        AudioSource& source = audio.source("ButtonSound", 1.0F, 1.0F, true);
+        source.play();
+        audio.mix(5 * clipSeconds("ButtonSound"));
+        EXPECT_TRUE(source.isPlaying()) << "a loop ended by itself";
+        source.setLoop(false);
+        EXPECT_TRUE(audio.mixUntil([&] { return !source.isPlaying(); })) << "the last pass never ended";
+    }
+    {
+        SCOPED_TRACE("new clip");
+        DiskAudio audio;
+        AudioSource& source = audio.source("Music", 1.0F, 1.0F, false);
+        source.play();
+        audio.mix(0.2);
+        source.setClip("ButtonSound");
+        EXPECT_TRUE(source.isPlaying());
+        ASSERT_TRUE(audio.mixUntil([&] { return !source.isPlaying(); }));
+        audio.mix(0.2);
+        // The music was cut for the click, which sounded whole and last.
+        const std::vector<std::int16_t> recording = audio.recording();
+        const std::vector<std::int16_t> click = synthesizeClip("ButtonSound");
+        const auto lastSound =
+            static_cast<std::size_t>(recording.rend() - std::find_if(recording.rbegin(), recording.rend(),
+                                                                     [](std::int16_t x) { return x != 0; }));
+        ASSERT_GT(lastSound, click.size() + 4096);
+        const std::vector<std::int16_t> tail(recording.begin() + static_cast<std::ptrdiff_t>(lastSound - click.size()),
+                                             recording.end());
+        const std::vector<double> gains = blockGains(tail, click, false, 2);
+        ASSERT_EQ(gains.size(), 2U);
+        for (double gain : gains) {
+            EXPECT_NEAR(gain, 1.0, 0.02);
+        }
+    }
+}
+
+TEST(SdlAudioOutputTest, ALoopRepeatsSeamlesslyUntilStopped) {
+    const std::vector<std::int16_t> clip = synthesizeClip("Music");
+    for (float pitch : {1.0F, 1.25F, 0.8F}) {
+        SCOPED_TRACE(pitch);
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice());
+        AudioSource& music = audio.source("Music", 1.0F, pitch, true);
+        music.play();
+        audio.mix(2.5 * clipSeconds("Music") / pitch);
+        EXPECT_TRUE(music.isPlaying());
+        music.stop();
+        EXPECT_FALSE(music.isPlaying());
+        const std::vector<std::int16_t> recording = audio.recording();
+
+        if (pitch == 1.0F) {
+            const std::vector<double> gains = blockGains(recording, clip, true, 2 * clip.size() / 1024);
+            ASSERT_GE(gains.size(), 2 * clip.size() / 1024 - 2);
+            for (double gain : gains) {
+                EXPECT_NEAR(gain, 1.0, 0.02);
+            }
+        }
+        // Where one pass meets the next the wave bends no sharper than the
+        // clip does anywhere (a higher pitch bends it more).
+        const auto sharpest = [](const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+            double bend = 0.0;
+            for (std::size_t i = std::max<std::size_t>(from, 1); i < to && i + 1 < s.size(); ++i) {
+                bend = std::max(bend, std::abs(static_cast<double>(s[i - 1]) - 2.0 * s[i] + s[i + 1]));
+            }
+            return bend;
+        };
+        const auto start = static_cast<std::size_t>(
+            std::find_if(recording.begin(), recording.end(), [](std::int16_t x) { return x != 0; }) -
+            recording.begin());
+        const auto period = static_cast<std::size_t>(std::lround(static_cast<double>(clip.size()) / pitch));
+        ASSERT_GT(recording.size(), start + 2 * period + 64);
+        const double limit = 1.5 * sharpest(clip, 0, clip.size()) * std::max(1.0F, pitch * pitch);
+        EXPECT_LE(sharpest(recording, start + 1, start + 2 * period + 64), limit);
+        // And the loop itself starts without a step out of silence.
+        EXPECT_LE(std::abs(recording[static_cast<std::size_t>(start)]), 150);
+    }
+}
+
+TEST(SdlAudioOutputTest, EachSourceHasAChannelOfItsOwn) {
+    DiskAudio audio;
+    ASSERT_TRUE(audio.hasDevice());
+    // More than SDL_mixer's eight default channels, all sounding together.
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 12; ++i) {
+        sources.push_back(&audio.source("Music", 0.05F, 1.0F, true));
+        sources.back()->play();
+    }
+    for (AudioSource* s : sources) {
+        EXPECT_TRUE(s->isPlaying());
+    }
+    sources[3]->stop();
+    EXPECT_FALSE(sources[3]->isPlaying());
+    EXPECT_TRUE(sources[4]->isPlaying());
+    // A channel freed by a dropped source serves the next one, and the old
+    // voice is gone with it.
+    audio.drop(*sources[5]);
+    AudioSource& late = audio.source("ButtonSound");
+    EXPECT_FALSE(late.isPlaying());
+    for (AudioSource* s : sources) {
+        if (s != sources[5]) {
+            s->stop();
+        }
+    }
+
+    audio.mix(1.0);
+
+    // A source played again restarts: its voices never pile up.
+    AudioSource& click = audio.source("ButtonSound");
+    for (int i = 0; i < 5; ++i) {
+        click.play();
+    }
+    ASSERT_TRUE(audio.mixUntil([&] { return !click.isPlaying(); }));
+    audio.mix(0.05);
+    const double clipPeak = test::peakOf(synthesizeClip("ButtonSound"));
+    EXPECT_LE(test::peakOf(audio.recording()), clipPeak * 1.02);
+}
+
+TEST(SdlAudioOutputTest, WithoutADeviceTheGameRunsSilentWithOneLogLine) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    CapturedLog captured;
+    double now = 100.0;
+    SdlAudioOutput output(captured.log, [&] { return now; });
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(output.hasDevice());
+    ASSERT_EQ(captured.lines.size(), 1U);
+    EXPECT_EQ(captured.lines[0].rfind("error: Audio: no sound device", 0), 0U) << captured.lines[0];
+
+    // Plays are still reported as the game expects: a one-shot for its
+    // length (at its pitch), a loop until stopped.
+    const double chime = clipSeconds("Sound_4");
+    auto click = output.createSource();
+    click->setClip("Sound_4");
+    click->play();
+    EXPECT_TRUE(click->isPlaying());
+    now += 0.9 * chime;
+    EXPECT_TRUE(click->isPlaying());
+    now += 0.2 * chime;
+    EXPECT_FALSE(click->isPlaying());
+
+    click->setPitch(2.0F);
+    click->play();
+    now += 0.6 * chime;
+    EXPECT_FALSE(click->isPlaying()) << "twice as fast should end in half the time";
+
+    auto music = output.createSource();
+    music->setClip("Music");
+    music->setLoop(true);
+    music->play();
+    now += 1000.0;
+    EXPECT_TRUE(music->isPlaying());
+    music->setLoop(false);
+    EXPECT_TRUE(music->isPlaying()) << "the current pass plays out";
+    now += clipSeconds("Music");
+    EXPECT_FALSE(music->isPlaying());
+
+    music->setLoop(true);
+    music->play();
+    music->stop();
+    EXPECT_FALSE(music->isPlaying());
+    music->play();
+    music->setEnabled(false);
+    EXPECT_FALSE(music->isPlaying());
+    music->play();
+    EXPECT_FALSE(music->isPlaying()) << "a disabled source does not play";
+    EXPECT_EQ(captured.lines.size(), 1U);
+}
+
+}  // namespace
+}  // namespace quibbix

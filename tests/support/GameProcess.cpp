@@ -1,0 +1,145 @@
+#include "support/GameProcess.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+
+namespace quibbix::test {
+
+GameProcess::GameProcess(Options options) {
+    // A child that dies while we write must not take the test with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const std::string errPath = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
+    std::vector<std::string> argv{QUIBBIX_BINARY};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> raw;
+    for (auto& argument : argv) {
+        raw.push_back(argument.data());
+    }
+    raw.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || ::dup2(toChild[0], 0) < 0 || ::dup2(fromChild[1], 1) < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(127);
+        }
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
+            ::_exit(126);
+        }
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = toChild[1];
+    output_ = fromChild[0];
+}
+
+GameProcess::~GameProcess() {
+    if (!status_) {
+        kill();
+        wait();
+    }
+    closeInput();
+    if (output_ >= 0) {
+        ::close(output_);
+    }
+}
+
+bool GameProcess::send(const std::string& text) {
+    std::size_t done = 0;
+    while (input_ >= 0 && done < text.size()) {
+        const ssize_t put = ::write(input_, text.data() + done, text.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return input_ >= 0;
+}
+
+void GameProcess::closeInput() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+}
+
+std::optional<std::string> GameProcess::readLine() {
+    for (;;) {
+        if (const auto end = buffered_.find('\n'); end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(output_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+void GameProcess::kill() {
+    if (!status_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
+}
+
+int GameProcess::wait() {
+    if (!status_) {
+        int raw = 0;
+        while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1;
+    }
+    return *status_;
+}
+
+RunOutcome runToEnd(GameProcess::Options options, const std::string& input) {
+    const std::filesystem::path errFile = options.stderrFile;
+    RunOutcome outcome;
+    {
+        GameProcess game(options);
+        // Small inputs fit the pipe, so writing all first cannot block.
+        game.send(input);
+        game.closeInput();
+        while (auto line = game.readLine()) {
+            outcome.out.push_back(*line);
+        }
+        outcome.status = game.wait();
+    }
+    if (!errFile.empty()) {
+        std::ifstream in(errFile, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            outcome.err.push_back(line);
+        }
+    }
+    return outcome;
+}
+
+}  // namespace quibbix::test

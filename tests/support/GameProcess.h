@@ -1,0 +1,61 @@
+#pragma once
+
+// The real executable as a child process, for what only a process shows:
+// exit status, stderr lines, a SIGKILL, another user's permissions.
+//
+//   GameProcess game({"--headless", "--control", "--prefs", file});
+//   game.send("pref A int 1\nstep\n");
+//   std::optional<std::string> reply = game.readLine();
+//   game.kill();                // SIGKILL at once
+//   int status = game.wait();   // exit status, or -signal
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quibbix::test {
+
+class GameProcess {
+public:
+    struct Options {
+        std::vector<std::string> arguments;
+        // Where stderr goes; empty: /dev/null.
+        std::filesystem::path stderrFile;
+        // Runs the child as this user and group (the parent must be root).
+        std::optional<uid_t> user;
+    };
+
+    explicit GameProcess(Options options);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // False once the child no longer reads its input.
+    bool send(const std::string& text);
+    void closeInput();
+    // One line of stdout without its line feed; nothing at end of output.
+    std::optional<std::string> readLine();
+    void kill();
+    // The exit status, or minus the signal that ended it.
+    int wait();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+    std::optional<int> status_;
+};
+
+// Runs the executable to the end with `input` on stdin.
+struct RunOutcome {
+    int status = -1;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+RunOutcome runToEnd(GameProcess::Options options, const std::string& input);
+
+}  // namespace quibbix::test
