@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     std::string rendererName = "software";
     std::string windowSize;
     std::string fontsFolder;
+    std::uint64_t measureFrames = 0;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
                        : std::string("takes WxH, such as 540x960");
         });
     cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
+    cli.add_option("--measure-frames", measureFrames,
+                   "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
     CLI11_PARSE(cli, argc, argv);
 
     const DataFiles data = DataFiles::find();
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
         options.fullscreen = fullscreen;
         options.accelerated = rendererName == "accelerated";
         options.fontsFolder = fontsFolder;
+        options.measureFrames = measureFrames;
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }

@@ -10,10 +10,14 @@
 #include <functional>
 #include <iostream>
 
+#include "desktop/DesktopAddressOpener.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
+#include "desktop/SdlAudioOutput.h"
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
+#include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessAudioOutput.h"
 
 namespace quibbix {
 
@@ -80,11 +84,7 @@ bool parseInt(const std::string& text, int& out) {
 
 }  // namespace
 
-DesktopGame::DesktopGame(Options options)
-    : options_(std::move(options)),
-      host_(hostOptions(options_)),
-      audio_(host_.runtime().events(), host_.runtime().timeSource()),
-      addresses_(host_.runtime().events()) {}
+DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(hostOptions(options_)) {}
 
 DesktopGame::~DesktopGame() {
     shutDown();
@@ -92,6 +92,9 @@ DesktopGame::~DesktopGame() {
     // The scene holds audio sources and handles: it goes before the services,
     // and the textures before the renderer.
     host_.tearDown();
+    platform_.reset();
+    audio_.reset();
+    addresses_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -123,7 +126,14 @@ bool DesktopGame::start(std::string& error) {
         failure_ = Failure::Platform;
         return false;
     }
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config});
+    if (options_.control) {
+        audio_ = std::make_unique<HeadlessAudioOutput>(host_.runtime().events(), host_.runtime().timeSource());
+        addresses_ = std::make_unique<HeadlessAddressOpener>(host_.runtime().events());
+    } else {
+        audio_ = std::make_unique<SdlAudioOutput>(host_.log());
+        addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
+    }
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
         session_->setShutdownHook([this] {
@@ -632,6 +642,9 @@ int DesktopGame::runPlay() {
     double last = now();
     double deadline = last + period;
     redraw(true);
+    if (options_.measureFrames > 0) {
+        std::fprintf(stderr, "quibbix: first frame drawn\n");
+    }
     while (!closed_) {
         pumpEvents();
         if (closed_) {
@@ -646,7 +659,10 @@ int DesktopGame::runPlay() {
             break;
         }
         refreshLayout();
-        redraw(false);
+        redraw(options_.measureFrames > 0);
+        if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
+            break;
+        }
         // Paced by the clock, not by spinning: sleep to the next frame's time.
         const double wait = deadline - now();
         if (wait > 0.0) {

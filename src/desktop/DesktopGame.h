@@ -17,9 +17,9 @@
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
 #include "headless/ControlSession.h"
+#include "services/AddressOpener.h"
 #include "services/AppConfig.h"
-#include "services/headless/HeadlessAddressOpener.h"
-#include "services/headless/HeadlessAudioOutput.h"
+#include "services/AudioOutput.h"
 
 namespace quibbix {
 
@@ -55,6 +55,10 @@ public:
         // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
+        // Measurement runs: draw every frame, as a moving scene does, say on
+        // stderr when the first frame is shown, and quit after this many
+        // drawn frames (0: play as usual).
+        std::uint64_t measureFrames = 0;
     };
 
     // How start-up failed: the platform (SDL, the fonts) is status 1, a bad
@@ -112,8 +116,10 @@ private:
 
     Options options_;
     GameHost host_;
-    HeadlessAudioOutput audio_;
-    HeadlessAddressOpener addresses_;
+    // Play sounds and opens addresses for real; under the protocol both are
+    // recorded as events instead, so that a run is the same on any desktop.
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<AddressOpener> addresses_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;

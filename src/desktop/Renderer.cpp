@@ -28,12 +28,20 @@ Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(rende
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+bool isBackground(const DrawCommand& command) {
+    return command.kind == DrawKind::Image && command.color.a >= 1.0F && command.cornerRadius < 0.5F &&
+           command.rect.x <= 0.0F && command.rect.y <= 0.0F && command.rect.x + command.rect.w >= kCanvasWidth &&
+           command.rect.y + command.rect.h >= kCanvasHeight;
+}
+
+}  // namespace
+
 Color Renderer::barColor(const DrawList& list) {
     // The first opaque image that covers the canvas is the background.
     for (const DrawCommand& command : list.commands) {
-        if (command.kind == DrawKind::Image && command.color.a >= 0.99F && command.rect.x <= 0.5F &&
-            command.rect.y <= 0.5F && command.rect.x + command.rect.w >= kCanvasWidth - 0.5F &&
-            command.rect.y + command.rect.h >= kCanvasHeight - 0.5F) {
+        if (isBackground(command)) {
             constexpr float kShade = 0.6F;
             return Color{command.color.r * kShade, command.color.g * kShade, command.color.b * kShade, 1.0F};
         }
@@ -41,11 +49,30 @@ Color Renderer::barColor(const DrawList& list) {
     return kDefaultBar;
 }
 
+bool Renderer::coversCanvas(const DrawList& list) {
+    return !list.commands.empty() && isBackground(list.commands.front()) && list.commands.front().button == nullptr;
+}
+
 void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
     const SDL_Color bar = toSdl(barColor(list));
     SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderClear(renderer_);
+    if (looks.transparent || !box.visible() || !coversCanvas(list)) {
+        SDL_RenderClear(renderer_);
+    } else {
+        // The background paints the canvas anyway: only the bars are cleared,
+        // which spares a pass over every pixel of the window.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        for (const PixelRect& side : box.bars()) {
+            if (side.w > 0.0F && side.h > 0.0F) {
+                const SDL_Rect r{static_cast<int>(std::floor(side.x)), static_cast<int>(std::floor(side.y)),
+                                 static_cast<int>(std::ceil(side.x + side.w)) - static_cast<int>(std::floor(side.x)),
+                                 static_cast<int>(std::ceil(side.y + side.h)) - static_cast<int>(std::floor(side.y))};
+                SDL_RenderFillRect(renderer_, &r);
+            }
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
     if (!box.visible()) {
         texts_.endFrame();
         return;
@@ -116,7 +143,11 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     if (radius < 0.75F) {
         const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        // An opaque fill needs no blending: the software renderer then fills
+        // whole rows at once instead of mixing every pixel.
+        SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRectF(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return;
     }
     // A fan from the centre over the outline, the corners as quarter arcs,

@@ -35,6 +35,8 @@ public:
     TextCache& texts() { return texts_; }
     // The bars' colour: the background's darkest shade.
     static Color barColor(const DrawList& list);
+    // Whether the list's first command paints the whole canvas opaquely.
+    static bool coversCanvas(const DrawList& list);
 
     static constexpr float kPressedScale = 0.95F;
     static constexpr float kPressedShade = 0.8F;

@@ -1,0 +1,152 @@
+// A tour of the game's screens in its window, each written to
+// docs/screenshots/ for the README, and the icon to assets/desktop/. Each
+// picture must show the screen it is named after, not an empty frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <SDL.h>
+
+#include "desktop/DesktopGame.h"
+#include "desktop/Icon.h"
+#include "desktop/Png.h"
+
+namespace quibbix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = QUIBBIX_SOURCE_DIR;
+
+class Tour {
+public:
+    Tour() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        DesktopGame::Options options;
+        options.scenesFolder = kSource / "assets" / "scenes";
+        options.control = true;
+        options.echoLogToStderr = false;
+        options.windowWidth = 540;
+        options.windowHeight = 960;
+        game_ = std::make_unique<DesktopGame>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(game_->start(error)) << error;
+    }
+
+    Json ok(const std::string& line) {
+        Json reply = game_->execute(line);
+        EXPECT_EQ(reply.value("ok", false), true) << line << " -> " << reply.dump();
+        return reply;
+    }
+    Json get(const std::string& path) { return ok("get " + path)["value"]; }
+    void key(SDL_Keycode code) {
+        SDL_Event event{};
+        event.key.keysym.sym = code;
+        event.type = SDL_KEYDOWN;
+        game_->handleEvent(event);
+        event.type = SDL_KEYUP;
+        game_->handleEvent(event);
+    }
+    // The key of the right answer on the shown question, or of a wrong one.
+    SDL_Keycode answerKey(bool right) {
+        if (get("GamePlayScript.currentGameType") == "TrueFalseTypeGame") {
+            const bool truth = get("GamePlayScript.ActualTrueFalseAns") == "TRUE";
+            return truth == right ? SDLK_t : SDLK_f;
+        }
+        const int answer = get("GamePlayScript.ansValue").get<int>();
+        return SDLK_0 + (right ? answer : answer % 3 + 1);
+    }
+    void startGame(const std::string& mode) {
+        ok("set GamePlayScript.active true");
+        ok("call GamePlayScript.onPlayClick " + mode);
+        ok("step 2");
+    }
+
+    // Writes the picture and checks it has the variety of a drawn screen.
+    void shoot(const std::string& name) {
+        const fs::path file = kSource / "docs" / "screenshots" / (name + ".png");
+        ok("screenshot " + file.string());
+        RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(readPng(file, image, error)) << error;
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < image.height; y += 4) {
+            for (int x = 0; x < image.width; x += 4) {
+                const std::uint8_t* p = image.at(x, y);
+                colours.insert(static_cast<std::uint32_t>(p[0]) << 16U | static_cast<std::uint32_t>(p[1]) << 8U | p[2]);
+            }
+        }
+        EXPECT_GT(colours.size(), 8U) << name << " looks empty";
+    }
+
+private:
+    std::unique_ptr<DesktopGame> game_;
+};
+
+TEST(ScreenshotTour, EveryScreenIsDrawn) {
+    fs::create_directories(kSource / "docs" / "screenshots");
+    {
+        Tour tour;
+        tour.ok("step 30");
+        tour.shoot("home");
+    }
+    const struct {
+        const char* mode;
+        const char* name;
+    } modes[] = {{"AnswerTypeGame", "question-answer"},
+                 {"TrueFalseTypeGame", "question-true-false"},
+                 {"FillBlacnksTypeGame", "question-fill"}};
+    for (const auto& row : modes) {
+        Tour tour;
+        tour.startGame(row.mode);
+        // One right answer: the points badge, then the next question with the timer running.
+        tour.key(tour.answerKey(true));
+        tour.ok("wait 0.8");
+        tour.shoot(row.name);
+    }
+    {
+        Tour tour;
+        tour.startGame("AnswerTypeGame");
+        tour.key(tour.answerKey(true));
+        tour.ok("wait 0.8");
+        tour.key(SDLK_p);
+        tour.ok("wait 0.8");
+        tour.shoot("pause");
+    }
+    {
+        Tour tour;
+        tour.startGame("AnswerTypeGame");
+        tour.ok("call FreeGift.OpenScreen");
+        tour.ok("wait 0.8");
+        tour.shoot("offer");
+    }
+    {
+        Tour tour;
+        tour.startGame("AnswerTypeGame");
+        tour.key(tour.answerKey(true));
+        tour.ok("wait 0.8");
+        tour.key(tour.answerKey(false));
+        tour.ok("wait 1.5");
+        tour.shoot("result");
+    }
+}
+
+TEST(ScreenshotTour, TheMenuIconIsTheOneTheWindowShows) {
+    std::string error;
+    auto fonts = Fonts::open(error);
+    ASSERT_NE(fonts, nullptr) << error;
+    const RgbaImage icon = drawIcon(256, *fonts);
+    const fs::path file = kSource / "assets" / "desktop" / "quibbix.png";
+    ASSERT_TRUE(writePng(file, icon, error)) << error;
+    RgbaImage back;
+    ASSERT_TRUE(readPng(file, back, error)) << error;
+    EXPECT_EQ(back.pixels, icon.pixels);
+}
+
+}  // namespace
+}  // namespace quibbix
