@@ -1,6 +1,7 @@
-// A tour of the game's screens in its window, each written to
-// docs/screenshots/ for the README, and the icon to assets/desktop/. Each
-// picture must show the screen it is named after, not an empty frame.
+// A tour of the game's screens in its window. Each picture must show the
+// screen it is named after, not an empty frame. With QUIBBIX_WRITE_SCREENSHOTS=1
+// the pictures go to docs/screenshots/ for the README and the icon to
+// assets/desktop/; otherwise to a temporary folder, leaving the tree alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,11 +24,27 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = QUIBBIX_SOURCE_DIR;
 
+bool writingIntoTheTree() {
+    const char* flag = std::getenv("QUIBBIX_WRITE_SCREENSHOTS");
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+const fs::path& pictureFolder() {
+    static const fs::path folder = [] {
+        fs::path chosen =
+            writingIntoTheTree() ? kSource / "docs" / "screenshots" : fs::temp_directory_path() / "quibbix-screenshots";
+        fs::create_directories(chosen);
+        return chosen;
+    }();
+    return folder;
+}
+
 class Tour {
 public:
-    Tour() {
+    explicit Tour(const std::string& scene = "MainScene") {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         DesktopGame::Options options;
+        options.scene = scene;
         options.scenesFolder = kSource / "assets" / "scenes";
         options.control = true;
         options.echoLogToStderr = false;
@@ -69,7 +86,7 @@ public:
 
     // Writes the picture and checks it has the variety of a drawn screen.
     void shoot(const std::string& name) {
-        const fs::path file = kSource / "docs" / "screenshots" / (name + ".png");
+        const fs::path file = pictureFolder() / (name + ".png");
         ok("screenshot " + file.string());
         RgbaImage image;
         std::string error;
@@ -89,11 +106,18 @@ private:
 };
 
 TEST(ScreenshotTour, EveryScreenIsDrawn) {
-    fs::create_directories(kSource / "docs" / "screenshots");
+    {
+        Tour tour("SplashScene");
+        tour.ok("wait 1");
+        tour.shoot("splash");
+    }
     {
         Tour tour;
         tour.ok("step 30");
         tour.shoot("home");
+        tour.ok("press HomeScreen.onSettingButtonClick");
+        tour.ok("wait 0.8");
+        tour.shoot("settings");
     }
     const struct {
         const char* mode;
@@ -121,8 +145,13 @@ TEST(ScreenshotTour, EveryScreenIsDrawn) {
     {
         Tour tour;
         tour.startGame("AnswerTypeGame");
-        tour.ok("call FreeGift.OpenScreen");
-        tour.ok("wait 0.8");
+        // Past ten points a wrong answer brings the offer.
+        for (int i = 0; i < 11; ++i) {
+            tour.key(tour.answerKey(true));
+            tour.ok("wait 0.6");
+        }
+        tour.key(tour.answerKey(false));
+        tour.ok("wait 1.5");
         tour.shoot("offer");
     }
     {
@@ -141,7 +170,8 @@ TEST(ScreenshotTour, TheMenuIconIsTheOneTheWindowShows) {
     auto fonts = Fonts::open(error);
     ASSERT_NE(fonts, nullptr) << error;
     const RgbaImage icon = drawIcon(256, *fonts);
-    const fs::path file = kSource / "assets" / "desktop" / "quibbix.png";
+    const fs::path file =
+        writingIntoTheTree() ? kSource / "assets" / "desktop" / "quibbix.png" : pictureFolder() / "icon.png";
     ASSERT_TRUE(writePng(file, icon, error)) << error;
     RgbaImage back;
     ASSERT_TRUE(readPng(file, back, error)) << error;
