@@ -1,5 +1,8 @@
 #include "app/HeadlessGame.h"
 
+#include <istream>
+#include <ostream>
+
 namespace quibbix {
 
 namespace {
@@ -51,6 +54,18 @@ void HeadlessGame::begin() {
         return host_.unsavedPreferences().value_or("");
     });
     host_.begin(*platform_);
+}
+
+int HeadlessGame::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!finished() && std::getline(in, line)) {
+        // A reply may echo bytes that are not UTF-8 (a bare-word string): they
+        // become U+FFFD instead of aborting the run with preferences unsaved.
+        out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    }
+    shutDown();
+    // The reason is on stderr already, logged when the write failed.
+    return unsavedPreferences() ? 1 : 0;
 }
 
 }  // namespace quibbix

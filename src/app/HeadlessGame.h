@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ public:
     // Reads the whole start scene before anything is written; "none" loads nothing.
     bool start(const std::string& sceneNameOrFile, std::string& error);
     bool startFromText(const std::string& sceneJson, std::string& error);
+
+    // Commands from `in`, one JSON reply per line to `out`, until `quit` or the
+    // end of input; then the last write. The exit status: 0, or 1 when the
+    // preferences could not be saved.
+    int run(std::istream& in, std::ostream& out);
 
     Json execute(const std::string& line) { return session_->execute(line); }
     bool finished() const { return session_->finished(); }

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int kBadStart = 2;
-// The run ended with preferences that could not be written.
-constexpr int kUnsaved = 1;
 // SDL or the fonts could not start.
 constexpr int kPlatformFailure = 1;
 
@@ -131,14 +129,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
         return kBadStart;
     }
-    std::string line;
-    while (!game.finished() && std::getline(std::cin, line)) {
-        // A reply may echo bytes that are not UTF-8 (a bare-word string): they
-        // become U+FFFD instead of aborting the run with preferences unsaved.
-        std::cout << game.execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
-                  << std::flush;
-    }
-    game.shutDown();
-    // The reason is already on stderr, logged when the write failed.
-    return game.unsavedPreferences() ? kUnsaved : 0;
+    return game.run(std::cin, std::cout);
 }

@@ -673,7 +673,8 @@ int DesktopGame::runPlay() {
         }
     }
     shutDown();
-    return 0;
+    // The reason is on stderr already, logged when the write failed.
+    return host_.unsavedPreferences() ? 1 : 0;
 }
 
 int DesktopGame::runControl() {
@@ -709,7 +710,8 @@ int DesktopGame::runControl() {
         }
     }
     shutDown();
-    return 0;
+    // The reason is on stderr already, logged when the write failed.
+    return host_.unsavedPreferences() ? 1 : 0;
 }
 
 }  // namespace quibbix
