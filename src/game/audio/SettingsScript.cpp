@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
+#include "game/SceneEdits.h"
 #include "game/WebAddress.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
@@ -16,12 +17,6 @@
 namespace quibbix {
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-    if (object) {
-        object->setActive(visible);
-    }
-}
 
 SoundManager* soundManager(Runtime& runtime) {
     return SoundManager::instance(runtime).get();

@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
+#include "game/SceneEdits.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameTypeNames.h"
@@ -18,18 +19,6 @@
 namespace quibbix {
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-    if (object) {
-        object->setActive(visible);
-    }
-}
-
-void setText(const Ref<Text>& label, std::string text) {
-    if (label) {
-        label->text = std::move(text);
-    }
-}
 
 void setInteractable(const Ref<Button>& button, bool interactable) {
     if (button) {

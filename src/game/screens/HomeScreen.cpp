@@ -2,6 +2,7 @@
 
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
+#include "game/SceneEdits.h"
 #include "game/audio/SettingsScript.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
@@ -16,18 +17,6 @@
 namespace quibbix {
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-    if (object) {
-        object->setActive(visible);
-    }
-}
-
-void setText(const Ref<Text>& label, std::string text) {
-    if (label) {
-        label->text = std::move(text);
-    }
-}
 
 // Stores 0 under an absent best-score key, then reads it.
 std::int32_t bestOrZero(PreferenceStore& store, const std::string& key) {

@@ -4,6 +4,7 @@
 
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
+#include "game/SceneEdits.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
@@ -12,12 +13,6 @@
 namespace quibbix {
 
 namespace {
-
-void setText(const Ref<Text>& label, std::string text) {
-    if (label) {
-        label->text = std::move(text);
-    }
-}
 
 constexpr const char* kModeTitles[] = {"Answer", "True / False", "Fill the Blank"};
 constexpr GameType kModes[] = {GameType::AnswerTypeGame, GameType::TrueFalseTypeGame, GameType::FillBlacnksTypeGame};

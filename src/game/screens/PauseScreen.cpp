@@ -4,6 +4,7 @@
 
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
+#include "game/SceneEdits.h"
 #include "game/audio/SettingsScript.h"
 #include "game/data/GameGlobal.h"
 #include "game/gameplay/GamePlayScript.h"
@@ -13,12 +14,6 @@
 namespace quibbix {
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-    if (object) {
-        object->setActive(visible);
-    }
-}
 
 SettingsScript* settingsOf(Runtime& runtime) {
     auto* registry = SubScreenPopup::Instance(runtime);
