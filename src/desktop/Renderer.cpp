@@ -150,14 +150,15 @@ void DiscCache::clear() {
     entries_.clear();
 }
 
-SDL_Texture* DiscCache::get(int radius) {
-    if (auto found = entries_.find(radius); found != entries_.end()) {
+SDL_Texture* DiscCache::get(int radius, SDL_Color color) {
+    const Uint32 rgb = static_cast<Uint32>(color.r) << 16U | static_cast<Uint32>(color.g) << 8U | color.b;
+    const std::uint64_t key = static_cast<std::uint64_t>(radius) << 24U | rgb;
+    if (auto found = entries_.find(key); found != entries_.end()) {
         found->second.lastUsed = frame_;
         return found->second.texture;
     }
-    // White, its coverage in alpha: the colour is a modulation. Each pixel is
-    // covered by how far its centre lies inside the circle, which gives the
-    // edge a one-pixel ramp.
+    // Each pixel is covered by how far its centre lies inside the circle,
+    // which gives the edge a one-pixel ramp.
     const int size = 2 * radius;
     std::vector<Uint32> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
     const auto r = static_cast<float>(radius);
@@ -166,7 +167,7 @@ SDL_Texture* DiscCache::get(int radius) {
             const float distance = std::hypot(static_cast<float>(x) + 0.5F - r, static_cast<float>(y) + 0.5F - r);
             const float coverage = std::clamp(r + 0.5F - distance, 0.0F, 1.0F);
             pixels[static_cast<std::size_t>(y * size + x)] =
-                static_cast<Uint32>(std::lround(coverage * 255.0F)) << 24U | 0x00FFFFFFU;
+                static_cast<Uint32>(std::lround(coverage * 255.0F)) << 24U | rgb;
         }
     }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
@@ -175,7 +176,7 @@ SDL_Texture* DiscCache::get(int radius) {
     }
     SDL_UpdateTexture(texture, nullptr, pixels.data(), size * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    entries_.emplace(radius, Entry{texture, frame_});
+    entries_.emplace(key, Entry{texture, frame_});
     return texture;
 }
 
@@ -240,11 +241,10 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     }
     plainFill(nullptr, shown.data(), count, color);
 
-    SDL_Texture* disc = discs_.get(r);
+    SDL_Texture* disc = discs_.get(r, color);
     if (disc == nullptr) {
         return;
     }
-    SDL_SetTextureColorMod(disc, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(disc, color.a);
     const std::array<std::array<int, 4>, 4> quarters{
         {{0, 0, x0, y0}, {r, 0, x1 - r, y0}, {0, r, x0, y1 - r}, {r, r, x1 - r, y1 - r}}};
@@ -258,7 +258,7 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
 void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale) {
     const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
     const int wrap = std::max(static_cast<int>(rect.w), 1);
-    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment);
+    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment, color);
     if (entry == nullptr) {
         return;
     }
@@ -272,7 +272,6 @@ void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_C
     // Glyphs on whole pixels stay sharp.
     const SDL_Rect target{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), entry->width,
                           entry->height};
-    SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(entry->texture, color.a);
     SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
 }
@@ -323,13 +322,12 @@ void Renderer::drawInputField(const DrawCommand& command, const PixelRect& rect,
     float caretX = inner.x;
     if (!command.text.empty()) {
         // One line: the field scrolls no further than its own width.
-        const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left);
+        const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left, color);
         if (entry != nullptr) {
             const SDL_Rect target{
                 static_cast<int>(std::lround(inner.x)),
                 static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
                 entry->width, entry->height};
-            SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(entry->texture, color.a);
             SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
             caretX = inner.x + static_cast<float>(entry->width) + 2.0F;

@@ -15,9 +15,10 @@ namespace quibbix {
 
 class Button;
 
-// Discs of whole-pixel radii, white with their coverage in alpha, whose
-// quarters are a rounded rectangle's corners. Radii not drawn for a while are
-// dropped.
+// Discs of whole-pixel radii in a colour, their coverage in alpha, whose
+// quarters are a rounded rectangle's corners. The colour is painted in rather
+// than modulated: the software renderer's modulated copy is several times
+// slower. Discs not drawn for a while are dropped.
 class DiscCache {
 public:
     explicit DiscCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -25,8 +26,9 @@ public:
     DiscCache(const DiscCache&) = delete;
     DiscCache& operator=(const DiscCache&) = delete;
 
-    // A 2r x 2r texture, or null when SDL cannot make one.
-    SDL_Texture* get(int radius);
+    // A 2r x 2r texture in `color`'s red, green and blue, or null when SDL
+    // cannot make one.
+    SDL_Texture* get(int radius, SDL_Color color);
     void endFrame();
     void clear();
     std::size_t size() const { return entries_.size(); }
@@ -37,7 +39,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     SDL_Renderer* renderer_;
-    std::unordered_map<int, Entry> entries_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
     std::uint64_t frame_ = 0;
 };
 

@@ -78,14 +78,15 @@ void TextCache::clear() {
     entries_.clear();
 }
 
-const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth,
-                                       TextAlign align) {
+const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
+                                       SDL_Color tint) {
     if (text.empty() || pixelSize <= 0) {
         return nullptr;
     }
     const KeyView key{text, pixelSize, wrapWidth, bold, align};
     if (auto found = entries_.find(key); found != entries_.end()) {
         found->second.lastUsed = frame_;
+        paint(found->second, tint);
         return &found->second;
     }
     TTF_Font* font = fonts_.face(bold);
@@ -103,15 +104,60 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, boo
     if (surface == nullptr) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    Entry entry{texture, surface->w, surface->h, frame_};
+    Entry entry;
+    entry.width = surface->w;
+    entry.height = surface->h;
+    entry.lastUsed = frame_;
+    entry.coverage.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+    const bool locked = SDL_MUSTLOCK(surface) ? SDL_LockSurface(surface) == 0 : true;
+    if (locked && surface->format->BytesPerPixel == 4) {
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                entry.coverage[static_cast<std::size_t>(y * surface->w + x)] =
+                    static_cast<std::uint8_t>((row[x] & surface->format->Amask) >> surface->format->Ashift);
+            }
+        }
+    }
+    if (locked && SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
     SDL_FreeSurface(surface);
-    if (texture == nullptr) {
+    if (!locked) {
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, entry);
+    entry.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, entry.width, entry.height);
+    if (entry.texture == nullptr) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    paint(entry, tint);
+    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, std::move(entry));
     return &it->second;
+}
+
+void TextCache::paint(Entry& entry, SDL_Color tint) {
+    if (entry.painted && entry.tint.r == tint.r && entry.tint.g == tint.g && entry.tint.b == tint.b) {
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(entry.texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    const Uint32 rgb = static_cast<Uint32>(tint.r) << 16U | static_cast<Uint32>(tint.g) << 8U | tint.b;
+    for (int y = 0; y < entry.height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        const std::uint8_t* alpha = entry.coverage.data() + static_cast<std::ptrdiff_t>(y) * entry.width;
+        for (int x = 0; x < entry.width; ++x) {
+            row[x] = static_cast<Uint32>(alpha[x]) << 24U | rgb;
+        }
+    }
+    SDL_UnlockTexture(entry.texture);
+    entry.tint = tint;
+    entry.painted = true;
 }
 
 void TextCache::endFrame() {
