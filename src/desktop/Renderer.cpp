@@ -270,10 +270,16 @@ void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_C
     }
     const float y = rect.y + (rect.h - static_cast<float>(entry->height)) / 2.0F;
     // Glyphs on whole pixels stay sharp.
-    const SDL_Rect target{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), entry->width,
-                          entry->height};
-    SDL_SetTextureAlphaMod(entry->texture, color.a);
-    SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+    copyInk(*entry, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), color.a);
+}
+
+void Renderer::copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha) {
+    if (entry.texture == nullptr) {
+        return;
+    }
+    const SDL_Rect target{x + entry.ink.x, y + entry.ink.y, entry.ink.w, entry.ink.h};
+    SDL_SetTextureAlphaMod(entry.texture, alpha);
+    SDL_RenderCopy(renderer_, entry.texture, nullptr, &target);
 }
 
 void Renderer::drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color) {
@@ -324,12 +330,9 @@ void Renderer::drawInputField(const DrawCommand& command, const PixelRect& rect,
         // One line: the field scrolls no further than its own width.
         const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left, color);
         if (entry != nullptr) {
-            const SDL_Rect target{
-                static_cast<int>(std::lround(inner.x)),
-                static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
-                entry->width, entry->height};
-            SDL_SetTextureAlphaMod(entry->texture, color.a);
-            SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+            copyInk(*entry, static_cast<int>(std::lround(inner.x)),
+                    static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
+                    color.a);
             caretX = inner.x + static_cast<float>(entry->width) + 2.0F;
         }
     }

@@ -74,6 +74,8 @@ private:
     void fillRect(const PixelRect& rect, float radius, SDL_Color color);
     // One float rectangle, or `count` whole-pixel ones.
     void plainFill(const SDL_FRect* rect, const SDL_Rect* rects, int count, SDL_Color color);
+    // A label whose box has its top left corner at (x, y).
+    void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);
     void drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color);
     void drawSlider(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float alpha);

@@ -46,11 +46,14 @@ private:
 class TextCache {
 public:
     struct Entry {
+        // The inked part of the label, `ink` within its box of `width` x
+        // `height`; null when the label is only blanks.
         SDL_Texture* texture = nullptr;
+        SDL_Rect ink{0, 0, 0, 0};
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
-        // Alpha per pixel, row by row, and the colour the texture is painted in.
+        // Alpha per inked pixel, row by row, and the colour the texture is painted in.
         std::vector<std::uint8_t> coverage;
         SDL_Color tint{0, 0, 0, 0};
         bool painted = false;
@@ -105,6 +108,7 @@ private:
         bool operator()(const Key& a, const Key& b) const { return (*this)(view(a), view(b)); }
     };
     static KeyView view(const Key& k) { return {k.text, k.pixelSize, k.wrapWidth, k.bold, k.align}; }
+    static bool readInk(SDL_Surface* surface, Entry& entry);
     static void paint(Entry& entry, SDL_Color tint);
 
     SDL_Renderer* renderer_;
