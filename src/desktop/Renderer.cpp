@@ -1,8 +1,9 @@
 #include "desktop/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
+#include <vector>
 
 namespace quibbix {
 
@@ -24,7 +25,8 @@ SDL_Color toSdl(const Color& color) {
     return SDL_Color{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), texts_(renderer, fonts) {
+Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts)
+    : renderer_(renderer), texts_(renderer, fonts), discs_(renderer) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -75,6 +77,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     }
     if (!box.visible()) {
         texts_.endFrame();
+        discs_.endFrame();
         return;
     }
     scale_ = box.scale();
@@ -133,6 +136,76 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     texts_.endFrame();
+    discs_.endFrame();
+}
+
+DiscCache::~DiscCache() {
+    clear();
+}
+
+void DiscCache::clear() {
+    for (auto& [radius, entry] : entries_) {
+        SDL_DestroyTexture(entry.texture);
+    }
+    entries_.clear();
+}
+
+SDL_Texture* DiscCache::get(int radius, SDL_Color color) {
+    const Uint32 rgb = static_cast<Uint32>(color.r) << 16U | static_cast<Uint32>(color.g) << 8U | color.b;
+    const std::uint64_t key = static_cast<std::uint64_t>(radius) << 24U | rgb;
+    if (auto found = entries_.find(key); found != entries_.end()) {
+        found->second.lastUsed = frame_;
+        return found->second.texture;
+    }
+    // Each pixel is covered by how far its centre lies inside the circle,
+    // which gives the edge a one-pixel ramp.
+    const int size = 2 * radius;
+    std::vector<Uint32> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+    const auto r = static_cast<float>(radius);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float distance = std::hypot(static_cast<float>(x) + 0.5F - r, static_cast<float>(y) + 0.5F - r);
+            const float coverage = std::clamp(r + 0.5F - distance, 0.0F, 1.0F);
+            pixels[static_cast<std::size_t>(y * size + x)] =
+                static_cast<Uint32>(std::lround(coverage * 255.0F)) << 24U | rgb;
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), size * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    entries_.emplace(key, Entry{texture, frame_});
+    return texture;
+}
+
+void DiscCache::endFrame() {
+    ++frame_;
+    if (frame_ % 120 != 0) {
+        return;
+    }
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > TextCache::kKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::plainFill(const SDL_FRect* rect, const SDL_Rect* rects, int count, SDL_Color color) {
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    // An opaque fill needs no blending: the software renderer then fills
+    // whole rows at once instead of mixing every pixel.
+    SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (rect != nullptr) {
+        SDL_RenderFillRectF(renderer_, rect);
+    } else {
+        SDL_RenderFillRects(renderer_, rects, count);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
@@ -140,60 +213,52 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
         return;
     }
     radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
+    const SDL_FRect whole{rect.x, rect.y, rect.w, rect.h};
     if (radius < 0.75F) {
-        const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-        // An opaque fill needs no blending: the software renderer then fills
-        // whole rows at once instead of mixing every pixel.
-        SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderFillRectF(renderer_, &r);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        plainFill(&whole, nullptr, 0, color);
         return;
     }
-    // A fan from the centre over the outline, the corners as quarter arcs,
-    // then a one-pixel ring fading to transparent so the curve's edge is smooth.
-    const int segments = std::clamp(static_cast<int>(radius / 3.0F), 4, 24);
-    const float cx = rect.x + rect.w / 2.0F;
-    const float cy = rect.y + rect.h / 2.0F;
-    const std::array<std::array<float, 2>, 4> centres{{{rect.x + rect.w - radius, rect.y + rect.h - radius},
-                                                       {rect.x + radius, rect.y + rect.h - radius},
-                                                       {rect.x + radius, rect.y + radius},
-                                                       {rect.x + rect.w - radius, rect.y + radius}}};
-    vertices_.clear();
-    indices_.clear();
-    const SDL_Color clear{color.r, color.g, color.b, 0};
-    vertices_.push_back(SDL_Vertex{{cx, cy}, color, {0.0F, 0.0F}});
-    constexpr float kFeather = 1.0F;
-    const float inner = std::max(radius - kFeather / 2.0F, 0.0F);
-    const float outer = radius + kFeather / 2.0F;
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int i = 0; i <= segments; ++i) {
-            const float angle = (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(segments)) *
-                                std::numbers::pi_v<float> / 2.0F;
-            const float dx = std::cos(angle);
-            const float dy = std::sin(angle);
-            const auto [ox, oy] = centres[static_cast<std::size_t>(corner)];
-            vertices_.push_back(SDL_Vertex{{ox + dx * inner, oy + dy * inner}, color, {0.0F, 0.0F}});
-            vertices_.push_back(SDL_Vertex{{ox + dx * outer, oy + dy * outer}, clear, {0.0F, 0.0F}});
+    // Snapped to whole pixels so that the pieces tile without seams or overlaps:
+    // the straight parts are plain fills, only the corners are blended.
+    const int x0 = static_cast<int>(std::lround(rect.x));
+    const int y0 = static_cast<int>(std::lround(rect.y));
+    const int x1 = static_cast<int>(std::lround(rect.x + rect.w));
+    const int y1 = static_cast<int>(std::lround(rect.y + rect.h));
+    const int r = std::min({static_cast<int>(std::lround(radius)), (x1 - x0) / 2, (y1 - y0) / 2});
+    if (r <= 0) {
+        plainFill(&whole, nullptr, 0, color);
+        return;
+    }
+    const std::array<SDL_Rect, 3> parts{{{x0 + r, y0, x1 - x0 - 2 * r, r},
+                                         {x0, y0 + r, x1 - x0, y1 - y0 - 2 * r},
+                                         {x0 + r, y1 - r, x1 - x0 - 2 * r, r}}};
+    int count = 0;
+    std::array<SDL_Rect, 3> shown{};
+    for (const SDL_Rect& part : parts) {
+        if (part.w > 0 && part.h > 0) {
+            shown[static_cast<std::size_t>(count++)] = part;
         }
     }
-    const int ring = static_cast<int>(vertices_.size() - 1) / 2;
-    for (int i = 0; i < ring; ++i) {
-        const int next = (i + 1) % ring;
-        const int in = 1 + 2 * i;
-        const int out = in + 1;
-        const int nextIn = 1 + 2 * next;
-        const int nextOut = nextIn + 1;
-        indices_.insert(indices_.end(), {0, in, nextIn, in, out, nextIn, nextIn, out, nextOut});
+    plainFill(nullptr, shown.data(), count, color);
+
+    SDL_Texture* disc = discs_.get(r, color);
+    if (disc == nullptr) {
+        return;
     }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    SDL_SetTextureAlphaMod(disc, color.a);
+    const std::array<std::array<int, 4>, 4> quarters{
+        {{0, 0, x0, y0}, {r, 0, x1 - r, y0}, {0, r, x0, y1 - r}, {r, r, x1 - r, y1 - r}}};
+    for (const auto& [sx, sy, dx, dy] : quarters) {
+        const SDL_Rect from{sx, sy, r, r};
+        const SDL_Rect to{dx, dy, r, r};
+        SDL_RenderCopy(renderer_, disc, &from, &to);
+    }
 }
 
 void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale) {
     const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
     const int wrap = std::max(static_cast<int>(rect.w), 1);
-    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment);
+    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment, color);
     if (entry == nullptr) {
         return;
     }
@@ -205,11 +270,16 @@ void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_C
     }
     const float y = rect.y + (rect.h - static_cast<float>(entry->height)) / 2.0F;
     // Glyphs on whole pixels stay sharp.
-    const SDL_Rect target{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), entry->width,
-                          entry->height};
-    SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(entry->texture, color.a);
-    SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+    copyInk(*entry, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), color.a);
+}
+
+void Renderer::copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha) {
+    if (entry.texture == nullptr) {
+        return;
+    }
+    const SDL_Rect target{x + entry.ink.x, y + entry.ink.y, entry.ink.w, entry.ink.h};
+    SDL_SetTextureAlphaMod(entry.texture, alpha);
+    SDL_RenderCopy(renderer_, entry.texture, nullptr, &target);
 }
 
 void Renderer::drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color) {
@@ -258,15 +328,11 @@ void Renderer::drawInputField(const DrawCommand& command, const PixelRect& rect,
     float caretX = inner.x;
     if (!command.text.empty()) {
         // One line: the field scrolls no further than its own width.
-        const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left);
+        const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, 0, TextAlign::Left, color);
         if (entry != nullptr) {
-            const SDL_Rect target{
-                static_cast<int>(std::lround(inner.x)),
-                static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
-                entry->width, entry->height};
-            SDL_SetTextureColorMod(entry->texture, color.r, color.g, color.b);
-            SDL_SetTextureAlphaMod(entry->texture, color.a);
-            SDL_RenderCopy(renderer_, entry->texture, nullptr, &target);
+            copyInk(*entry, static_cast<int>(std::lround(inner.x)),
+                    static_cast<int>(std::lround(inner.y + (inner.h - static_cast<float>(entry->height)) / 2.0F)),
+                    color.a);
             caretX = inner.x + static_cast<float>(entry->width) + 2.0F;
         }
     }

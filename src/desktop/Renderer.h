@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include <SDL.h>
 
@@ -14,6 +14,34 @@
 namespace quibbix {
 
 class Button;
+
+// Discs of whole-pixel radii in a colour, their coverage in alpha, whose
+// quarters are a rounded rectangle's corners. The colour is painted in rather
+// than modulated: the software renderer's modulated copy is several times
+// slower. Discs not drawn for a while are dropped.
+class DiscCache {
+public:
+    explicit DiscCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~DiscCache();
+    DiscCache(const DiscCache&) = delete;
+    DiscCache& operator=(const DiscCache&) = delete;
+
+    // A 2r x 2r texture in `color`'s red, green and blue, or null when SDL
+    // cannot make one.
+    SDL_Texture* get(int radius, SDL_Color color);
+    void endFrame();
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    SDL_Renderer* renderer_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::uint64_t frame_ = 0;
+};
 
 // Draws a draw list onto an SDL renderer's current target, letterboxed. One
 // switch over the command kinds; it never looks at the scene.
@@ -44,6 +72,10 @@ public:
 
 private:
     void fillRect(const PixelRect& rect, float radius, SDL_Color color);
+    // One float rectangle, or `count` whole-pixel ones.
+    void plainFill(const SDL_FRect* rect, const SDL_Rect* rects, int count, SDL_Color color);
+    // A label whose box has its top left corner at (x, y).
+    void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);
     void drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color);
     void drawSlider(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float alpha);
@@ -52,10 +84,8 @@ private:
 
     SDL_Renderer* renderer_;
     TextCache texts_;
+    DiscCache discs_;
     float scale_ = 1.0F;
-    // Reused every frame: a steady frame allocates nothing.
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
 };
 
 SDL_Color toSdl(const Color& color);

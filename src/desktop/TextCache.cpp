@@ -1,5 +1,6 @@
 #include "desktop/TextCache.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -78,14 +79,15 @@ void TextCache::clear() {
     entries_.clear();
 }
 
-const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth,
-                                       TextAlign align) {
+const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
+                                       SDL_Color tint) {
     if (text.empty() || pixelSize <= 0) {
         return nullptr;
     }
     const KeyView key{text, pixelSize, wrapWidth, bold, align};
     if (auto found = entries_.find(key); found != entries_.end()) {
         found->second.lastUsed = frame_;
+        paint(found->second, tint);
         return &found->second;
     }
     TTF_Font* font = fonts_.face(bold);
@@ -103,15 +105,95 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, boo
     if (surface == nullptr) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    Entry entry{texture, surface->w, surface->h, frame_};
+    Entry entry;
+    entry.width = surface->w;
+    entry.height = surface->h;
+    entry.lastUsed = frame_;
+    const bool read = readInk(surface, entry);
     SDL_FreeSurface(surface);
-    if (texture == nullptr) {
+    if (!read) {
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, entry);
+    if (entry.ink.w > 0 && entry.ink.h > 0) {
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, entry.ink.w,
+                                          entry.ink.h);
+        if (entry.texture == nullptr) {
+            return nullptr;
+        }
+    }
+    if (entry.texture == nullptr) {
+        // Only blanks: the label takes its room and draws nothing.
+        auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, std::move(entry));
+        return &it->second;
+    }
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    paint(entry, tint);
+    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, std::move(entry));
     return &it->second;
+}
+
+bool TextCache::readInk(SDL_Surface* surface, Entry& entry) {
+    if (surface->format->BytesPerPixel != 4 || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) {
+        return false;
+    }
+    const SDL_PixelFormat& format = *surface->format;
+    auto alphaAt = [&](int x, int y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        return static_cast<std::uint8_t>((row[x] & format.Amask) >> format.Ashift);
+    };
+    // A wrapped label is as wide as its wrap width: only the inked box is kept
+    // and blended each frame, not the empty margins.
+    int left = surface->w;
+    int right = -1;
+    int top = surface->h;
+    int bottom = -1;
+    for (int y = 0; y < surface->h; ++y) {
+        for (int x = 0; x < surface->w; ++x) {
+            if (alphaAt(x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    entry.ink = right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+    entry.coverage.resize(static_cast<std::size_t>(entry.ink.w) * static_cast<std::size_t>(entry.ink.h));
+    for (int y = 0; y < entry.ink.h; ++y) {
+        for (int x = 0; x < entry.ink.w; ++x) {
+            entry.coverage[static_cast<std::size_t>(y * entry.ink.w + x)] = alphaAt(entry.ink.x + x, entry.ink.y + y);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    return true;
+}
+
+void TextCache::paint(Entry& entry, SDL_Color tint) {
+    if (entry.texture == nullptr) {
+        return;
+    }
+    if (entry.painted && entry.tint.r == tint.r && entry.tint.g == tint.g && entry.tint.b == tint.b) {
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(entry.texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    const Uint32 rgb = static_cast<Uint32>(tint.r) << 16U | static_cast<Uint32>(tint.g) << 8U | tint.b;
+    for (int y = 0; y < entry.ink.h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        const std::uint8_t* alpha = entry.coverage.data() + static_cast<std::ptrdiff_t>(y) * entry.ink.w;
+        for (int x = 0; x < entry.ink.w; ++x) {
+            row[x] = static_cast<Uint32>(alpha[x]) << 24U | rgb;
+        }
+    }
+    SDL_UnlockTexture(entry.texture);
+    entry.tint = tint;
+    entry.painted = true;
 }
 
 void TextCache::endFrame() {

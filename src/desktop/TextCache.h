@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -37,17 +38,25 @@ private:
     bool started_ = false;
 };
 
-// Rasterised labels, white on transparent so that a colour is a texture
-// modulation, not a new rasterisation: a label is rasterised again only when
-// its string, pixel size, face or wrap width changes. Entries not drawn for a
-// while are dropped.
+// Rasterised labels: a label is rasterised again only when its string, pixel
+// size, face or wrap width changes. Its coverage is kept, so a new colour only
+// repaints the texture from it; the texture carries the colour itself because
+// the software renderer blends a modulated copy several times slower than a
+// plain one. Entries not drawn for a while are dropped.
 class TextCache {
 public:
     struct Entry {
+        // The inked part of the label, `ink` within its box of `width` x
+        // `height`; null when the label is only blanks.
         SDL_Texture* texture = nullptr;
+        SDL_Rect ink{0, 0, 0, 0};
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
+        // Alpha per inked pixel, row by row, and the colour the texture is painted in.
+        std::vector<std::uint8_t> coverage;
+        SDL_Color tint{0, 0, 0, 0};
+        bool painted = false;
     };
 
     TextCache(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
@@ -55,8 +64,10 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
+    // In `tint`'s colour, its alpha left to the caller's alpha modulation.
     // Null for an empty string or a failed rasterisation.
-    const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
+                     SDL_Color tint = {255, 255, 255, 255});
     // Counts drawn frames and drops what the last `kKeepFrames` did not use.
     void endFrame();
     void clear();
@@ -97,6 +108,8 @@ private:
         bool operator()(const Key& a, const Key& b) const { return (*this)(view(a), view(b)); }
     };
     static KeyView view(const Key& k) { return {k.text, k.pixelSize, k.wrapWidth, k.bold, k.align}; }
+    static bool readInk(SDL_Surface* surface, Entry& entry);
+    static void paint(Entry& entry, SDL_Color tint);
 
     SDL_Renderer* renderer_;
     const Fonts& fonts_;
