@@ -235,8 +235,9 @@ std::uint64_t DesktopGame::signature() const {
     mix(h, static_cast<std::uint64_t>(box_.drawableWidth()) << 32U | static_cast<std::uint32_t>(box_.drawableHeight()));
     mix(h, bits(box_.scale()));
     mix(h, std::hash<const void*>{}(holding_ ? held_.get() : nullptr));
+    // The caret's blink is a change only while a field shows it.
     const bool caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
-    mix(h, caretOn ? 1U : 0U);
+    mix(h, focusedField_.get() != nullptr && caretOn ? 1U : 0U);
     for (const DrawCommand& c : list_.commands) {
         mix(h, static_cast<std::uint64_t>(c.kind) | static_cast<std::uint64_t>(c.alignment) << 8U |
                    static_cast<std::uint64_t>(c.direction) << 16U | static_cast<std::uint64_t>(c.bold) << 24U |
@@ -632,6 +633,16 @@ int DesktopGame::run() {
     return options_.control ? runControl() : runPlay();
 }
 
+bool DesktopGame::advance(double seconds) {
+    caretClock_ += seconds;
+    host_.frame(seconds);
+    if (host_.quitRequested()) {
+        return false;
+    }
+    refreshLayout();
+    return true;
+}
+
 int DesktopGame::runPlay() {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto now = [frequency] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
@@ -653,12 +664,9 @@ int DesktopGame::runPlay() {
         const double start = now();
         const double frameTime = std::clamp(start - last, 0.0, kLongestFrame);
         last = start;
-        caretClock_ += frameTime;
-        host_.frame(frameTime);
-        if (host_.quitRequested()) {
+        if (!advance(frameTime)) {
             break;
         }
-        refreshLayout();
         redraw(options_.measureFrames > 0);
         if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
             break;

@@ -83,6 +83,9 @@ public:
     Json execute(const std::string& line);
     bool finished() const { return closed_ || (session_ != nullptr && session_->finished()); }
     void shutDown();
+    // One frame of play, `seconds` long: the game, the caret's blink, the
+    // layout. False once the game asked to quit.
+    bool advance(double seconds);
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);

@@ -149,6 +149,37 @@ struct SdlAudioOutput::Device {
         return it->second;
     }
 
+    // `passes` repeats of the clip at `sourceRate` in the device's format.
+    bool convert(const std::vector<std::int16_t>& mono, int sourceRate, int passes, std::vector<Uint8>& bytes) const {
+        if (sourceRate == frequency && format == AUDIO_S16SYS) {
+            // Only the channels to fill: no converter, no copies of the clip
+            // in its queues.
+            bytes.resize(mono.size() * static_cast<std::size_t>(passes * channels) * sizeof(std::int16_t));
+            auto* out = reinterpret_cast<std::int16_t*>(bytes.data());
+            for (int pass = 0; pass < passes; ++pass) {
+                for (const std::int16_t sample : mono) {
+                    out = std::fill_n(out, channels, sample);
+                }
+            }
+            return true;
+        }
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, sourceRate, format, channels, frequency);
+        if (stream == nullptr) {
+            return false;
+        }
+        const int monoBytes = static_cast<int>(mono.size() * sizeof(std::int16_t));
+        bool ok = true;
+        for (int i = 0; i < passes && ok; ++i) {
+            ok = SDL_AudioStreamPut(stream, mono.data(), monoBytes) == 0;
+        }
+        ok = ok && SDL_AudioStreamFlush(stream) == 0;
+        bytes.resize(ok ? static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) : 0U);
+        const int got = bytes.empty() ? 0 : SDL_AudioStreamGet(stream, bytes.data(), static_cast<int>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(std::max(got, 0)));
+        SDL_FreeAudioStream(stream);
+        return ok && got > 0;
+    }
+
     // The clip resampled for `pitch` (in thousandths) in the device's format,
     // or null when SDL cannot convert it.
     const Converted* chunkFor(const std::string& name, int pitch, bool loop) {
@@ -160,26 +191,13 @@ struct SdlAudioOutput::Device {
             return it->second.get();
         }
         const std::vector<std::int16_t>& mono = clip(name);
-        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, sourceRate, format, channels, frequency);
-        if (stream == nullptr) {
-            return nullptr;
-        }
         // A resampled loop is converted with a pass on either side and cut
         // from the middle, so the resampler sees its seam as it will sound.
         const int passes = keepSeam ? 3 : 1;
-        const int monoBytes = static_cast<int>(mono.size() * sizeof(std::int16_t));
-        bool ok = true;
-        for (int i = 0; i < passes && ok; ++i) {
-            ok = SDL_AudioStreamPut(stream, mono.data(), monoBytes) == 0;
-        }
-        ok = ok && SDL_AudioStreamFlush(stream) == 0;
-        std::vector<Uint8> bytes(ok ? static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) : 0U);
-        const int got = bytes.empty() ? 0 : SDL_AudioStreamGet(stream, bytes.data(), static_cast<int>(bytes.size()));
-        SDL_FreeAudioStream(stream);
-        if (!ok || got <= 0) {
+        std::vector<Uint8> bytes;
+        if (!convert(mono, sourceRate, passes, bytes)) {
             return nullptr;
         }
-        bytes.resize(static_cast<std::size_t>(got));
         const std::size_t frameBytes = SDL_AUDIO_BITSIZE(format) / 8U * static_cast<std::size_t>(channels);
         if (keepSeam) {
             const auto period = static_cast<std::size_t>(

@@ -14,7 +14,9 @@ constexpr double kRate = kClipSampleRate;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-using Buffer = std::vector<double>;
+// The voices are summed in single precision: far finer than the 16 bits they
+// end in, at half the memory while the clip is made.
+using Buffer = std::vector<float>;
 
 std::size_t samplesFor(double seconds) {
     return static_cast<std::size_t>(std::lround(seconds * kRate));
@@ -71,7 +73,7 @@ void mix(Buffer& out, double start, double length, bool wrap, Signal&& signal) {
             }
             index -= out.size();
         }
-        out[index] += signal(static_cast<double>(i) / kRate);
+        out[index] += static_cast<float>(signal(static_cast<double>(i) / kRate));
     }
 }
 
@@ -376,10 +378,10 @@ std::span<const std::string_view> synthesizedClipNames() {
 
 std::vector<std::int16_t> synthesizeClip(std::string_view clipName) {
     const Recipe& recipe = recipeFor(clipName);
-    Buffer buffer(samplesFor(recipe.seconds), 0.0);
+    Buffer buffer(samplesFor(recipe.seconds), 0.0F);
     recipe.make(buffer);
     double peak = 0.0;
-    for (double x : buffer) {
+    for (const double x : buffer) {
         peak = std::max(peak, std::abs(x));
     }
     if (recipe.loop) {
@@ -397,7 +399,7 @@ std::vector<std::int16_t> synthesizeClip(std::string_view clipName) {
     }
     const double scale = peak > 0.0 ? recipe.peak * 32767.0 / peak : 0.0;
     std::vector<std::int16_t> samples(buffer.size());
-    std::transform(buffer.begin(), buffer.end(), samples.begin(), [scale](double x) {
+    std::transform(buffer.begin(), buffer.end(), samples.begin(), [scale](float x) {
         return static_cast<std::int16_t>(std::clamp(std::lround(x * scale), -32767L, 32767L));
     });
     return samples;

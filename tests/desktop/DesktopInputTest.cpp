@@ -61,10 +61,11 @@ class DesktopInput : public ::testing::Test {
 protected:
     void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
-    std::unique_ptr<DesktopGame> open(const std::string& sceneText, int width = 540, int height = 960) {
+    std::unique_ptr<DesktopGame> open(const std::string& sceneText, int width = 540, int height = 960,
+                                      bool control = true) {
         DesktopGame::Options options;
         options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-        options.control = true;
+        options.control = control;
         options.echoLogToStderr = false;
         options.windowWidth = width;
         options.windowHeight = height;
@@ -294,6 +295,33 @@ TEST_F(DesktopInput, AnUnchangedFrameIsNotDrawnAgain) {
     mouse(*game, SDL_MOUSEBUTTONUP, front);
     EXPECT_TRUE(game->redraw(false));
     EXPECT_FALSE(game->redraw(false));
+}
+
+TEST_F(DesktopInput, InPlayAStillScreenIsNotDrawnAgainWhileAFocusedCaretBlinks) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    constexpr double kFrame = 1.0 / 60.0;
+    // Redraws over `seconds` of play frames.
+    auto play = [](DesktopGame& game, double seconds) {
+        int drawn = 0;
+        for (double t = 0.0; t < seconds; t += kFrame) {
+            EXPECT_TRUE(game.advance(kFrame));
+            drawn += game.redraw(false) ? 1 : 0;
+        }
+        return drawn;
+    };
+    for (const std::string& scene : {std::string(), std::string(kBoard)}) {
+        auto game = open(scene, 540, 960, false);
+        game->redraw(true);
+        EXPECT_EQ(play(*game, 2.2), 0) << (scene.empty() ? "the home screen" : "the board");
+    }
+    // The caret shows for half a second, then hides for half a second.
+    auto game = open(kBoard, 540, 960, false);
+    const SDL_Point field = windowPoint(*game, {540.0F, 360.0F});
+    mouse(*game, SDL_MOUSEBUTTONDOWN, field);
+    mouse(*game, SDL_MOUSEBUTTONUP, field);
+    EXPECT_GE(play(*game, 2.0 * kFrame), 1) << "the field shows its focus";
+    EXPECT_EQ(play(*game, 0.4), 0);
+    EXPECT_EQ(play(*game, 1.0), 2);
 }
 
 }  // namespace
