@@ -21,8 +21,9 @@ namespace quibbix {
 
 namespace {
 
-// About 23 ms at 44.1 kHz: short enough for a click to follow its press.
-constexpr int kBufferFrames = 1024;
+// About 46 ms at 44.1 kHz: a click still follows its press, and the mixer
+// wakes half as often as with 1024.
+constexpr int kBufferFrames = 2048;
 
 // A voice cut in the middle clicks; stopped, it fades out over this instead,
 // no longer counted as playing.
