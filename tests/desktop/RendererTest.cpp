@@ -153,6 +153,40 @@ TEST(Renderer, RoundedCornersLeaveTheCornerAndKeepTheEdges) {
     EXPECT_TRUE(looksLike(canvas.at(1000, 100), kBackground, 0));
 }
 
+TEST(Renderer, ATranslucentRoundedRectangleBlendsEachPixelOnceAndItsCurveIsSmooth) {
+    Canvas canvas(1080, 1920);
+    canvas.add(DrawKind::Image, {100.0F, 100.0F, 400.0F, 300.0F}, Color{1.0F, 1.0F, 1.0F, 0.5F}).cornerRadius = 80.0F;
+    canvas.draw();
+    // Inside, away from the curve, one shade everywhere: no seam where the
+    // straight parts meet the corners, no part laid twice.
+    const Rgba inside = canvas.at(300, 250);
+    const SDL_Color bg = toSdl(kBackground);
+    EXPECT_NEAR(inside.r, (bg.r + 255) / 2.0, 2.0);
+    // The top and bottom bands span x 180..419, the middle rows y 180..319.
+    for (int y = 100; y < 400; ++y) {
+        for (const int x : {180, 181, 300, 418, 419}) {
+            EXPECT_EQ(canvas.at(x, y).r, inside.r) << x << "," << y;
+        }
+    }
+    for (int x = 100; x < 500; ++x) {
+        for (const int y : {180, 181, 250, 318, 319}) {
+            EXPECT_EQ(canvas.at(x, y).r, inside.r) << x << "," << y;
+        }
+    }
+    // Just outside the straight edges: the background.
+    EXPECT_TRUE(looksLike(canvas.at(300, 99), kBackground, 0));
+    EXPECT_TRUE(looksLike(canvas.at(500, 250), kBackground, 0));
+    // Along the diagonal through a corner, the edge goes from the colour to
+    // the background over a pixel or two, not in one step.
+    int between = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int r = canvas.at(100 + i, 100 + i).r;
+        between += r > bg.r + 3 && r < inside.r - 3 ? 1 : 0;
+    }
+    EXPECT_GE(between, 1);
+    EXPECT_LE(between, 3);
+}
+
 TEST(Renderer, TranslucentLayersBlendAndTheBarsTakeTheBackgroundsShade) {
     // A landscape window: bars left and right of the canvas.
     Canvas canvas(1280, 720);
