@@ -86,4 +86,16 @@ private:
     bool shutDown_ = false;
 };
 
+// A front end's options carry the host's under the same names.
+template <class FrontEndOptions>
+GameHost::Options hostOptionsOf(const FrontEndOptions& options) {
+    GameHost::Options host;
+    host.seed = options.seed;
+    host.scenesFolder = options.scenesFolder;
+    host.preferencesFile = options.preferencesFile;
+    host.echoLogToStderr = options.echoLogToStderr;
+    host.extraTypes = options.extraTypes;
+    return host;
+}
+
 }  // namespace quibbix

@@ -5,23 +5,9 @@
 
 namespace quibbix {
 
-namespace {
-
-GameHost::Options hostOptions(const HeadlessGame::Options& options) {
-    GameHost::Options host;
-    host.seed = options.seed;
-    host.scenesFolder = options.scenesFolder;
-    host.preferencesFile = options.preferencesFile;
-    host.echoLogToStderr = options.echoLogToStderr;
-    host.extraTypes = options.extraTypes;
-    return host;
-}
-
-}  // namespace
-
 HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
-      host_(hostOptions(options_)),
+      host_(hostOptionsOf(options_)),
       audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()) {}
 

@@ -27,16 +27,6 @@ constexpr double kLongestFrame = 0.1;
 constexpr double kCaretPeriod = 1.0;
 constexpr int kIconSize = 128;
 
-GameHost::Options hostOptions(const DesktopGame::Options& options) {
-    GameHost::Options host;
-    host.seed = options.seed;
-    host.scenesFolder = options.scenesFolder;
-    host.preferencesFile = options.preferencesFile;
-    host.echoLogToStderr = options.echoLogToStderr;
-    host.extraTypes = options.extraTypes;
-    return host;
-}
-
 Json refusal(const std::string& error) {
     return {{"ok", false}, {"error", error}};
 }
@@ -84,7 +74,7 @@ bool parseInt(const std::string& text, int& out) {
 
 }  // namespace
 
-DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(hostOptions(options_)) {}
+DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(hostOptionsOf(options_)) {}
 
 DesktopGame::~DesktopGame() {
     shutDown();
