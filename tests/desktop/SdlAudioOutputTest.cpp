@@ -69,6 +69,8 @@ public:
     DiskAudio& operator=(const DiskAudio&) = delete;
 
     bool hasDevice() const { return output_ && output_->hasDevice(); }
+    // Frames the mixer has written so far; all of them were mixed before now.
+    std::size_t writtenFrames() const { return static_cast<std::size_t>(fileSize() / kFrameBytes); }
     const std::vector<std::string>& logLines() const { return captured_.lines; }
 
     AudioSource& source(const std::string& clip, float volume = 1.0F, float pitch = 1.0F, bool loop = false) {
@@ -275,9 +277,15 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
         source.setVolume(0.25F);
         audio.mix(0.5);
         EXPECT_TRUE(source.isPlaying());
+        // The mixer may write a little silence after the stop, before the
+        // device closes: only what it wrote while the music sounded counts.
+        const std::size_t sounded = audio.writtenFrames();
         source.stop();
         EXPECT_FALSE(source.isPlaying());
-        const std::vector<double> gains = blockGains(audio.recording(), music, true, 200);
+        std::vector<std::int16_t> recording = audio.recording();
+        ASSERT_LE(sounded, recording.size());
+        recording.resize(sounded);
+        const std::vector<double> gains = blockGains(recording, music, true, 200);
         ASSERT_GE(gains.size(), 30U);
         EXPECT_NEAR(gains.front(), 1.0, 0.02);
         int changes = 0;
