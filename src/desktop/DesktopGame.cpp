@@ -182,7 +182,12 @@ bool DesktopGame::openWindow(std::string& error) {
         error = sdlError(options_.accelerated ? "cannot start the accelerated renderer" : "cannot start the renderer");
         return false;
     }
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_);
+    std::function<SDL_Surface*()> target;
+    if (!options_.accelerated) {
+        // The software renderer draws on the window's own surface.
+        target = [window = window_] { return SDL_GetWindowSurface(window); };
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, std::move(target));
     // Typed text only while an input field has the focus.
     SDL_StopTextInput();
     updateLetterbox();

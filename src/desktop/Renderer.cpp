@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quibbix {
@@ -25,8 +26,8 @@ SDL_Color toSdl(const Color& color) {
     return SDL_Color{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts)
-    : renderer_(renderer), texts_(renderer, fonts), discs_(renderer) {
+Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL_Surface*()> target)
+    : renderer_(renderer), texts_(renderer, fonts), discs_(renderer), target_(std::move(target)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -86,6 +87,11 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     const SDL_Rect clip{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                         static_cast<int>(std::ceil(area.h))};
     SDL_RenderSetClipRect(renderer_, &clip);
+    surface_ = writableTarget();
+    if (surface_ != nullptr) {
+        const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+        SDL_IntersectRect(&clip, &bounds, &clip_);
+    }
 
     // The pressed button shrinks about its own centre, with everything on it.
     float pressedX = 0.0F;
@@ -135,8 +141,37 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    surface_ = nullptr;
     texts_.endFrame();
     discs_.endFrame();
+}
+
+SDL_Surface* Renderer::writableTarget() const {
+    SDL_Surface* surface = target_ ? target_() : nullptr;
+    int width = 0;
+    int height = 0;
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface) ||
+        SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width != surface->w || height != surface->h) {
+        return nullptr;
+    }
+    return surface;
+}
+
+void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
+    // What SDL has queued goes first, so that the layers keep their order.
+    SDL_RenderFlush(renderer_);
+    const Uint32 value = SDL_MapRGBA(surface_->format, color.r, color.g, color.b, 255);
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect part;
+        if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
+            continue;
+        }
+        auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
+        for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
+            Uint32* first = reinterpret_cast<Uint32*>(row) + part.x;
+            std::fill(first, first + part.w, value);
+        }
+    }
 }
 
 DiscCache::~DiscCache() {
@@ -195,16 +230,16 @@ void DiscCache::endFrame() {
     }
 }
 
-void Renderer::plainFill(const SDL_FRect* rect, const SDL_Rect* rects, int count, SDL_Color color) {
+void Renderer::plainFill(const SDL_Rect* rects, int count, SDL_Color color) {
+    if (color.a == 255 && surface_ != nullptr) {
+        writeRects(rects, count, color);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
     // An opaque fill needs no blending: the software renderer then fills
     // whole rows at once instead of mixing every pixel.
     SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (rect != nullptr) {
-        SDL_RenderFillRectF(renderer_, rect);
-    } else {
-        SDL_RenderFillRects(renderer_, rects, count);
-    }
+    SDL_RenderFillRects(renderer_, rects, count);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -212,21 +247,18 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     if (rect.w <= 0.0F || rect.h <= 0.0F) {
         return;
     }
-    radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
-    const SDL_FRect whole{rect.x, rect.y, rect.w, rect.h};
-    if (radius < 0.75F) {
-        plainFill(&whole, nullptr, 0, color);
-        return;
-    }
-    // Snapped to whole pixels so that the pieces tile without seams or overlaps:
-    // the straight parts are plain fills, only the corners are blended.
+    // Snapped to whole pixels so that the pieces tile without seams or
+    // overlaps: the straight parts are plain fills, only the corners blend.
     const int x0 = static_cast<int>(std::lround(rect.x));
     const int y0 = static_cast<int>(std::lround(rect.y));
-    const int x1 = static_cast<int>(std::lround(rect.x + rect.w));
-    const int y1 = static_cast<int>(std::lround(rect.y + rect.h));
+    const int x1 = std::max(static_cast<int>(std::lround(rect.x + rect.w)), x0 + 1);
+    const int y1 = std::max(static_cast<int>(std::lround(rect.y + rect.h)), y0 + 1);
+    radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
     const int r = std::min({static_cast<int>(std::lround(radius)), (x1 - x0) / 2, (y1 - y0) / 2});
-    if (r <= 0) {
-        plainFill(&whole, nullptr, 0, color);
+    if (radius < 0.75F || r <= 0) {
+        // A thin line keeps one pixel rather than vanishing.
+        const SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
+        plainFill(&whole, 1, color);
         return;
     }
     const std::array<SDL_Rect, 3> parts{{{x0 + r, y0, x1 - x0 - 2 * r, r},
@@ -239,7 +271,7 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
             shown[static_cast<std::size_t>(count++)] = part;
         }
     }
-    plainFill(nullptr, shown.data(), count, color);
+    plainFill(shown.data(), count, color);
 
     SDL_Texture* disc = discs_.get(r, color);
     if (disc == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,7 +57,11 @@ public:
         bool transparent = false;
     };
 
-    Renderer(SDL_Renderer* renderer, const Fonts& fonts);
+    // `target`, when given, is the surface the software renderer draws on:
+    // opaque fills are then written straight into it, row by row. SDL's own
+    // fill uses streaming stores that bypass the cache, which costs more than
+    // it saves on a frame whose pixels are blended and presented right after.
+    Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL_Surface*()> target = {});
 
     void draw(const DrawList& list, const Letterbox& box, const Looks& looks);
 
@@ -72,8 +77,12 @@ public:
 
 private:
     void fillRect(const PixelRect& rect, float radius, SDL_Color color);
-    // One float rectangle, or `count` whole-pixel ones.
-    void plainFill(const SDL_FRect* rect, const SDL_Rect* rects, int count, SDL_Color color);
+    void plainFill(const SDL_Rect* rects, int count, SDL_Color color);
+    // The target when it can be written directly: 32 bits a pixel, no lock,
+    // the renderer's own size. Null otherwise.
+    SDL_Surface* writableTarget() const;
+    // Opaque rectangles written into `surface_`, within `clip_`.
+    void writeRects(const SDL_Rect* rects, int count, SDL_Color color);
     // A label whose box has its top left corner at (x, y).
     void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);
@@ -86,6 +95,10 @@ private:
     TextCache texts_;
     DiscCache discs_;
     float scale_ = 1.0F;
+    std::function<SDL_Surface*()> target_;
+    // For the frame being drawn.
+    SDL_Surface* surface_ = nullptr;
+    SDL_Rect clip_{0, 0, 0, 0};
 };
 
 SDL_Color toSdl(const Color& color);

@@ -2,8 +2,10 @@
 // checked pixel by pixel: no window and no video driver needed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -22,17 +24,22 @@ struct Rgba {
 };
 
 // A software renderer over a plain surface, the letterbox of a window of the
-// surface's size, and the list to draw.
+// surface's size, and the list to draw. Opaque fills are written straight
+// into the surface, as in the window, unless `direct` is false.
 class Canvas {
 public:
-    Canvas(int width, int height) : box_(width, height, width, height) {
+    Canvas(int width, int height, bool direct = true) : box_(width, height, width, height) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         std::string error;
         fonts_ = Fonts::open(error);
         EXPECT_NE(fonts_, nullptr) << error;
         if (fonts_) {
-            painter_ = std::make_unique<Renderer>(renderer_, *fonts_);
+            std::function<SDL_Surface*()> target;
+            if (direct) {
+                target = [this] { return surface_; };
+            }
+            painter_ = std::make_unique<Renderer>(renderer_, *fonts_, std::move(target));
         }
         background();
     }
@@ -81,6 +88,17 @@ public:
     static bool close(Rgba p, Color c, int tolerance = 3) {
         const SDL_Color s = toSdl(c);
         return std::abs(p.r - s.r) <= tolerance && std::abs(p.g - s.g) <= tolerance && std::abs(p.b - s.b) <= tolerance;
+    }
+
+    // Every pixel, for comparing whole frames.
+    std::vector<Uint32> pixels() const {
+        std::vector<Uint32> all;
+        for (int y = 0; y < surface_->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+            all.insert(all.end(), row, row + surface_->w);
+        }
+        return all;
     }
 
     Renderer& painter() { return *painter_; }
@@ -310,6 +328,62 @@ TEST(Renderer, TheInputFieldShowsItsTextAndACaretOnlyWhileFocused) {
         const bool caret = Canvas::close(canvas.at(rightmost, 935), kYellow, 40) &&
                            Canvas::close(canvas.at(rightmost, 985), kYellow, 40);
         EXPECT_EQ(caret, focused);
+    }
+}
+
+}  // namespace
+}  // namespace quibbix
+
+namespace quibbix {
+namespace {
+
+TEST(Renderer, OpaqueFillsWrittenStraightIntoTheSurfaceLookAsSdlsOwn) {
+    // Every kind of layer, at fractional positions, some past the canvas's
+    // edge, in windows with bars on either side: writing the opaque fills
+    // directly must give exactly the frame SDL's fills give.
+    Button pressed;
+    Button disabled;
+    const auto fillUp = [&](Canvas& canvas) {
+        canvas.add(DrawKind::Image, {100.3F, 200.6F, 400.0F, 150.0F}, kYellow).cornerRadius = 40.0F;
+        canvas.add(DrawKind::Image, {610.5F, 200.2F, 300.7F, 120.4F}, kRed);
+        canvas.add(DrawKind::Image, {-50.5F, 400.2F, 200.0F, 80.0F}, kRed).cornerRadius = 20.0F;
+        canvas.add(DrawKind::Image, {1000.0F, 1850.7F, 300.0F, 300.0F}, kYellow);
+        canvas.add(DrawKind::Image, {500.2F, 300.0F, 0.4F, 90.0F}, kYellow);
+        DrawCommand& label = canvas.add(DrawKind::Text, {100.3F, 200.6F, 400.0F, 150.0F}, kBackground);
+        label.text = "PLAY";
+        label.fontSize = 80.0F;
+        canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).button = &pressed;
+        canvas.list.commands.back().cornerRadius = 30.0F;
+        DrawCommand& off = canvas.add(DrawKind::Image, {500.0F, 500.0F, 300.0F, 120.0F}, kYellow);
+        off.button = &disabled;
+        off.disabled = true;
+        canvas.add(DrawKind::Image, {0.0F, 800.0F, 1080.0F, 200.0F}, Color{1.0F, 1.0F, 1.0F, 0.5F});
+        canvas.add(DrawKind::Image, {150.0F, 850.0F, 300.0F, 100.0F}, kRed);
+        DrawCommand& fill = canvas.add(DrawKind::Fill, {100.0F, 1200.0F, 880.0F, 60.0F}, kRed);
+        fill.fillAmount = 0.4F;
+        DrawCommand& slider = canvas.add(DrawKind::Slider, {100.0F, 1400.0F, 880.0F, 40.0F}, kYellow);
+        slider.value01 = 0.3F;
+    };
+    for (const auto& [width, height] : {std::pair{700, 1000}, std::pair{540, 1300}, std::pair{333, 1001}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Canvas direct(width, height, true);
+        Canvas sdl(width, height, false);
+        fillUp(direct);
+        fillUp(sdl);
+        direct.draw(Renderer::Looks{&pressed, true});
+        sdl.draw(Renderer::Looks{&pressed, true});
+        const std::vector<Uint32> ours = direct.pixels();
+        const std::vector<Uint32> theirs = sdl.pixels();
+        ASSERT_EQ(ours.size(), theirs.size());
+        std::size_t differing = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            if (ours[i] != theirs[i] && differing++ == 0) {
+                first = i;
+            }
+        }
+        EXPECT_EQ(differing, 0U) << "the first at " << first % static_cast<std::size_t>(width) << ","
+                                 << first / static_cast<std::size_t>(width);
     }
 }
 
