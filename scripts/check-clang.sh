@@ -8,7 +8,7 @@ if ! command -v "$compiler" >/dev/null; then
     echo "check-clang: $compiler not found (Debian package clang-14)" >&2
     exit 1
 fi
-jobs=${JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
+jobs=$(scripts/jobs.sh)
 CXX="$compiler" cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBIX_WERROR=ON -DQUIBBIX_BENCH=ON
 cmake --build build-clang -j "$jobs"
 if [[ "${1:-}" == "--test" ]]; then

@@ -2,18 +2,30 @@
 # Installs the Debian 12 packages the build needs, when they are missing. As
 # root it installs them; otherwise it prints the one line to run and stops.
 set -euo pipefail
+# Each package with a rough size, in MB, of what it brings onto a fresh Debian
+# 12 with its dependencies; shared dependencies make the sum an upper bound.
+declare -A size_mb=(
+  [build-essential]=220 [cmake]=45 [pkg-config]=1 [nlohmann-json3-dev]=1 [libcli11-dev]=1
+  [libgtest-dev]=5 [libgmock-dev]=2 [libbenchmark-dev]=1 [libsdl2-dev]=55 [libsdl2-ttf-dev]=8
+  [libsdl2-mixer-dev]=15 [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1
+)
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core xdg-utils)
 missing=()
+total=0
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  if ! dpkg -s "$p" >/dev/null 2>&1; then
+    missing+=("$p")
+    total=$(( total + ${size_mb[$p]:-5} ))
+  fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "quibbix: missing Debian packages; run this once, then try again:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "quibbix: ${#missing[@]} Debian packages are missing (about ${total} MB with what they need); as root, run once:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+  echo "quibbix: installing ${#missing[@]} Debian packages, about ${total} MB with what they need: ${missing[*]}" >&2
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

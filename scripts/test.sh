@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(( $(nproc) < 2 ? 1 : 2 ))
+jobs=$(scripts/jobs.sh)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBIX_WERROR="${QUIBBIX_WERROR:-OFF}" -DQUIBBIX_BENCH=ON
 cmake --build build -j "$jobs"
 # The window's tests need no display: SDL draws offscreen and plays to no device.
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"

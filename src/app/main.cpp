@@ -18,6 +18,9 @@ namespace {
 constexpr int kBadStart = 2;
 // SDL or the fonts could not start.
 constexpr int kPlatformFailure = 1;
+// Below this the canvas is too small to read or tap.
+constexpr int kMinWindowSide = 120;
+constexpr int kMaxWindowSide = 16384;
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
@@ -30,7 +33,7 @@ std::uint64_t freshSeed() {
 int main(int argc, char** argv) {
     using namespace quibbix;
 
-    CLI::App cli{"Quibbix: a mental-arithmetic quiz game"};
+    CLI::App cli{"Quibbix: a mental-arithmetic quiz game", "quibbix"};
     bool headless = false;
     bool control = false;
     std::uint64_t seed = 0;
@@ -64,15 +67,24 @@ int main(int argc, char** argv) {
             int w = 0;
             int h = 0;
             char extra = 0;
-            return std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 && w <= 16384 &&
-                           h <= 16384
+            if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2) {
+                return std::string("takes WxH, such as 540x960");
+            }
+            return w >= kMinWindowSide && h >= kMinWindowSide && w <= kMaxWindowSide && h <= kMaxWindowSide
                        ? std::string()
-                       : std::string("takes WxH, such as 540x960");
+                       : "takes " + std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide) +
+                             " a side, such as 540x960";
         });
     cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
     cli.add_option("--measure-frames", measureFrames,
                    "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        // --help and --version end well; any bad option or value is a bad start.
+        const int status = cli.exit(failure);
+        return status == 0 ? 0 : kBadStart;
+    }
 
     const DataFiles data = DataFiles::find();
     if (data.scenesFolder.empty()) {

@@ -246,5 +246,52 @@ TEST(BadInput, AFileThatMayNotBeReadIsLeftAsItIs) {
     }
 }
 
+TEST(BadInput, ABadCommandLineExitsTwoWithTheParsersMessage) {
+    const TempDir dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--no-such-option"}, "--no-such-option"},
+        {{"--fps", "0"}, "--fps"},
+        {{"--fps", "fast"}, "--fps"},
+        {{"--renderer", "magic"}, "--renderer"},
+        {{"--window-size", "10x10"}, "--window-size"},
+        {{"--window-size", "540x99999"}, "--window-size"},
+        {{"--window-size", "big"}, "--window-size"},
+        {{"--windowed", "--fullscreen"}, "--fullscreen"},
+    };
+    for (const Case& c : cases) {
+        GameProcess::Options options;
+        options.arguments = c.arguments;
+        options.stderrFile = dir.path() / "stderr.txt";
+        const auto outcome = test::runToEnd(options, "");
+        EXPECT_EQ(outcome.status, 2) << c.arguments[0];
+        EXPECT_NE(readAll(options.stderrFile).find(c.says), std::string::npos) << readAll(options.stderrFile);
+        EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
+    }
+}
+
+TEST(BadInput, HelpAndVersionEndWellAndNameTheProgram) {
+    GameProcess::Options options;
+    options.arguments = {"--help"};
+    const auto help = test::runToEnd(options, "");
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out.front().rfind("Quibbix", 0), 0U) << help.out.front();
+    bool usage = false;
+    for (const std::string& line : help.out) {
+        usage = usage || line.rfind("Usage: quibbix ", 0) == 0;
+    }
+    EXPECT_TRUE(usage) << "the usage line names the program, not the path it was started by";
+
+    options.arguments = {"--version"};
+    const auto version = test::runToEnd(options, "");
+    EXPECT_EQ(version.status, 0);
+    ASSERT_FALSE(version.out.empty());
+    EXPECT_EQ(version.out.front().rfind("quibbix ", 0), 0U);
+}
+
 }  // namespace
 }  // namespace quibbix

@@ -13,6 +13,10 @@ struct Fit {
     float scale, offsetX, offsetY;
 };
 
+void PrintTo(const Fit& fit, std::ostream* out) {
+    *out << fit.windowW << "x" << fit.windowH << " window, " << fit.drawableW << "x" << fit.drawableH << " pixels";
+}
+
 class LetterboxFit : public ::testing::TestWithParam<Fit> {};
 
 TEST_P(LetterboxFit, ScalesCentresAndTilesTheDrawable) {

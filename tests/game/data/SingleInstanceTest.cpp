@@ -124,6 +124,10 @@ void PrintTo(const Kind& kind, std::ostream* out) {
     *out << kind.type;
 }
 
+void PrintTo(Reload reload, std::ostream* out) {
+    *out << (reload == Reload::LoadCommand ? "load" : "reload");
+}
+
 class SingleInstance : public ::testing::TestWithParam<std::tuple<Kind, Reload>> {
 protected:
     void SetUp() override {

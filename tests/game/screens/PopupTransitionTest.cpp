@@ -18,6 +18,11 @@ struct Popup {
     double hideDelay;
 };
 
+// Without it GoogleTest prints the struct's bytes, padding included.
+void PrintTo(const Popup& popup, std::ostream* out) {
+    *out << popup.screen;
+}
+
 int framesFor(double seconds) {
     return static_cast<int>(std::ceil(seconds * 60.0 - 1e-9));
 }

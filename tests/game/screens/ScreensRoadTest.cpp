@@ -66,6 +66,10 @@ struct ModeCase {
     const char* playedKey;
 };
 
+void PrintTo(const ModeCase& mode, std::ostream* out) {
+    *out << mode.mode;
+}
+
 class FreshInstall : public Road, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(FreshInstall, FromTheSplashToTheFirstGameAndItsResult) {
@@ -341,6 +345,10 @@ struct BackKeyCase {
     const char* where;
     const char* open;  // a press that leads there
 };
+
+void PrintTo(const BackKeyCase& where, std::ostream* out) {
+    *out << where.where;
+}
 
 class BackKey : public Road, public ::testing::WithParamInterface<BackKeyCase> {};
 
