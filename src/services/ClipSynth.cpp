@@ -241,13 +241,15 @@ void buzz(Buffer& out) {
     });
 }
 
-// A warm voice-like tone gliding over one note.
+// A warm voice-like tone gliding over one note, dying away like a sigh.
 void sungNote(Buffer& out, double start, double length, double from, double to) {
     static constexpr std::array<double, 4> kWeights{1.0, 0.25, 0.12, 0.05};
     Glide glide(from, to, length);
     glide.vibrato(0.2, 0.02, 5.5);
-    mix(out, start, length, false,
-        [&](double t) { return edge(t, length, 0.02, 0.09) * harmonics(glide.next(t), kWeights); });
+    mix(out, start, length, false, [&](double t) {
+        const double sigh = std::exp(-t / 0.28);
+        return edge(t, length, 0.02, 0.09) * sigh * harmonics(glide.next(t), kWeights);
+    });
 }
 
 void ohNo(Buffer& out) {
@@ -340,8 +342,8 @@ struct Recipe {
     double seconds;
     bool loop;
     // Peak level, as a fraction of full scale: within a few dB of each other,
-    // the sustained sounds a little lower so none sounds much louder, the
-    // music lowest.
+    // the music lowest; the buzz and the sigh, which carry more energy for
+    // their peak, lower, so a wrong answer sounds no louder than the chime.
     double peak;
     void (*make)(Buffer&);
 };
@@ -352,7 +354,7 @@ constexpr double kMusicPeak = 0.36;
 constexpr std::array kRecipes{
     Recipe{"ButtonSound", 0.07, false, kEffectPeak, button}, Recipe{"Music", 4.0, true, kMusicPeak, music},
     Recipe{"MusicSound", 4.0, true, kMusicPeak, music},      Recipe{"Sound_6", 0.30, false, kEffectPeak, swap},
-    Recipe{"Sound_4", 0.75, false, kEffectPeak, chime},      Recipe{"Sound_1", 0.30, false, 0.45, buzz},
+    Recipe{"Sound_4", 0.75, false, 0.53, chime},             Recipe{"Sound_1", 0.30, false, 0.38, buzz},
     Recipe{"Oh-No-Sound", 0.95, false, 0.4, ohNo},           Recipe{"LoughSound", 0.87, false, kEffectPeak, laugh},
 };
 constexpr Recipe kBlip{"", 0.08, false, kEffectPeak, blip};

@@ -71,6 +71,16 @@ TEST(ClipSynthTest, PeaksStayWithinAFewDecibelsWithTheMusicLowest) {
     EXPECT_LT(test::decibels(test::peakOf(synthesizeClip("Music"))), quietestEffect);
 }
 
+// A wrong answer must not shout over a right one: the player hears them in
+// turn, a game long.
+TEST(ClipSynthTest, WrongAnswersSoundAboutAsLoudAsTheRightAnswersChime) {
+    const double chime = test::decibels(test::rmsOf(synthesizeClip("Sound_4")));
+    for (const char* wrong : {"Sound_1", "Oh-No-Sound"}) {
+        const double level = test::decibels(test::rmsOf(synthesizeClip(wrong)));
+        EXPECT_NEAR(level, chime, 2.0) << wrong << " against the chime";
+    }
+}
+
 TEST(ClipSynthTest, NoTwoSoundsShareASpectrum) {
     std::vector<std::vector<double>> spectra;
     for (const std::string& name : kRoles) {
