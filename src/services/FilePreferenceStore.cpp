@@ -340,7 +340,8 @@ void FilePreferenceStore::load() {
     }
     LockAttempt lock = lockBeside(*target);
     if (lock.busy) {
-        inUse_ = "preferences file " + quoted(file_) + " is in use by another game (" + lock.problem + ")";
+        inUse_ = "preferences file " + quoted(file_) + " is in use by another game (its lock " +
+                 quoted(lockFileOf(*target)) + " is held)";
         return;
     }
     // Without a lock yet (no folder, a read-only one) it is taken before the first write.
