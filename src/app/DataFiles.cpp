@@ -19,7 +19,7 @@ std::filesystem::path ownExecutable() {
 
 // The home folder the password database gives this process's user.
 std::optional<std::string> accountHome() {
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
     for (;;) {
         passwd entry{};
@@ -61,9 +61,10 @@ std::optional<std::filesystem::path> DataFiles::preferencesFile(
     if (const auto account = accountHome(); account && isAbsoluteFolder(account->c_str())) {
         return std::filesystem::path(*account) / local;
     }
-    problem = "no folder for the preferences: XDG_DATA_HOME and HOME are unset, empty or relative, and the "
-              "password database gives no home folder for user " +
-              std::to_string(::getuid());
+    problem =
+        "no folder for the preferences: XDG_DATA_HOME and HOME are unset, empty or relative, and the "
+        "password database gives no home folder for user " +
+        std::to_string(::getuid());
     return std::nullopt;
 }
 

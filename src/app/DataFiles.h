@@ -29,8 +29,8 @@ struct DataFiles {
     // The same rule on given variables (null: unset); `accountHome` is only
     // asked when neither variable will do.
     static std::optional<std::filesystem::path> preferencesFile(
-        const char* xdgDataHome, const char* home,
-        const std::function<std::optional<std::string>()>& accountHome, std::string& problem);
+        const char* xdgDataHome, const char* home, const std::function<std::optional<std::string>()>& accountHome,
+        std::string& problem);
 };
 
 }  // namespace quibbix

@@ -235,8 +235,8 @@ LockAttempt lockBeside(const fs::path& target) {
         if (error == EINTR) {
             continue;
         }
-        // A file system without locks can lock out no other game either:
-        // go on as games did before there was a lock.
+        // A file system without locks (some network ones) cannot lock out
+        // another game either: go on unlocked rather than never save.
         if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
             break;
         }

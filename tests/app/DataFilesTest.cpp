@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,8 +103,8 @@ TEST(DataFiles, ThePreferenceFileIsOnlyEverUnderAnAbsoluteFolder) {
 }
 
 // Root only: the game runs as users whose home the test chooses.
-constexpr uid_t kNobody = 65534;           // home /nonexistent on Debian
-constexpr uid_t kNoAccount = 54321;        // not in the password database
+constexpr uid_t kNobody = 65534;     // home /nonexistent on Debian
+constexpr uid_t kNoAccount = 54321;  // not in the password database
 
 struct WorkingFolderCase {
     const char* name;

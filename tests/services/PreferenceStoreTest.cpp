@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -460,11 +459,11 @@ TEST(FilePreferenceStoreTest, AStartRemovesTheTemporaryFilesOfWritesCutShort) {
     FilePreferenceStore store(file, log.log);
     EXPECT_EQ(store.getInt("MUSIC"), 1);
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_EQ(entries(dir.path()),
-              (std::vector<std::string>{"other.json.tmp-a1B2c3", "preferences.json", "preferences.json.corrupt-1",
-                                        "preferences.json.lock", "preferences.json.tmp-dir123",
-                                        "preferences.json.tmp-folder", "preferences.json.tmp-short",
-                                        "preferences.json.tmp-toolong"}));
+    EXPECT_EQ(
+        entries(dir.path()),
+        (std::vector<std::string>{"other.json.tmp-a1B2c3", "preferences.json", "preferences.json.corrupt-1",
+                                  "preferences.json.lock", "preferences.json.tmp-dir123", "preferences.json.tmp-folder",
+                                  "preferences.json.tmp-short", "preferences.json.tmp-toolong"}));
 }
 
 struct LinkCase {
