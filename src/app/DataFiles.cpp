@@ -1,5 +1,10 @@
 #include "app/DataFiles.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace quibbix {
@@ -12,7 +17,56 @@ std::filesystem::path ownExecutable() {
     return error ? std::filesystem::path{} : path;
 }
 
+// The home folder the password database gives this process's user.
+std::optional<std::string> accountHome() {
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1U << 20U)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(found->pw_dir);
+    }
+}
+
+bool isAbsoluteFolder(const char* text) {
+    return text != nullptr && std::filesystem::path(text).is_absolute();
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> DataFiles::preferencesFile(std::string& problem) {
+    return preferencesFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), accountHome, problem);
+}
+
+std::optional<std::filesystem::path> DataFiles::preferencesFile(
+    const char* xdgDataHome, const char* home, const std::function<std::optional<std::string>()>& accountHome,
+    std::string& problem) {
+    const std::filesystem::path tail = std::filesystem::path("quibbix") / "preferences.json";
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    if (isAbsoluteFolder(xdgDataHome)) {
+        return std::filesystem::path(xdgDataHome) / tail;
+    }
+    const std::filesystem::path local = std::filesystem::path(".local") / "share" / tail;
+    if (isAbsoluteFolder(home)) {
+        return std::filesystem::path(home) / local;
+    }
+    if (const auto account = accountHome(); account && isAbsoluteFolder(account->c_str())) {
+        return std::filesystem::path(*account) / local;
+    }
+    problem =
+        "no folder for the preferences: XDG_DATA_HOME and HOME are unset, empty or relative, and the "
+        "password database gives no home folder for user " +
+        std::to_string(::getuid());
+    return std::nullopt;
+}
 
 std::vector<std::filesystem::path> DataFiles::candidates(const std::filesystem::path& executable) {
     std::vector<std::filesystem::path> folders;

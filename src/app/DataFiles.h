@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,18 @@ struct DataFiles {
     static DataFiles find(const std::filesystem::path& executable = {});
     // The folders tried, in order, for a clear error when none holds the data.
     static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
+
+    // The preference file when none is given: $XDG_DATA_HOME/quibbix/
+    // preferences.json, else ~/.local/share/quibbix/preferences.json, where ~
+    // is $HOME or else the account's home in the password database. Only
+    // absolute folders count, so the file never lands under the working
+    // folder; nothing, with the reason, when none is known.
+    static std::optional<std::filesystem::path> preferencesFile(std::string& problem);
+    // The same rule on given variables (null: unset); `accountHome` is only
+    // asked when neither variable will do.
+    static std::optional<std::filesystem::path> preferencesFile(
+        const char* xdgDataHome, const char* home, const std::function<std::optional<std::string>()>& accountHome,
+        std::string& problem);
 };
 
 }  // namespace quibbix

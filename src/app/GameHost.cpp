@@ -32,8 +32,7 @@ bool GameHost::open(const std::string& sceneNameOrFile, std::string& error) {
             return false;
         }
     }
-    openPreferences();
-    return true;
+    return openPreferences(error);
 }
 
 bool GameHost::openText(const std::string& sceneJson, std::string& error) {
@@ -41,18 +40,24 @@ bool GameHost::openText(const std::string& sceneJson, std::string& error) {
     if (!startScene_) {
         return false;
     }
-    openPreferences();
-    return true;
+    return openPreferences(error);
 }
 
-void GameHost::openPreferences() {
+bool GameHost::openPreferences(std::string& error) {
     if (options_.preferencesFile.empty()) {
         preferences_ = std::make_unique<MemoryPreferenceStore>();
-        return;
+        return true;
     }
     auto file = std::make_unique<FilePreferenceStore>(options_.preferencesFile, log_);
+    if (file->inUse()) {
+        error = *file->inUse();
+        preferencesInUse_ = true;
+        startScene_.reset();
+        return false;
+    }
     filePreferences_ = file.get();
     preferences_ = std::move(file);
+    return true;
 }
 
 void GameHost::begin(Platform& platform) {
@@ -62,10 +67,11 @@ void GameHost::begin(Platform& platform) {
     runtime_->setSceneLoadedHook([this](const std::string& name) {
         runtime_->events().emit("scene", {{"name", name}});
     });
-    // At most one write per frame, also in the frame that quits.
+    // At most one write per frame, also in the frame that quits. The frame
+    // clock paces retries, so a headless run retries at the same frames every time.
     runtime_->setEndOfFrameHook([this] {
         if (filePreferences_ != nullptr) {
-            filePreferences_->flushIfDirty();
+            filePreferences_->flushIfDirty(runtime_->time());
         }
     });
     if (startScene_) {

@@ -46,9 +46,12 @@ public:
     GameHost& operator=(const GameHost&) = delete;
 
     // Reads the whole start scene ("none": no scene) and only then opens the
-    // preference file, so a bad scene leaves nothing written.
+    // preference file, so a bad scene leaves nothing written. Also fails when
+    // another game holds the preference file (see preferencesInUse()).
     bool open(const std::string& sceneNameOrFile, std::string& error);
     bool openText(const std::string& sceneJson, std::string& error);
+    // After a failed open(): the preference file was in use, not the scene bad.
+    bool preferencesInUse() const { return preferencesInUse_; }
 
     // After open(): the store the platform must hand to the game.
     MemoryPreferenceStore& preferences() { return *preferences_; }
@@ -73,7 +76,7 @@ public:
     const TypeRegistry& types() const { return types_; }
 
 private:
-    void openPreferences();
+    bool openPreferences(std::string& error);
 
     Options options_;
     Log log_;
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<MemoryPreferenceStore> preferences_;
     FilePreferenceStore* filePreferences_ = nullptr;
     bool shutDown_ = false;
+    bool preferencesInUse_ = false;
 };
 
 // A front end's options carry the host's under the same names.

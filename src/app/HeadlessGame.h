@@ -39,6 +39,8 @@ public:
     // Reads the whole start scene before anything is written; "none" loads nothing.
     bool start(const std::string& sceneNameOrFile, std::string& error);
     bool startFromText(const std::string& sceneJson, std::string& error);
+    // After a failed start: another game holds the preference file.
+    bool preferencesInUse() const { return host_.preferencesInUse(); }
 
     // Commands from `in`, one JSON reply per line to `out`, until `quit` or the
     // end of input; then the last write. The exit status: 0, or 1 when the

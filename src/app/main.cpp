@@ -11,7 +11,6 @@
 #include "app/HeadlessGame.h"
 #include "desktop/DesktopGame.h"
 #include "services/AppConfig.h"
-#include "services/FilePreferenceStore.h"
 
 namespace {
 
@@ -21,6 +20,8 @@ constexpr int kPlatformFailure = 1;
 // Below this the canvas is too small to read or tap.
 constexpr int kMinWindowSide = 120;
 constexpr int kMaxWindowSide = 16384;
+// No folder for the preferences, or another game holds the file.
+constexpr int kPreferencesRefused = 1;
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
@@ -104,8 +105,17 @@ int main(int argc, char** argv) {
         return kBadStart;
     }
 
-    const std::filesystem::path preferences =
-        prefsFile.empty() ? FilePreferenceStore::defaultPath() : std::filesystem::path(prefsFile);
+    std::filesystem::path preferences = prefsFile;
+    if (preferences.empty()) {
+        // A game that cannot keep its scores says so before anyone plays.
+        std::string problem;
+        const auto found = DataFiles::preferencesFile(problem);
+        if (!found) {
+            std::fprintf(stderr, "quibbix: %s; pass --prefs FILE\n", problem.c_str());
+            return kPreferencesRefused;
+        }
+        preferences = *found;
+    }
     if (!headless) {
         DesktopGame::Options options;
         options.seed = seed;
@@ -125,7 +135,14 @@ int main(int argc, char** argv) {
         DesktopGame game(std::move(options));
         if (!game.start(error)) {
             std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-            return game.failure() == DesktopGame::Failure::Scene ? kBadStart : kPlatformFailure;
+            switch (game.failure()) {
+            case DesktopGame::Failure::Scene:
+                return kBadStart;
+            case DesktopGame::Failure::PreferencesInUse:
+                return kPreferencesRefused;
+            default:
+                return kPlatformFailure;
+            }
         }
         return game.run();
     }
@@ -139,7 +156,7 @@ int main(int argc, char** argv) {
     HeadlessGame game(std::move(options));
     if (!game.start(scene, error)) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-        return kBadStart;
+        return game.preferencesInUse() ? kPreferencesRefused : kBadStart;
     }
     return game.run(std::cin, std::cout);
 }

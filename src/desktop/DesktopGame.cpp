@@ -109,7 +109,7 @@ bool DesktopGame::start(std::string& error) {
     const bool opened =
         options_.sceneText.empty() ? host_.open(options_.scene, error) : host_.openText(options_.sceneText, error);
     if (!opened) {
-        failure_ = Failure::Scene;
+        failure_ = host_.preferencesInUse() ? Failure::PreferencesInUse : Failure::Scene;
         return false;
     }
     if (!openWindow(error)) {

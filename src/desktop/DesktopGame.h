@@ -62,8 +62,9 @@ public:
     };
 
     // How start-up failed: the platform (SDL, the fonts) is status 1, a bad
-    // scene file status 2 as in the headless game.
-    enum class Failure { None, Platform, Scene };
+    // scene file status 2 as in the headless game, a preference file held by
+    // another game status 1.
+    enum class Failure { None, Platform, Scene, PreferencesInUse };
 
     explicit DesktopGame(Options options);
     ~DesktopGame();

@@ -1,12 +1,13 @@
 #include "services/FilePreferenceStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -118,8 +119,8 @@ std::optional<MemoryPreferenceStore::Map> parsePreferences(const std::string& te
     return values;
 }
 
-// Only one game writes this folder, so checking for a free name and then
-// renaming is good enough.
+// Called under the lock: no other game renames here, so checking for a free
+// name and then renaming is good enough.
 std::optional<fs::path> freeAsideName(const fs::path& file, std::string& problem) {
     for (int n = 1;; ++n) {
         fs::path candidate = file;
@@ -195,6 +196,60 @@ std::optional<fs::path> followLinks(fs::path path, std::string& problem) {
     return std::nullopt;
 }
 
+fs::path lockFileOf(const fs::path& target) {
+    fs::path lock = target;
+    lock += ".lock";
+    return lock;
+}
+
+struct LockAttempt {
+    int fd = -1;
+    // Another process holds it.
+    bool busy = false;
+    std::string problem;
+};
+
+// flock() on "<target>.lock": the kernel drops the lock when the process ends,
+// however it ends, so a killed game never blocks the next start. The lock
+// file stays when the game ends: removing it would let a later start lock a
+// new file while an older game still holds the removed one.
+LockAttempt lockBeside(const fs::path& target) {
+    const fs::path lockFile = lockFileOf(target);
+    LockAttempt result;
+    // No write access is needed for flock(), so a lock file that exists can be
+    // taken in a read-only folder too. O_NOFOLLOW: a planted link must not
+    // create a file elsewhere; O_NONBLOCK: a pipe in its place must not hang.
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        result.problem = "opening the lock " + quoted(lockFile) + ": " + errorText(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.problem = "the lock " + quoted(lockFile) + " is not a regular file";
+        return result;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        // A file system without locks (some network ones) cannot lock out
+        // another game either: go on unlocked rather than never save.
+        if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
+            break;
+        }
+        ::close(fd);
+        result.busy = error == EWOULDBLOCK;
+        result.problem = result.busy ? "another game holds its lock " + quoted(lockFile)
+                                     : "locking " + quoted(lockFile) + ": " + errorText(error);
+        return result;
+    }
+    result.fd = fd;
+    return result;
+}
+
 constexpr std::string_view kTemporaryInfix = ".tmp-";
 // mkostemp's XXXXXX.
 constexpr std::size_t kTemporaryTail = 6;
@@ -210,43 +265,54 @@ FilePreferenceStore::FilePreferenceStore(fs::path file, Log& log) : file_(std::m
     load();
 }
 
+FilePreferenceStore::~FilePreferenceStore() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+    }
+}
+
 std::optional<MemoryPreferenceStore::Map> FilePreferenceStore::parse(const std::string& text, std::string& problem) {
     return parsePreferences(text, problem);
 }
 
-fs::path FilePreferenceStore::defaultPath() {
-    const fs::path tail = fs::path("quibbix") / "preferences.json";
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-        return fs::path(data) / tail;
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "") / ".local" / "share" / tail;
-}
-
-void FilePreferenceStore::flushIfDirty() {
-    if (!dirty_ || !untouchable_.empty()) {
+void FilePreferenceStore::flushIfDirty(double now) {
+    now_ = now;
+    if (!dirty_ || !untouchable_.empty() || inUse_ || (failures_ > 0 && now < retryAt_)) {
         return;
     }
+    attemptWrite();
+}
+
+void FilePreferenceStore::attemptWrite() {
+    constexpr double kFirstWait = 1.0;
+    constexpr double kLongestWait = 30.0;
     if (const auto problem = write()) {
         problem_ = *problem;
-        if (!failing_) {
+        if (failures_ == 0) {
             log_.error("could not save preferences to " + quoted(file_) + ": " + *problem);
-            failing_ = true;
         }
-        return;  // still dirty: the next flush writes the whole store again
+        ++failures_;
+        backOff_ = failures_ == 1 ? kFirstWait : std::min(backOff_ * 2.0, kLongestWait);
+        retryAt_ = now_ + backOff_;
+        return;  // still dirty: the next try writes the whole store again
     }
     dirty_ = false;
-    failing_ = false;
+    failures_ = 0;
     problem_.clear();
 }
 
 bool FilePreferenceStore::flush() {
+    if (inUse_) {
+        return !dirty_;
+    }
     if (dirty_ && !untouchable_.empty() && problem_.empty()) {
         // Said once, at the end, when there was something to lose.
         problem_ = "the file could not be read at start (" + untouchable_ + "), so it was left as it is";
         log_.error("could not save preferences to " + quoted(file_) + ": " + problem_);
     }
-    flushIfDirty();
+    if (dirty_ && untouchable_.empty()) {
+        attemptWrite();
+    }
     return !dirty_;
 }
 
@@ -264,6 +330,24 @@ void FilePreferenceStore::load() {
     if (!target) {
         leaveAlone(problem);
         return;
+    }
+    // A file that cannot be read is never written, so it needs no lock.
+    // Anything else is read again under the lock: another game may have
+    // replaced it in between.
+    if (const ReadResult probe = readWhole(*target); probe.unreadable) {
+        leaveAlone(probe.problem);
+        return;
+    }
+    LockAttempt lock = lockBeside(*target);
+    if (lock.busy) {
+        inUse_ = "preferences file " + quoted(file_) + " is in use by another game (its lock " +
+                 quoted(lockFileOf(*target)) + " is held)";
+        return;
+    }
+    // Without a lock yet (no folder, a read-only one) it is taken before the first write.
+    if (lock.fd >= 0) {
+        lockFd_ = lock.fd;
+        lockedTarget_ = *target;
     }
     removeLeftovers(*target);
     ReadResult read = readWhole(*target);
@@ -327,7 +411,24 @@ void FilePreferenceStore::moveAside(const fs::path& target, const std::string& p
     log_.error(start + asideProblem + "; starting with empty preferences");
 }
 
-std::optional<std::string> FilePreferenceStore::write() const {
+std::optional<std::string> FilePreferenceStore::holdLockFor(const fs::path& target) {
+    if (lockFd_ >= 0 && lockedTarget_ == target) {
+        return std::nullopt;
+    }
+    LockAttempt lock = lockBeside(target);
+    if (lock.fd < 0) {
+        return lock.problem;
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+    }
+    lockFd_ = lock.fd;
+    lockedTarget_ = target;
+    return std::nullopt;
+}
+
+std::optional<std::string> FilePreferenceStore::write() {
+    ++attempts_;
     std::string problem;
     const auto target = followLinks(file_, problem);
     if (!target) {
@@ -340,6 +441,9 @@ std::optional<std::string> FilePreferenceStore::write() const {
         if (error) {
             return "creating folder " + quoted(folder) + ": " + error.message();
         }
+    }
+    if (auto lockProblem = holdLockFor(*target)) {
+        return lockProblem;
     }
     // Strings are written as given; bytes that are not UTF-8 become U+FFFD
     // rather than making every later write fail.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ namespace quibbix {
 // Sets only mark the store dirty; the engine flushes once at the end of each
 // frame and at quit, so a burst of sets costs one write. Every write replaces
 // the whole file atomically, so a crash leaves either the old or the new file.
+// One game at a time: the store holds an advisory lock on "<file>.lock" beside
+// the (link-resolved) file for as long as it lives.
 class FilePreferenceStore final : public MemoryPreferenceStore {
 public:
     // Loads `file`, following a symbolic link to its target. A missing file
@@ -20,8 +23,10 @@ public:
     // logged once, and the store starts empty. One that cannot be read (no
     // permission, a device) is logged and left alone: the store starts empty
     // and never writes over it. Temporary files of writes cut short by a
-    // crash are removed.
+    // crash are removed. When another game holds the lock, nothing is read,
+    // removed or written, and inUse() says so.
     FilePreferenceStore(std::filesystem::path file, Log& log);
+    ~FilePreferenceStore() override;
 
     FilePreferenceStore(const FilePreferenceStore&) = delete;
     FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
@@ -30,17 +35,21 @@ public:
     // rejects the whole text with a one-line reason.
     static std::optional<Map> parse(const std::string& text, std::string& problem);
 
-    // $XDG_DATA_HOME/quibbix/preferences.json, else
-    // $HOME/.local/share/quibbix/preferences.json.
-    static std::filesystem::path defaultPath();
+    // One line when another game holds the file: this store must not be used.
+    const std::optional<std::string>& inUse() const { return inUse_; }
 
-    // End of frame: writes when something changed since the last good write.
-    void flushIfDirty();
-    // At quit: same rule, named for the caller's intent. False when values
-    // are left unsaved; the reason was logged (once per streak of failures).
+    // End of the frame at frame time `now` (seconds): writes when something
+    // changed since the last good write. After a failed write the next try
+    // waits 1 s, then 2, 4, ... up to 30 s, so a lasting fault costs one try
+    // now and then instead of a synced write every frame.
+    void flushIfDirty(double now);
+    // At quit: one more try, whatever the wait. False when values are left
+    // unsaved; the reason was logged (once per streak of failures).
     bool flush();
     // Why values held in memory are not on disk, or nothing when all are.
     std::optional<std::string> unsaved() const;
+    // Writes tried so far, good or failed.
+    std::uint64_t attempts() const { return attempts_; }
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -50,19 +59,31 @@ private:
     void leaveAlone(const std::string& problem);
     void removeLeftovers(const std::filesystem::path& target);
     void moveAside(const std::filesystem::path& target, const std::string& problem);
+    void attemptWrite();
     // The reason on failure, nothing on success.
-    std::optional<std::string> write() const;
+    std::optional<std::string> write();
+    std::optional<std::string> holdLockFor(const std::filesystem::path& target);
 
     std::filesystem::path file_;
     Log& log_;
     bool dirty_ = false;
-    // True from a failed write until the next good one, so a lasting fault
-    // (full disk, folder blocked) is logged once instead of every frame.
-    bool failing_ = false;
+    // Failed writes since the last good one: a lasting fault (full disk,
+    // folder blocked) is logged once per streak, not at every try.
+    int failures_ = 0;
+    double backOff_ = 0.0;
+    double retryAt_ = 0.0;
+    // The frame time of the latest flushIfDirty(), which the quit's try counts from.
+    double now_ = 0.0;
+    std::uint64_t attempts_ = 0;
     // The reason of the last failed write, until a good one.
     std::string problem_;
     // Set when the file exists but could not be read: it is never written over.
     std::string untouchable_;
+    std::optional<std::string> inUse_;
+    // The lock and the file it guards; -1 until taken (at start, or before
+    // the first write when the folder did not exist yet).
+    int lockFd_ = -1;
+    std::filesystem::path lockedTarget_;
 };
 
 }  // namespace quibbix

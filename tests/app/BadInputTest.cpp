@@ -203,6 +203,71 @@ TEST(BadInput, AQuitWithNothingToSaveExitsZeroEvenWhenTheFolderIsBlocked) {
     EXPECT_TRUE(run.err.empty());
 }
 
+TEST(BadInput, AFailedSaveIsRetriedOnTheGameClockNotEveryFrame) {
+    TempDir dir;
+    dir.write("blocker", "a file where a folder should be");
+    const fs::path prefs = dir.path() / "blocker" / "prefs.json";
+    GameProcess::Options options = game(dir, {"--scene", "none"});
+    options.arguments[5] = prefs.string();
+    GameProcess run(options);
+    const auto replies = [&run](int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!run.readLine()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Tried at the first frame and 1 s later; the next try waits 2 s more.
+    ASSERT_TRUE(run.send("pref A int 1\nstep\nstep 100\n"));
+    ASSERT_TRUE(replies(3));
+    fs::remove(dir.path() / "blocker");
+    ASSERT_TRUE(run.send("step 60\n"));  // 2.7 s
+    ASSERT_TRUE(replies(1));
+    EXPECT_FALSE(fs::exists(prefs)) << "written before the wait was over";
+    ASSERT_TRUE(run.send("step 30\n"));  // 3.2 s
+    ASSERT_TRUE(replies(1));
+    EXPECT_EQ(Json::parse(readAll(prefs)), Json({{"A", 1}}));
+    ASSERT_TRUE(run.send("quit\n"));
+    ASSERT_TRUE(replies(1));
+    EXPECT_EQ(run.wait(), 0);
+    std::ifstream err(options.stderrFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1U) << "one line for the streak";
+    EXPECT_NE(lines[0].find("blocker"), std::string::npos) << lines[0];
+}
+
+TEST(BadInput, ASecondGameOnTheSameFileIsRefusedAndTheFirstKeepsItsKeys) {
+    for (const char* second : {"prefs.json", "link.json"}) {
+        SCOPED_TRACE(second);
+        TempDir dir;
+        fs::create_symlink("prefs.json", dir.path() / "link.json");
+        GameProcess first(game(dir, {"--scene", "none"}));
+        ASSERT_TRUE(first.send("pref A int 1\nstep\n"));
+        ASSERT_TRUE(first.readLine() && first.readLine());
+
+        GameProcess::Options options = game(dir, {"--scene", "none"});
+        options.arguments[5] = (dir.path() / second).string();
+        options.stderrFile = dir.path() / "second.txt";
+        const auto run = test::runToEnd(options, "pref B int 2\nstep\nquit\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.empty());
+        ASSERT_EQ(run.err.size(), 1U);
+        EXPECT_NE(run.err[0].find("in use by another game"), std::string::npos) << run.err[0];
+        EXPECT_NE(run.err[0].find(second), std::string::npos) << run.err[0];
+        EXPECT_EQ(Json::parse(readAll(dir.path() / "prefs.json")), Json({{"A", 1}}));
+
+        ASSERT_TRUE(first.send("pref C int 3\nstep\nquit\n"));
+        ASSERT_TRUE(first.readLine() && first.readLine() && first.readLine());
+        EXPECT_EQ(first.wait(), 0);
+        EXPECT_EQ(Json::parse(readAll(dir.path() / "prefs.json")), Json({{"A", 1}, {"C", 3}}));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.json"));
+    }
+}
+
 // Root reads every file, so a root test runs the game as "nobody".
 constexpr uid_t kNobody = 65534;
 

@@ -203,7 +203,7 @@ TEST(FilePreferenceStoreTest, OneStoreReadsWhatAnotherWrote) {
     FilePreferenceStore second(file, log.log);
     EXPECT_EQ(second.toJson(), json({{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}, {"HIGHSCORE", -5}}));
     EXPECT_EQ(second.path(), file);
-    EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(entries(file.parent_path()), (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -248,7 +248,7 @@ TEST(FilePreferenceStoreTest, LoadsValidFilesWithoutComplaint) {
         FilePreferenceStore store(file, log.log);
         EXPECT_EQ(store.toJson(), c.expected);
         EXPECT_TRUE(log.lines.empty());
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
         EXPECT_EQ(readBytes(file), c.bytes);  // loading never rewrites
     }
 }
@@ -279,7 +279,7 @@ TEST(FilePreferenceStoreTest, ManySetsAreWrittenOnceAtTheEndOfTheFrame) {
     store.setString("KEY3", "last");
     EXPECT_FALSE(fs::exists(file));  // sets alone never touch the disk
 
-    store.flushIfDirty();
+    store.flushIfDirty(0.0);
     const json written = json::parse(readBytes(file));
     EXPECT_EQ(written.size(), 10u);
     EXPECT_EQ(written["KEY9"], 99);
@@ -287,7 +287,7 @@ TEST(FilePreferenceStoreTest, ManySetsAreWrittenOnceAtTheEndOfTheFrame) {
 
     // Clean now: later flushes must leave whatever is on disk alone.
     writeBytes(file, kMarker);
-    store.flushIfDirty();
+    store.flushIfDirty(0.0);
     store.flush();
     EXPECT_EQ(readBytes(file), kMarker);
 
@@ -321,11 +321,11 @@ TEST(FilePreferenceStoreTest, OnlyARealChangeMarksTheStoreDirty) {
         const fs::path file = dir.path() / "preferences.json";
         FilePreferenceStore store(file, log.log);
         applySets(store, {c.before});
-        store.flushIfDirty();
+        store.flushIfDirty(0.0);
         writeBytes(file, kMarker);
 
         applySets(store, {c.set});
-        store.flushIfDirty();
+        store.flushIfDirty(0.0);
         EXPECT_EQ(readBytes(file) != kMarker, c.writes);
     }
 }
@@ -430,7 +430,7 @@ TEST(FilePreferenceStoreTest, AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOve
     EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos) << log.errors()[0];
 
     store.setInt("MUSIC", 1);
-    store.flushIfDirty();
+    store.flushIfDirty(0.0);
     EXPECT_EQ(log.errors().size(), 1u) << "nothing new to say during the run";
     EXPECT_FALSE(store.flush());
     EXPECT_TRUE(store.unsaved().has_value());
@@ -459,10 +459,11 @@ TEST(FilePreferenceStoreTest, AStartRemovesTheTemporaryFilesOfWritesCutShort) {
     FilePreferenceStore store(file, log.log);
     EXPECT_EQ(store.getInt("MUSIC"), 1);
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_EQ(entries(dir.path()),
-              (std::vector<std::string>{"other.json.tmp-a1B2c3", "preferences.json", "preferences.json.corrupt-1",
-                                        "preferences.json.tmp-dir123", "preferences.json.tmp-folder",
-                                        "preferences.json.tmp-short", "preferences.json.tmp-toolong"}));
+    EXPECT_EQ(
+        entries(dir.path()),
+        (std::vector<std::string>{"other.json.tmp-a1B2c3", "preferences.json", "preferences.json.corrupt-1",
+                                  "preferences.json.lock", "preferences.json.tmp-dir123", "preferences.json.tmp-folder",
+                                  "preferences.json.tmp-short", "preferences.json.tmp-toolong"}));
 }
 
 struct LinkCase {
@@ -508,8 +509,11 @@ TEST(FilePreferenceStoreTest, ALinkIsFollowedAndItsTargetReplacedInPlace) {
         }
         EXPECT_EQ(json::parse(readBytes(dir.path() / c.realFile)), expected);
         EXPECT_TRUE(log.lines.empty());
-        // Nothing else appeared beside the link or the target.
-        EXPECT_EQ(entries(dir.path() / "data").size(), c.realFile.starts_with("data/") ? 1u : 0u);
+        // Nothing but the lock appeared beside the target, and nothing beside the link.
+        const fs::path lock = withSuffix(dir.path() / c.realFile, ".lock");
+        EXPECT_TRUE(fs::is_regular_file(lock)) << lock;
+        EXPECT_EQ(entries(dir.path() / "data").size(), c.realFile.starts_with("data/") ? 2u : 0u);
+        EXPECT_FALSE(fs::exists(dir.path() / "preferences.json.lock")) << "the lock is the target's";
     }
 }
 
@@ -542,11 +546,12 @@ TEST(FilePreferenceStoreTest, FailedWritesLogOncePerStreakAndRetryEverything) {
     EXPECT_TRUE(log.lines.empty());  // an unreachable file is just missing
     store.setInt("MUSIC", 1);
     store.setString("GAMETYPE", "AnswerGameType");
+    double now = 0.0;
     for (int frame = 0; frame < 5; ++frame) {
-        store.flushIfDirty();
+        store.flushIfDirty(now += 1.0);
     }
     store.setInt("SOUND", 0);
-    store.flushIfDirty();
+    store.flushIfDirty(now += 1.0);
     store.flush();
 
     auto errors = log.errors();
@@ -558,17 +563,17 @@ TEST(FilePreferenceStoreTest, FailedWritesLogOncePerStreakAndRetryEverything) {
     EXPECT_EQ(readBytes(blocker), "a file where a folder should be");
 
     fs::remove(blocker);
-    store.flushIfDirty();
+    store.flushIfDirty(now += 60.0);  // past any wait
     EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}, {"SOUND", 0}}));
-    EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(entries(file.parent_path()), (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
     EXPECT_EQ(log.errors().size(), 1u);
 
     // After a good write, a new failure is news again.
     fs::remove_all(blocker);
     writeBytes(blocker, "blocked again");
     store.setInt("MUSIC", 2);
-    store.flushIfDirty();
-    store.flushIfDirty();
+    store.flushIfDirty(now += 1.0);
+    store.flushIfDirty(now += 60.0);
     EXPECT_EQ(log.errors().size(), 2u);
 }
 
@@ -583,65 +588,169 @@ TEST(FilePreferenceStoreTest, FailedReplaceRemovesTheTemporaryFile) {
     fs::create_directory(file);
     writeBytes(file / "keep", "kept");
     store.setInt("MUSIC", 1);
-    store.flushIfDirty();
-    store.flushIfDirty();
+    store.flushIfDirty(0.0);
+    store.flushIfDirty(60.0);
 
+    EXPECT_EQ(store.attempts(), 2u);
     EXPECT_EQ(log.errors().size(), 1u);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
     EXPECT_EQ(readBytes(file / "keep"), "kept");
 
     fs::remove_all(file);
-    store.flushIfDirty();
+    store.flushIfDirty(120.0);
     EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"preferences.json"});
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
 }
 
 // ---------------------------------------------------------------------------
-// Default location.
+// Retries: the frame clock paces them.
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
+// Frames of 1/60 s from `from` up to `until` seconds, a flush at the end of
+// each; the times of the frames that tried a write.
+std::vector<double> tryFrames(FilePreferenceStore& store, int from, int until) {
+    std::vector<double> tried;
+    for (int frame = from * 60; frame <= until * 60; ++frame) {
+        const std::uint64_t before = store.attempts();
+        const double now = frame / 60.0;
+        store.flushIfDirty(now);
+        if (store.attempts() != before) {
+            tried.push_back(now);
         }
     }
+    return tried;
+}
 
-    const char* name_;
-    std::optional<std::string> old_;
-};
+TEST(FilePreferenceStoreTest, AFailedWriteIsRetriedAfterAWaitThatDoublesUpToHalfAMinute) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path blocker = dir.path() / "blocker";
+    writeBytes(blocker, "a file where a folder should be");
+    const fs::path file = blocker / "preferences.json";
+    FilePreferenceStore store(file, log.log);
+    store.setInt("MUSIC", 1);
 
-struct DefaultPathCase {
+    // 6000 frames: tries at 0, then 1, 2, 4, 8, 16, 30, 30 s apart.
+    EXPECT_EQ(tryFrames(store, 0, 100), (std::vector<double>{0, 1, 3, 7, 15, 31, 61, 91}));
+    EXPECT_EQ(log.errors().size(), 1u) << "one line for the whole streak";
+
+    // Freed, the folder is written at the next try, not at once; values set
+    // meanwhile go in the same write.
+    store.setString("GAMETYPE", "AnswerGameType");
+    fs::remove(blocker);
+    EXPECT_EQ(tryFrames(store, 101, 120), std::vector<double>{});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(tryFrames(store, 121, 130), std::vector<double>{121});
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}, {"GAMETYPE", "AnswerGameType"}}));
+    EXPECT_FALSE(store.unsaved());
+
+    // A good write ends the streak: the next failure is retried after 1 s again.
+    fs::remove_all(blocker);
+    writeBytes(blocker, "blocked again");
+    store.setInt("MUSIC", 0);
+    EXPECT_EQ(tryFrames(store, 200, 203), (std::vector<double>{200, 201, 203}));
+    EXPECT_EQ(log.errors().size(), 2u);
+}
+
+TEST(FilePreferenceStoreTest, TheQuitTriesOnceMoreWhateverTheWait) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path blocker = dir.path() / "blocker";
+    writeBytes(blocker, "a file where a folder should be");
+    const fs::path file = blocker / "preferences.json";
+    FilePreferenceStore store(file, log.log);
+    store.setInt("MUSIC", 1);
+    EXPECT_EQ(tryFrames(store, 0, 40), (std::vector<double>{0, 1, 3, 7, 15, 31}));
+
+    // Still blocked: the quit tries, fails and says nothing new.
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.attempts(), 7u);
+    EXPECT_EQ(log.errors().size(), 1u);
+
+    // Free again, long before the next try is due at 61 s: the quit still writes.
+    fs::remove(blocker);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"MUSIC", 1}}));
+}
+
+// ---------------------------------------------------------------------------
+// One game per file.
+
+struct SharedFileCase {
     const char* name;
-    std::optional<std::string> xdgDataHome;
-    std::string expected;
+    std::string first;   // the path the running game opened
+    std::string second;  // the path the second start opens
 };
 
-TEST(FilePreferenceStoreTest, DefaultPathFollowsXdgDataHomeElseHome) {
-    const std::vector<DefaultPathCase> cases = {
-        {"XDG_DATA_HOME set", "/data/home", "/data/home/quibbix/preferences.json"},
-        {"XDG_DATA_HOME empty", "", "/home/player/.local/share/quibbix/preferences.json"},
-        {"XDG_DATA_HOME unset", std::nullopt, "/home/player/.local/share/quibbix/preferences.json"},
+TEST(FilePreferenceStoreTest, ASecondStoreOnTheSameFileFindsItInUseAndTouchesNothing) {
+    const std::vector<SharedFileCase> cases = {
+        {"the same path", "preferences.json", "preferences.json"},
+        {"the second through a link", "data/real.json", "preferences.json"},
+        {"the first through a link", "preferences.json", "data/real.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnv home("HOME", "/home/player");
-        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
-        EXPECT_EQ(FilePreferenceStore::defaultPath(), fs::path(c.expected));
+        TempDir dir;
+        CapturedLog log;
+        fs::create_directory(dir.path() / "data");
+        const fs::path real = dir.path() / "data" / "real.json";
+        fs::create_symlink("data/real.json", dir.path() / "preferences.json");
+        writeBytes(real, R"({"MUSIC": 1})");
+
+        auto first = std::make_unique<FilePreferenceStore>(dir.path() / c.first, log.log);
+        ASSERT_FALSE(first->inUse());
+        first->setInt("SFX", 0);
+        first->flushIfDirty(0.0);
+        const std::string written = readBytes(real);
+        // The first game's next write, caught between its temporary file and the rename.
+        const fs::path inFlight = withSuffix(real, ".tmp-a1B2c3");
+        writeBytes(inFlight, "{\"MUSIC\": ");
+
+        {
+            FilePreferenceStore second(dir.path() / c.second, log.log);
+            ASSERT_TRUE(second.inUse());
+            EXPECT_NE(second.inUse()->find("in use by another game"), std::string::npos) << *second.inUse();
+            EXPECT_NE(second.inUse()->find(c.second), std::string::npos) << *second.inUse();
+            EXPECT_EQ(second.inUse()->find('\n'), std::string::npos);
+            EXPECT_EQ(second.toJson(), json::object()) << "nothing was read";
+            second.setInt("MUSIC", 0);
+            second.flushIfDirty(1.0);
+            second.flush();
+            EXPECT_EQ(second.attempts(), 0u);
+        }
+        EXPECT_EQ(readBytes(real), written);
+        EXPECT_TRUE(fs::exists(inFlight)) << "the running game's write was removed";
+        EXPECT_TRUE(log.lines.empty()) << "the refusal is the caller's to say";
+
+        // The first game's own writes go on, and once it is gone the file is free.
+        first->setInt("SFX", 1);
+        first->flushIfDirty(1.0);
+        EXPECT_EQ(json::parse(readBytes(real)), json({{"MUSIC", 1}, {"SFX", 1}}));
+        first.reset();
+        FilePreferenceStore third(dir.path() / c.second, log.log);
+        EXPECT_FALSE(third.inUse());
+        EXPECT_EQ(third.toJson(), json({{"MUSIC", 1}, {"SFX", 1}}));
+        EXPECT_FALSE(fs::exists(inFlight));
     }
+}
+
+TEST(FilePreferenceStoreTest, TwoStoresStartedBeforeTheFolderExistsWriteOneAtATime) {
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.path() / "quibbix" / "preferences.json";
+    FilePreferenceStore first(file, log.log);
+    FilePreferenceStore second(file, log.log);
+    ASSERT_FALSE(first.inUse());
+    ASSERT_FALSE(second.inUse());  // no folder, nothing to lock yet
+
+    first.setInt("A", 1);
+    first.flushIfDirty(0.0);
+    second.setInt("B", 2);
+    second.flushIfDirty(0.0);
+    EXPECT_EQ(json::parse(readBytes(file)), json({{"A", 1}}));
+    EXPECT_FALSE(second.flush());
+    ASSERT_TRUE(second.unsaved());
+    EXPECT_NE(second.unsaved()->find("holds its lock"), std::string::npos) << *second.unsaved();
+    EXPECT_EQ(log.errors().size(), 1u);
 }
 
 }  // namespace

@@ -29,6 +29,25 @@ GameProcess::GameProcess(Options options) {
         raw.push_back(argument.data());
     }
     raw.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe after one.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (!options.environment.contains(text.substr(0, text.find('=')))) {
+            variables.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            variables.push_back(name + "=" + *value);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const std::string folder = options.folder.string();
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -39,11 +58,14 @@ GameProcess::GameProcess(Options options) {
         if (err < 0 || ::dup2(toChild[0], 0) < 0 || ::dup2(fromChild[1], 1) < 0 || ::dup2(err, 2) < 0) {
             ::_exit(127);
         }
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            ::_exit(127);
+        }
         if (options.user &&
             (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
             ::_exit(126);
         }
-        ::execv(raw[0], raw.data());
+        ::execve(raw[0], raw.data(), envp.data());
         ::_exit(127);
     }
     ::close(toChild[0]);

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
         std::filesystem::path stderrFile;
         // Runs the child as this user and group (the parent must be root).
         std::optional<uid_t> user;
+        // Variables the child gets instead of the test's: a value, or none to unset.
+        std::map<std::string, std::optional<std::string>> environment;
+        // The child's working folder; empty: the test's.
+        std::filesystem::path folder;
     };
 
     explicit GameProcess(Options options);
