@@ -58,6 +58,10 @@ void Runtime::frame(double frameSeconds) {
     if (endOfFrame_) {
         endOfFrame_();
     }
+    // This frame has read them.
+    if (!pressedKeys_.empty()) {
+        pressedKeys_.clear();
+    }
 }
 
 // A hook may hide or destroy any object, so each call re-checks its object's
@@ -298,7 +302,10 @@ HitResult Runtime::tap(float x, float y) {
 
 void Runtime::setKeyHeld(const std::string& key, bool held) {
     if (held) {
-        heldKeys_.insert(key);
+        // A repeat of a key still held is no new press.
+        if (heldKeys_.insert(key).second) {
+            pressedKeys_.insert(key);
+        }
     } else {
         heldKeys_.erase(key);
     }
