@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/JsonInput.h"
 #include "engine/widgets/Button.h"
 
 namespace quibbix {
@@ -274,7 +275,7 @@ void Runtime::performPendingLoad() {
     std::string name = std::move(pendingLoad_);
     pendingLoad_.clear();
     if (!sceneSource_) {
-        log_.error("cannot load scene \"" + name + "\": no scene source");
+        log_.error("cannot load scene " + quotedName(name) + ": no scene source");
         return;
     }
     std::string error;

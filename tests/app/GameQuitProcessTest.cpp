@@ -62,12 +62,11 @@ TEST_P(GameQuitProcess, EndsTheRunAfterTheQuittingFrameWithThePreferencesWritten
 
 INSTANTIATE_TEST_SUITE_P(
     Quits, GameQuitProcess,
-    ::testing::Values(
-        QuitCase{"BackKeyAtHome", {"key escape down", "key escape up", "step"}},
-        QuitCase{"BackKeyHeldDuringAGame",
-                 {"press HomeScreen.OnGamePlayClick", "wait 0.6", "key escape down", "step 3"}},
-        QuitCase{"ExitConfirmationYes",
-                 {"press ExitScript.OpenScreen", "wait 0.6", "press ExitScript.onYesClick", "step"}}),
+    ::testing::Values(QuitCase{"BackKeyAtHome", {"key escape down", "key escape up", "step"}},
+                      QuitCase{"BackKeyHeldDuringAGame",
+                               {"press HomeScreen.OnGamePlayClick", "wait 0.6", "key escape down", "step 3"}},
+                      QuitCase{"ExitConfirmationYes",
+                               {"press ExitScript.OpenScreen", "wait 0.6", "press ExitScript.onYesClick", "step"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

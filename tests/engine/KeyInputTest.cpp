@@ -60,13 +60,12 @@ TEST_P(KeyInput, EachFrameSeesTheKeyAsItWent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtime, KeyInput,
-    ::testing::Values(
-        KeyCase{"DownAndUpBetweenTwoFramesIsOnePress", "fduff", {"-", "p", "-"}},
-        KeyCase{"DownAndUpQueuedForOneInputStepIsOnePress", "fDUff", {"-", "p", "-"}},
-        KeyCase{"AHeldKeyIsPressedOnlyInItsFirstFrame", "dfffuf", {"hp", "h", "h", "-"}},
-        KeyCase{"ARepeatOfAHeldKeyIsNoNewPress", "dfdfuf", {"hp", "h", "-"}},
-        KeyCase{"SeveralPressesBetweenFramesAreOne", "duduff", {"p", "-"}},
-        KeyCase{"ReleaseAndPressAgainBetweenFramesIsAPress", "dfudff", {"hp", "hp", "h"}}),
+    ::testing::Values(KeyCase{"DownAndUpBetweenTwoFramesIsOnePress", "fduff", {"-", "p", "-"}},
+                      KeyCase{"DownAndUpQueuedForOneInputStepIsOnePress", "fDUff", {"-", "p", "-"}},
+                      KeyCase{"AHeldKeyIsPressedOnlyInItsFirstFrame", "dfffuf", {"hp", "h", "h", "-"}},
+                      KeyCase{"ARepeatOfAHeldKeyIsNoNewPress", "dfdfuf", {"hp", "h", "-"}},
+                      KeyCase{"SeveralPressesBetweenFramesAreOne", "duduff", {"p", "-"}},
+                      KeyCase{"ReleaseAndPressAgainBetweenFramesIsAPress", "dfudff", {"hp", "hp", "h"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
