@@ -1,6 +1,7 @@
 #include "engine/Component.h"
 
 #include "engine/GameObject.h"
+#include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 
 namespace quibbix {
@@ -59,7 +60,7 @@ void Component::startRoutine(Routine routine) {
     }
     // Hiding is what stops routines, so none may start on a hidden object.
     if (!isActiveAndEnabled()) {
-        runtime().log().error("cannot start a routine on the hidden object " + object_->path());
+        runtime().log().error("cannot start a routine on the hidden object " + printableName(object_->path(), 400));
         return;
     }
     runtime().routines().start(*this, std::move(routine));

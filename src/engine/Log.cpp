@@ -2,14 +2,19 @@
 
 #include <cstdio>
 
+#include "engine/JsonInput.h"
+
 namespace quibbix {
 
 void Log::write(Level level, std::string_view text) {
+    // A line feed in a value would forge a line of its own, an escape
+    // sequence would reach the terminal.
+    const std::string line = printableText(text, kLineLimit);
     if (echoToStderr_) {
-        std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
     }
     if (sink_) {
-        sink_(level, text);
+        sink_(level, line);
     }
 }
 

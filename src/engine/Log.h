@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,16 @@ namespace quibbix {
 // The two-level debug log. Lines go to stderr and to an optional sink (the
 // control protocol's event stream); many ordinary status lines of the game are
 // written at the error level on purpose.
+//
+// Whatever a caller passes, a line stays one line of bounded length: control
+// characters and stray bytes are escaped and the text is cut after
+// kLineLimit bytes, for stderr and the sink alike. Callers still quote the
+// outside values they repeat, so that a cut value is seen as one.
 class Log {
 public:
     enum class Level { Info, Error };
     using Sink = std::function<void(Level, std::string_view)>;
+    static constexpr std::size_t kLineLimit = 4096;
 
     void info(std::string_view text) { write(Level::Info, text); }
     void error(std::string_view text) { write(Level::Error, text); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/JsonInput.h"
 #include "engine/widgets/Button.h"
 
 namespace quibbix {
@@ -57,6 +58,10 @@ void Runtime::frame(double frameSeconds) {
     performPendingLoad();
     if (endOfFrame_) {
         endOfFrame_();
+    }
+    // This frame has read them.
+    if (!pressedKeys_.empty()) {
+        pressedKeys_.clear();
     }
 }
 
@@ -270,7 +275,7 @@ void Runtime::performPendingLoad() {
     std::string name = std::move(pendingLoad_);
     pendingLoad_.clear();
     if (!sceneSource_) {
-        log_.error("cannot load scene \"" + name + "\": no scene source");
+        log_.error("cannot load scene " + quotedName(name) + ": no scene source");
         return;
     }
     std::string error;
@@ -298,7 +303,10 @@ HitResult Runtime::tap(float x, float y) {
 
 void Runtime::setKeyHeld(const std::string& key, bool held) {
     if (held) {
-        heldKeys_.insert(key);
+        // A repeat of a key still held is no new press.
+        if (heldKeys_.insert(key).second) {
+            pressedKeys_.insert(key);
+        }
     } else {
         heldKeys_.erase(key);
     }

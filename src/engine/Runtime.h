@@ -104,9 +104,13 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }
 
-    // Input.
+    // Input. A key that goes down is also latched as pressed until the end of
+    // the next frame, so a press and release between two frames (one event
+    // pump, as a phone delivers its back key) still reaches the game.
     void setKeyHeld(const std::string& key, bool held);
     bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
+    // Went down since the previous frame ended, whether held still or not.
+    bool wasKeyPressed(const std::string& key) const { return pressedKeys_.count(key) != 0; }
     void notifyFocus(bool hasFocus);
     // Front ends queue input to be delivered in the next frame's input phase;
     // input delivered at once between frames is the same thing.
@@ -164,6 +168,7 @@ private:
     std::vector<std::function<void()>> pendingInput_;
     std::vector<LayoutNode> inputLayout_;
     std::unordered_set<std::string> heldKeys_;
+    std::unordered_set<std::string> pressedKeys_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;
     bool startsPending_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
 #include "services/AddressOpener.h"
@@ -30,8 +31,14 @@ bool isWebAddress(const std::string& address) {
 }
 
 bool openWebAddress(const Component& asker, const std::string& address) {
+    if (address.size() > kMaxWebAddressBytes) {
+        asker.runtime().log().error("refused to open " + quotedName(address, 200) + ": longer than " +
+                                    std::to_string(kMaxWebAddressBytes) + " bytes");
+        return false;
+    }
     if (!isWebAddress(address)) {
-        asker.runtime().log().error("refused to open \"" + address + "\": only http and https addresses are opened");
+        asker.runtime().log().error("refused to open " + quotedName(address, 200) +
+                                    ": only http and https addresses are opened");
         return false;
     }
     return service<AddressOpener>(asker).open(address);

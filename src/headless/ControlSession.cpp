@@ -204,7 +204,7 @@ Json ControlSession::execute(const std::string& line) {
     if (command.empty()) {
         return failure("empty command");
     }
-    return failure("unknown command \"" + command + "\"");
+    return failure("unknown command " + quotedName(command));
 }
 
 Json ControlSession::runFrames(std::uint64_t frames) {
@@ -258,7 +258,7 @@ Json ControlSession::press(const std::string& call) {
         }
     });
     if (chosen == nullptr) {
-        return failure("no shown, interactable button is bound to " + call);
+        return failure("no shown, interactable button is bound to " + printableName(call));
     }
     const std::string path = chosen->gameObject().path();
     layoutScene(runtime_.roots(), layout_);
@@ -267,15 +267,15 @@ Json ControlSession::press(const std::string& call) {
     const float x = rect.x + rect.w * 0.5F;
     const float y = rect.y + rect.h * 0.5F;
     if (!(rect.w > 0.0F && rect.h > 0.0F)) {
-        return failure("press " + call + ": " + path + " has no area on the canvas");
+        return failure("press " + call + ": " + printableName(path, 400) + " has no area on the canvas");
     }
     if (!onCanvas(x, y)) {
-        return failure("press " + call + ": " + path + " is off the canvas");
+        return failure("press " + call + ": " + printableName(path, 400) + " is off the canvas");
     }
     const HitResult hit = runtime_.hitTest(x, y);
     if (hit.pressed != chosen) {
-        return failure("press " + call + ": " + path + " is covered by " +
-                       (hit.target != nullptr ? hit.target->path() : std::string("nothing")));
+        return failure("press " + call + ": " + printableName(path, 400) + " is covered by " +
+                       (hit.target != nullptr ? printableName(hit.target->path(), 400) : std::string("nothing")));
     }
     runtime_.tap(x, y);
     return {{"ok", true}, {"button", path}};
@@ -307,11 +307,11 @@ Json ControlSession::call(const std::string& name, const std::string& argument, 
     }
     const TypeInfo* type = runtime_.types().find(name.substr(0, dot));
     if (type == nullptr) {
-        return failure("unknown class \"" + name.substr(0, dot) + "\"");
+        return failure("unknown class " + quotedName(name.substr(0, dot)));
     }
     const OpInfo* op = type->findOp(name.substr(dot + 1));
     if (op == nullptr) {
-        return failure("unknown operation \"" + name + "\"");
+        return failure("unknown operation " + quotedName(name));
     }
     Component* component = runtime_.findFirst(*type);
     if (component == nullptr) {

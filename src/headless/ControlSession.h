@@ -20,9 +20,10 @@ class ControlSession {
 public:
     ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond);
 
-    // One reply per command; `finished()` turns true after `quit`.
+    // One reply per command. `finished()` turns true after `quit`, and after
+    // the reply of the frame the game itself quit in: the run ends there.
     Json execute(const std::string& line);
-    bool finished() const { return finished_; }
+    bool finished() const { return finished_ || gameQuit_; }
     bool gameQuit() const { return gameQuit_; }
     // Flushes what must survive and records the quit; called once at the end.
     void shutDown();

@@ -277,6 +277,13 @@ TEST_F(DesktopInput, KeysDoNothingUnderACoverAndEscapeIsTheHeldBackKey) {
     EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
 }
 
+TEST_F(DesktopInput, TheBackKeyDownAndUpInOneEventPumpQuits) {
+    auto game = open("");
+    ok(*game, "step");
+    key(*game, SDLK_ESCAPE);
+    EXPECT_EQ(ok(*game, "step")["quit"], true);
+}
+
 TEST_F(DesktopInput, AnUnchangedFrameIsNotDrawnAgain) {
     auto game = open(kBoard);
     game->redraw(true);

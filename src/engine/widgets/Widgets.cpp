@@ -1,5 +1,6 @@
 #include "engine/widgets/Widgets.h"
 
+#include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 
 namespace quibbix {
@@ -140,11 +141,13 @@ void Button::press() {
         Component* component = target != nullptr && type != nullptr ? target->getComponent(*type) : nullptr;
         const OpInfo* op = type != nullptr ? type->findOp(binding.operation) : nullptr;
         if (component == nullptr || op == nullptr) {
-            runtime().log().error("button " + gameObject().path() + ": nothing to call for " + binding.call());
+            runtime().log().error("button " + printableName(gameObject().path(), 400) + ": nothing to call for " +
+                                  printableName(binding.call()));
             continue;
         }
         if (auto error = op->invoke(*component, binding.hasArgument ? &binding.argument : nullptr); !error.empty()) {
-            runtime().log().error("button " + gameObject().path() + ": " + binding.call() + ": " + error);
+            runtime().log().error("button " + printableName(gameObject().path(), 400) + ": " +
+                                  printableName(binding.call()) + ": " + error);
         }
     }
 }

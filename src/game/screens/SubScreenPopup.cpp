@@ -24,8 +24,9 @@ SubScreenPopup* SubScreenPopup::Instance(Runtime& runtime) {
 }
 
 void SubScreenPopup::update() {
-    // The held state, not the press: a key held since an earlier frame quits too.
-    if (runtime().isKeyHeld("escape")) {
+    // Held, or pressed and already released since the last frame: a key held
+    // since an earlier frame quits too.
+    if (runtime().isKeyHeld("escape") || runtime().wasKeyPressed("escape")) {
         runtime().quit();
     }
 }

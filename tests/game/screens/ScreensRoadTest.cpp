@@ -362,6 +362,17 @@ TEST_P(BackKey, QuitsAtTheNextFrameWithoutAsking) {
     EXPECT_FALSE(shown("ExitScript")) << "no confirmation";
 }
 
+// Down and up in one event pump, as a phone delivers its back key.
+TEST_P(BackKey, APressReleasedBeforeTheNextFrameQuitsToo) {
+    startAtHome();
+    game.ok(std::string("press ") + GetParam().open);
+    game.ok("wait 0.6");
+    game.ok("key escape down");
+    game.ok("key escape up");
+    const Json reply = game.ok("step 2");
+    EXPECT_EQ(reply["quit"], true) << GetParam().where;
+}
+
 INSTANTIATE_TEST_SUITE_P(Anywhere, BackKey,
                          ::testing::Values(BackKeyCase{"game", "HomeScreen.OnGamePlayClick"},
                                            BackKeyCase{"settings", "HomeScreen.onSettingButtonClick"},
