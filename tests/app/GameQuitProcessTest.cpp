@@ -24,6 +24,10 @@ struct QuitCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const QuitCase& quit, std::ostream* out) {
+    *out << quit.name;
+}
+
 class GameQuitProcess : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(GameQuitProcess, EndsTheRunAfterTheQuittingFrameWithThePreferencesWritten) {
