@@ -21,6 +21,10 @@ struct AddressCase {
     std::string address;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 bool hasControlByte(const std::string& line) {
     return std::any_of(line.begin(), line.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

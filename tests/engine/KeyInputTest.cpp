@@ -35,6 +35,10 @@ struct KeyCase {
     std::vector<std::string> frames;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class KeyInput : public test::RuntimeFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyInput, EachFrameSeesTheKeyAsItWent) {

@@ -15,6 +15,10 @@ struct LineCase {
     std::string line;  // empty: checked only for being one bounded line
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LogLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LogLine, WhateverTheTextHoldsTheLineIsOneBoundedLine) {
