@@ -4,7 +4,13 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/GameObject.h"
+#include "engine/Layout.h"
+#include "engine/Runtime.h"
+#include "engine/widgets/Button.h"
 #include "game/data/GameGlobal.h"
 #include "game/screens/HomeScreen.h"
 #include "support/Harness.h"
@@ -114,6 +120,83 @@ TEST_P(FreshInstall, FromTheSplashToTheFirstGameAndItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, FreshInstall,
+                         ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
+                                           ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
+                                           ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
+                         [](const auto& param) { return std::string(param.param.mode); });
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the player saw each shown control of the home screen: its centre, by path.
+std::map<std::string, Point> homeControlCentres(Runtime& rt) {
+    std::vector<LayoutNode> layout;
+    layoutScene(rt.roots(), layout);
+    std::map<std::string, Point> centres;
+    for (const LayoutNode& node : layout) {
+        const std::string path = node.object->path();
+        if (path.starts_with("Canvas/HomeScreen/") && node.object->getComponent<Button>() != nullptr) {
+            centres[path] = {static_cast<int>(node.rect.x + node.rect.w / 2), static_cast<int>(node.rect.y + node.rect.h / 2)};
+        }
+    }
+    return centres;
+}
+
+class HomeUnderAGame : public Road, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(HomeUnderAGame, TakesNoTapWhileTheGameIsShown) {
+    startAtHome();
+    chooseMode(GetParam().chooser);
+    const auto centres = homeControlCentres(game.runtime());
+    ASSERT_EQ(centres.size(), 10U) << "exit, play, mode, three side buttons, four menu buttons";
+    playFromHome();
+    for (int i = 0; i < 3; ++i) {
+        answer(true);
+        game.ok("wait 0.55");
+    }
+    const Json score = game.get("GamePlayScript.currentScore");
+    ASSERT_GT(score.get<int>(), 0);
+    int onThePanel = 0;
+    for (const auto& [control, at] : centres) {
+        const std::string tap = "tap " + std::to_string(at.x) + " " + std::to_string(at.y);
+        SCOPED_TRACE(control + ": " + tap);
+        const HitResult hit = game.runtime().hitTest(static_cast<float>(at.x), static_cast<float>(at.y));
+        ASSERT_NE(hit.target, nullptr);
+        if (hit.target->path() != "Canvas/GamePlay") {
+            // The centre lies on one of the game's own controls: that one answers, never the home screen.
+            EXPECT_TRUE(hit.target->path().starts_with("Canvas/GamePlay/")) << hit.target->path();
+            continue;
+        }
+        ++onThePanel;
+        EXPECT_EQ(game.ok(tap), (Json{{"ok", true}, {"button", nullptr}, {"covered", "Canvas/GamePlay"}}));
+    }
+    EXPECT_GE(onThePanel, 7) << "play, exit and the menu lie on the bare panel";
+    EXPECT_EQ(game.cmd("press HomeScreen.OnGamePlayClick")["error"],
+              "press HomeScreen.OnGamePlayClick: Canvas/HomeScreen/Play is covered by Canvas/GamePlay");
+    game.ok("step");
+    EXPECT_EQ(game.get("GamePlayScript.currentScore"), score) << "the running game goes on";
+    EXPECT_EQ(game.get("GamePlayScript.currentGameType"), GetParam().mode);
+    for (const char* panel : {"ExitScript", "PlayerStatsPanel", "MissionPanel", "SettingsScript"}) {
+        EXPECT_FALSE(shown(panel)) << panel;
+    }
+
+    // Between the game's end and the result display the panel still covers the home screen.
+    answer(false);
+    game.ok("step 5");
+    for (const auto& [control, at] : centres) {
+        SCOPED_TRACE(control);
+        const Json reply = game.ok("tap " + std::to_string(at.x) + " " + std::to_string(at.y));
+        EXPECT_EQ(reply["button"], nullptr);
+        EXPECT_TRUE(reply["covered"].get<std::string>().starts_with("Canvas/GamePlay")) << reply.dump();
+    }
+    game.ok("wait 0.7");
+    EXPECT_TRUE(shown("HomeScreen.currentScoreObject"));
+    EXPECT_EQ(game.get("HomeScreen.currentScoreText.text"), std::to_string(score.get<int>()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, HomeUnderAGame,
                          ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
                                            ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
                                            ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
