@@ -49,7 +49,7 @@ void GamePlayScript::playIfSoundOn(void (SoundManager::*sound)()) {
 }
 
 void GamePlayScript::readSoundSwitch() {
-    isSoundEnabled = service<PreferenceStore>(*this).getInt(GameGlobal::MUSIC) == 1;
+    isSoundEnabled = GameGlobal::musicOn(service<PreferenceStore>(*this));
 }
 
 void GamePlayScript::setButtonsInteractable(bool interactable) {

@@ -45,7 +45,7 @@ void HomeScreen::start() {
     show(quibbixText, true);
     show(currentScoreObject, false);
     PreferenceStore& store = service<PreferenceStore>(*this);
-    if (!store.hasKey(GameGlobal::MUSIC) || store.getInt(GameGlobal::MUSIC) == 1) {
+    if (GameGlobal::musicOn(store)) {
         playInScene("GameMusic");
     }
     setText(bestScoreText, "Best Score: " + std::to_string(bestOrZero(store, GameGlobal::BESTSCORE)));

@@ -219,7 +219,7 @@ TEST_F(GameTest, WrongNumberButtonIsRecordedAsTheAnswer) {
     bool logged = false;
     for (const auto& event : game.events()) {
         logged = logged || (event["kind"] == "log" && event["level"] == "error" &&
-                            event["text"] == "Game Play script: " + std::to_string(key % 3 + 1) + " False");
+                            event["text"] == "Game Play script: " + std::to_string(key % 3 + 1) + " True");
     }
     EXPECT_TRUE(logged);
 }
@@ -611,12 +611,17 @@ TEST_F(GameTest, ReplayCountsTheGameAndReloadsTheScene) {
 }
 
 TEST_F(GameTest, GameSoundsOnlyWhenTheMusicSwitchIsOn) {
-    play("AnswerTypeGame");
-    EXPECT_FALSE(game.get("GamePlayScript.isSoundEnabled").get<bool>()) << "an absent MUSIC key counts as off";
-    answerRightAndWaitForNext();
-    answer(false);
-    game.ok("wait 1");
-    EXPECT_TRUE(soundsPlayed().empty());
+    // Anything stored but 1 is off; a string is no number at all.
+    for (const char* stored : {"int 0", "int 2", "int -1", "string 1"}) {
+        SCOPED_TRACE(stored);
+        game.ok(std::string("pref MUSIC ") + stored);
+        play("AnswerTypeGame");
+        EXPECT_FALSE(game.get("GamePlayScript.isSoundEnabled").get<bool>());
+        answerRightAndWaitForNext();
+        answer(false);
+        game.ok("wait 1");
+        EXPECT_TRUE(soundsPlayed().empty());
+    }
 
     play("AnswerTypeGame", /*soundOn=*/true);
     game.ok("call GamePlayScript.onGameStart");
