@@ -118,10 +118,12 @@ TEST_P(EveryMode, EmptyBarEndsTheGameByTimeOut) {
 }
 
 TEST_P(EveryMode, AGameIsRecordedWholeAtItsEnd) {
-    static const std::map<std::string, std::string> playedKey{
-        {"AnswerTypeGame", "GamesPlayed_1"}, {"TrueFalseTypeGame", "GamesPlayed_2"}, {"FillBlacnksTypeGame", "GamesPlayed_3"}};
-    static const std::map<std::string, std::string> bestKey{
-        {"AnswerTypeGame", "BestScore_1"}, {"TrueFalseTypeGame", "BestScore_2"}, {"FillBlacnksTypeGame", "BestScore_3"}};
+    static const std::map<std::string, std::string> playedKey{{"AnswerTypeGame", "GamesPlayed_1"},
+                                                              {"TrueFalseTypeGame", "GamesPlayed_2"},
+                                                              {"FillBlacnksTypeGame", "GamesPlayed_3"}};
+    static const std::map<std::string, std::string> bestKey{{"AnswerTypeGame", "BestScore_1"},
+                                                            {"TrueFalseTypeGame", "BestScore_2"},
+                                                            {"FillBlacnksTypeGame", "BestScore_3"}};
     game.ok("pref TotalScore int 50");  // earlier games
     play(GetParam());
     answerRightAndWaitForNext();

@@ -139,7 +139,8 @@ std::map<std::string, Point> homeControlCentres(Runtime& rt) {
     for (const LayoutNode& node : layout) {
         const std::string path = node.object->path();
         if (path.starts_with("Canvas/HomeScreen/") && node.object->getComponent<Button>() != nullptr) {
-            centres[path] = {static_cast<int>(node.rect.x + node.rect.w / 2), static_cast<int>(node.rect.y + node.rect.h / 2)};
+            centres[path] = {static_cast<int>(node.rect.x + node.rect.w / 2),
+                             static_cast<int>(node.rect.y + node.rect.h / 2)};
         }
     }
     return centres;
