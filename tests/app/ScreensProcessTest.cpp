@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/GameProcess.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -104,6 +106,54 @@ TEST(ScreensProcess, TheBackKeyQuitsFromAnOpenPopupWithThePreferencesWritten) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.replies[5]["quit"], true) << "the frame after the key quits";
     EXPECT_EQ(readFile(prefs)["GAMETYPE"], "FillBlanksGameType") << "written in the quitting frame";
+}
+
+// One line to a running game and its reply.
+Json ask(test::GameProcess& game, const std::string& line) {
+    EXPECT_TRUE(game.send(line + "\n"));
+    const auto reply = game.readLine();
+    EXPECT_TRUE(reply.has_value()) << line;
+    return reply ? Json::parse(*reply) : Json();
+}
+
+void answerNumber(test::GameProcess& game, bool right) {
+    static const char* ops[] = {"onAnsButtonOneClick", "onAnsButtonTwoClick", "onAnsButtonThreeClick"};
+    const int key = ask(game, "get GamePlayScript.ansValue")["value"].get<int>();
+    EXPECT_EQ(ask(game, std::string("press GamePlayScript.") + ops[(right ? key : key % 3 + 1) - 1])["ok"], true);
+}
+
+TEST(ScreensProcess, AGameEndedJustBeforeAQuitOrAKillIsOnDiskWhole) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "quit");
+        test::TempDir dir;
+        const fs::path prefs = dir.path() / "prefs.json";
+        test::GameProcess game(
+            {{"--headless", "--control", "--seed", "3", "--scene", "MainScene", "--prefs", prefs.string()}, {}, {}});
+        ask(game, "step");
+        ask(game, "press HomeScreen.OnGamePlayClick");
+        ask(game, "wait 0.35");
+        answerNumber(game, true);
+        ask(game, "wait 0.5");
+        answerNumber(game, true);
+        ask(game, "wait 0.5");
+        answerNumber(game, false);
+        const Json score = ask(game, "get GamePlayScript.currentScore")["value"];
+        ask(game, "step 5");  // the result display is 0.6 s away
+        EXPECT_EQ(ask(game, "get GamePlayScript.activeInHierarchy")["value"], true);
+        if (killed) {
+            game.kill();
+            EXPECT_EQ(game.wait(), -SIGKILL);
+        } else {
+            EXPECT_EQ(ask(game, "quit")["ok"], true);
+            EXPECT_EQ(game.wait(), 0);
+        }
+        const Json stored = readFile(prefs);
+        EXPECT_EQ(score, 4);
+        EXPECT_EQ(stored["BESTSCORE"], score) << stored.dump();
+        EXPECT_EQ(stored["BestScore_1"], score) << stored.dump();
+        EXPECT_EQ(stored["GamesPlayed_1"], 1) << stored.dump();
+        EXPECT_EQ(stored["TotalScore"], score) << stored.dump();
+    }
 }
 
 TEST(ScreensProcess, ARequiredReferenceLeftEmptyStopsStartUp) {

@@ -22,6 +22,10 @@ SoundManager* soundManager(Runtime& runtime) {
     return SoundManager::instance(runtime).get();
 }
 
+bool isButtonSound(const AudioSource& source) {
+    return source.clip() == "ButtonSound";
+}
+
 std::string trimmed(const std::string& text) {
     auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     auto last = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -38,16 +42,14 @@ void SettingsScript::playButtonSound() {
 
 template <class Pick>
 void SettingsScript::enableSources(bool enabled, Pick pick) {
-    // The sources live on the sound manager's object; the scene names it.
-    if (!soundManagerGameobject) {
-        return;
-    }
-    auto* sounds = soundManagerGameobject->getComponent<SoundManager>();
+    // The kept sound manager owns the sources: after a reload the scene's own
+    // copy, which soundManagerGameobject names, has removed itself.
+    SoundManager* sounds = soundManager(runtime());
     if (sounds == nullptr) {
         return;
     }
     for (const auto& source : sounds->audioSources()) {
-        if (pick(source->clip())) {
+        if (pick(*source)) {
             source->setEnabled(enabled);
         }
     }
@@ -72,9 +74,8 @@ void SettingsScript::start() {
         store.setInt(GameGlobal::MUSIC, 1);
         return;
     }
-    const auto isButtonSound = [](const std::string& clip) { return clip == "ButtonSound"; };
     SoundManager* sounds = soundManager(runtime());
-    if (store.getInt(GameGlobal::MUSIC) == 1) {
+    if (GameGlobal::musicOn(store)) {
         isSoundEnabled = true;
         setMusicImages(true);
         enableSources(true, isButtonSound);
@@ -143,7 +144,6 @@ void SettingsScript::onMusicClick() {
         pause = registry->pauseScreen.get();
     }
     PreferenceStore& store = service<PreferenceStore>(*this);
-    const auto isButtonSound = [](const std::string& clip) { return clip == "ButtonSound"; };
     const bool on = !isSoundEnabled;
     isSoundEnabled = on;
     setMusicImages(on);
@@ -169,6 +169,8 @@ void SettingsScript::onMusicClick() {
 
 void SettingsScript::onSFXClick() {
     PreferenceStore& store = service<PreferenceStore>(*this);
+    const SoundManager* sounds = soundManager(runtime());
+    const AudioSource* music = sounds != nullptr ? sounds->musicSource() : nullptr;
     if (sfx && sfx->text == "OFF") {
         playButtonSound();
         sfx->text = "ON";
@@ -176,8 +178,8 @@ void SettingsScript::onSFXClick() {
         // Everything the switch silenced comes back; the button sound only
         // while the music switch, which also owns it, is on.
         const bool buttonSoundOn = isSoundEnabled;
-        enableSources(true, [buttonSoundOn](const std::string& clip) {
-            return clip != "MusicSound" && (clip != "ButtonSound" || buttonSoundOn);
+        enableSources(true, [music, buttonSoundOn](const AudioSource& source) {
+            return &source != music && (!isButtonSound(source) || buttonSoundOn);
         });
         return;
     }
@@ -185,7 +187,8 @@ void SettingsScript::onSFXClick() {
         sfx->text = "OFF";
     }
     store.setInt(GameGlobal::SFX, 0);
-    enableSources(false, [](const std::string& clip) { return clip != "MusicSound"; });
+    // The music is the music switch's alone.
+    enableSources(false, [music](const AudioSource& source) { return &source != music; });
 }
 
 void SettingsScript::onPrivacyPolicyClick() {

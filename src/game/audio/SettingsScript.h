@@ -40,7 +40,7 @@ public:
 private:
     Routine closeScreen_();
     void playButtonSound();
-    // Enables or disables every source of the sound manager whose clip passes `pick`.
+    // Enables or disables every source of the sound manager that passes `pick`.
     template <class Pick>
     void enableSources(bool enabled, Pick pick);
     void setMusicImages(bool on);

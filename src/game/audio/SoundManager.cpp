@@ -32,7 +32,7 @@ void SoundManager::awake() {
     }
 }
 
-AudioSource* SoundManager::find(const std::string& name) {
+AudioSource* SoundManager::find(const std::string& name) const {
     auto it = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& sound) { return sound.name == name; });
     auto index = static_cast<std::size_t>(it - sounds.begin());
     return index < sources_.size() ? sources_[index].get() : nullptr;

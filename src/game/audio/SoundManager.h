@@ -37,8 +37,8 @@ public:
 
     void Play(const std::string& name);
     void Stop(const std::string& name);
-    void playGameMusic() { Play("GameMusic"); }
-    void stopGameMusic() { Stop("GameMusic"); }
+    void playGameMusic() { Play(kMusic); }
+    void stopGameMusic() { Stop(kMusic); }
     void playButtonSound() { Play("ButtonSound"); }
     void stopButtonSound() { Stop("ButtonSound"); }
     void playSwapSound() { Play("Sound_6"); }
@@ -49,12 +49,17 @@ public:
 
     // The sources of this object, in table order.
     const std::vector<std::unique_ptr<AudioSource>>& audioSources() const { return sources_; }
+    // The source playGameMusic plays, whatever its clip is called; null without one.
+    const AudioSource* musicSource() const { return find(kMusic); }
 
     static TypeInfo describe();
 
 private:
+    // The table entry of the music.
+    static constexpr const char* kMusic = "GameMusic";
+
     // The source of the first entry with that name, or none.
-    AudioSource* find(const std::string& name);
+    AudioSource* find(const std::string& name) const;
 
     // One per entry, in table order; empty until the kept instance is created.
     std::vector<std::unique_ptr<AudioSource>> sources_;

@@ -2,11 +2,16 @@
 
 #include "game/data/GameTypeNames.h"
 #include "game/data/SingleInstance.h"
+#include "services/PreferenceStore.h"
 
 namespace quibbix {
 
 void GameGlobal::awake() {
     applySingleInstanceRule(*this, instance(runtime()), Survival::SurvivesLoads);
+}
+
+bool GameGlobal::musicOn(const PreferenceStore& store) {
+    return !store.hasKey(MUSIC) || store.getInt(MUSIC) == 1;
 }
 
 TypeInfo GameGlobal::describe() {

@@ -11,6 +11,8 @@
 
 namespace quibbix {
 
+class PreferenceStore;
+
 // The process-wide game data (tables, key names, colours, taunts, the holders of
 // the last finished game) plus the kept component instance.
 class GameGlobal : public Component {
@@ -38,6 +40,10 @@ public:
     static constexpr Color equationTextColorYellow = Color::fromBytes(250, 241, 11, 255);
 
     static const std::array<std::string, 5> wrongAnsText;
+
+    // The music switch, which also owns the game's own sounds: on until the
+    // player turns it off, so an absent key is on and anything but 1 is off.
+    static bool musicOn(const PreferenceStore& store);
 
     // Holders of the last finished game, one set per runtime.
     struct Holders {

@@ -1,5 +1,6 @@
 #include "game/data/PlayerRecord.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "services/PreferenceStore.h"
@@ -28,10 +29,15 @@ std::string bestScoreKey(GameType mode) {
     return "BestScore_" + std::to_string(static_cast<int>(mode) + 1);
 }
 
-void recordGame(PreferenceStore& store, GameType mode, std::int32_t score) {
-    const std::string played = gamesPlayedKey(mode);
-    store.setInt(played, plus(store.getInt(played), 1));
-    store.setInt(TotalScore, plus(store.getInt(TotalScore), score));
+void recordGame(PreferenceStore& store, GameType mode, std::int32_t score, RecordedGame& recorded) {
+    if (!recorded.counted) {
+        const std::string played = gamesPlayedKey(mode);
+        store.setInt(played, plus(store.getInt(played), 1));
+        recorded.counted = true;
+    }
+    const std::int32_t added = score > recorded.points ? score - recorded.points : 0;
+    store.setInt(TotalScore, plus(store.getInt(TotalScore), added));
+    recorded.points = std::max(recorded.points, score);
     if (mode == GameType::FillBlacnksTypeGame) {
         const std::string best = bestScoreKey(mode);
         if (!store.hasKey(best) || store.getInt(best) < score) {

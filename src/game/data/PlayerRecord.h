@@ -24,8 +24,16 @@ std::string gamesPlayedKey(GameType mode);
 // fill mode, which has none, gets "BestScore_3".
 std::string bestScoreKey(GameType mode);
 
-// One finished game; the game itself keeps the best of its first two modes.
-void recordGame(PreferenceStore& store, GameType mode, std::int32_t score);
+// What the ends of one game have recorded so far.
+struct RecordedGame {
+    bool counted = false;
+    std::int32_t points = 0;
+};
+
+// A game's end; the game itself keeps the best of its first two modes. A game
+// continued after its end (the offer's second chance) ends again with the
+// same `recorded`: it stays one game, and only its new points are added.
+void recordGame(PreferenceStore& store, GameType mode, std::int32_t score, RecordedGame& recorded);
 std::int32_t gamesPlayed(const PreferenceStore& store);
 std::string playerName(const PreferenceStore& store);
 

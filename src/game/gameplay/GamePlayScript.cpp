@@ -49,7 +49,7 @@ void GamePlayScript::playIfSoundOn(void (SoundManager::*sound)()) {
 }
 
 void GamePlayScript::readSoundSwitch() {
-    isSoundEnabled = service<PreferenceStore>(*this).getInt(GameGlobal::MUSIC) == 1;
+    isSoundEnabled = GameGlobal::musicOn(service<PreferenceStore>(*this));
 }
 
 void GamePlayScript::setButtonsInteractable(bool interactable) {
@@ -110,6 +110,7 @@ void GamePlayScript::onPlayClick(GameType gameType) {
     show(tickImage, false);
     hideBadges();
     showVideoOncePerGame = false;
+    recorded_ = {};
     setText(currentScoreText_1, "");
     setText(currentScoreText_2, "");
     setText(currentScoreText_3, "");
@@ -370,6 +371,9 @@ void GamePlayScript::GameOverParameter() {
         GameGlobal::BestScore2_(runtime()) = currentScore;
         updateBest(store, GameGlobal::BestScore_2, GameGlobal::BestScore2_(runtime()));
     }
+    // Recorded whole in this frame's preference write, so a quit before the
+    // result display loses nothing of the game.
+    PlayerRecord::recordGame(store, currentGameType, currentScore, recorded_);
     setButtonsInteractable(false);
     startRoutine(OpenFreeGiftSxreen());
 }

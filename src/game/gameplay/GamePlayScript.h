@@ -9,6 +9,7 @@
 #include "engine/Reflection.h"
 #include "engine/widgets/Widgets.h"
 #include "game/data/GameType.h"
+#include "game/data/PlayerRecord.h"
 
 namespace quibbix {
 
@@ -120,6 +121,9 @@ private:
     bool awaitingNextQuestion_ = false;
     // False once the game has ended, until it goes on or a new one starts.
     bool answersOpen_ = false;
+    // What this game's ends have written to the statistics: a game that goes
+    // on after the offer counts once.
+    PlayerRecord::RecordedGame recorded_;
 };
 
 }  // namespace quibbix

@@ -7,7 +7,6 @@
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameTypeNames.h"
-#include "game/data/PlayerRecord.h"
 #include "game/gameplay/GamePlayScript.h"
 #include "game/online/SocialScript.h"
 #include "game/screens/GameSelectionScript.h"
@@ -46,7 +45,7 @@ void HomeScreen::start() {
     show(quibbixText, true);
     show(currentScoreObject, false);
     PreferenceStore& store = service<PreferenceStore>(*this);
-    if (!store.hasKey(GameGlobal::MUSIC) || store.getInt(GameGlobal::MUSIC) == 1) {
+    if (GameGlobal::musicOn(store)) {
         playInScene("GameMusic");
     }
     setText(bestScoreText, "Best Score: " + std::to_string(bestOrZero(store, GameGlobal::BESTSCORE)));
@@ -149,8 +148,8 @@ void HomeScreen::resetButtonsTween() {
     }
     setText(currentScoreText, std::to_string(game->currentScore));
 
-    PreferenceStore& store = service<PreferenceStore>(*this);
-    PlayerRecord::recordGame(store, game->currentGameType, game->currentScore);
+    // The game was recorded when it ended.
+    const PreferenceStore& store = service<PreferenceStore>(*this);
     setText(bestScoreText, "Best Score: " + std::to_string(store.getInt(GameGlobal::BESTSCORE)));
     setText(HighScore_1, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_1)));
     setText(HighScore_2, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_2)));

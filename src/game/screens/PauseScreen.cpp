@@ -32,13 +32,8 @@ void PauseScreen::setSoundSystemUI() {
     Log& log = runtime().log();
     log.error("setsound system : " + std::to_string(store.getInt(GameGlobal::MUSIC)));
     SettingsScript* settings = settingsOf(runtime());
-    bool on = true;
-    if (store.hasKey(GameGlobal::MUSIC)) {
-        log.error("setsound system : 0 ");
-        on = store.getInt(GameGlobal::MUSIC) == 1;
-    } else {
-        log.error("setsound system : 1 ");
-    }
+    log.error(store.hasKey(GameGlobal::MUSIC) ? "setsound system : 0 " : "setsound system : 1 ");
+    const bool on = GameGlobal::musicOn(store);
     if (settings != nullptr) {
         settings->isSoundEnabled = on;
     }

@@ -35,12 +35,17 @@ protected:
         if (!enabled()) {
             playing_ = false;
         }
+        if (enabled() != wasEnabled_) {
+            wasEnabled_ = enabled();
+            events_.emit("sound", {{"op", enabled() ? "enable" : "disable"}, {"clip", clip()}, {"audible", enabled()}});
+        }
     }
 
 private:
     EventStream& events_;
     const double* clock_;
     bool playing_ = false;
+    bool wasEnabled_ = true;
     double startedAt_ = 0.0;
 };
 

@@ -5,7 +5,8 @@
 
 namespace quibbix {
 
-// No device: every play and stop becomes a `sound` event. Sources keep time
+// No device: every play and stop, and every change of a source between
+// enabled and disabled, becomes a `sound` event. Sources keep time
 // by the frame clock, so a one-shot clip ends when a mixer would end it.
 class HeadlessAudioOutput final : public AudioOutput {
 public:

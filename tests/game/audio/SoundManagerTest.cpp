@@ -66,10 +66,16 @@ TEST_F(SoundManagerTest, ConvenienceOperationsAndADisabledSource) {
     game.ok("call SoundManager.playGameMusic");
     game.ok("call SoundManager.stopGameMusic");
     EXPECT_EQ(played(), (std::vector<std::string>{"play Music", "play Music", "stop Music"}));
-    SoundManager::instance(game.runtime())->audioSources()[0]->setEnabled(false);
+    AudioSource& click = *SoundManager::instance(game.runtime())->audioSources()[0];
+    click.setEnabled(false);
+    click.setEnabled(false);
     game.ok("call SoundManager.playButtonSound");
-    EXPECT_EQ(played(), (std::vector<std::string>{"play click (silent)"}));
-    EXPECT_FALSE(SoundManager::instance(game.runtime())->audioSources()[0]->isPlaying());
+    EXPECT_EQ(played(), (std::vector<std::string>{"disable click (silent)", "play click (silent)"}))
+        << "a switch that changes nothing is no event";
+    EXPECT_FALSE(click.isPlaying());
+    click.setVolume(0.5F);
+    click.setEnabled(true);
+    EXPECT_EQ(played(), (std::vector<std::string>{"enable click"}));
 }
 
 // "Playing" means what a mixer means: a one-shot clip ends on its own, a loop

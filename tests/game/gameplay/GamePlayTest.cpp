@@ -117,6 +117,35 @@ TEST_P(EveryMode, EmptyBarEndsTheGameByTimeOut) {
     EXPECT_TRUE(clips.count("LoughSound"));
 }
 
+TEST_P(EveryMode, AGameIsRecordedWholeAtItsEnd) {
+    static const std::map<std::string, std::string> playedKey{{"AnswerTypeGame", "GamesPlayed_1"},
+                                                              {"TrueFalseTypeGame", "GamesPlayed_2"},
+                                                              {"FillBlacnksTypeGame", "GamesPlayed_3"}};
+    static const std::map<std::string, std::string> bestKey{{"AnswerTypeGame", "BestScore_1"},
+                                                            {"TrueFalseTypeGame", "BestScore_2"},
+                                                            {"FillBlacnksTypeGame", "BestScore_3"}};
+    game.ok("pref TotalScore int 50");  // earlier games
+    play(GetParam());
+    answerRightAndWaitForNext();
+    answerRightAndWaitForNext();
+    answer(false);
+    const int scored = score();
+    ASSERT_GE(scored, 2);
+    const auto expectRecorded = [&](const std::string& when) {
+        EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], scored) << when;
+        EXPECT_EQ(game.cmd("pref " + bestKey.at(GetParam()))["value"], scored) << when;
+        EXPECT_EQ(game.cmd("pref " + playedKey.at(GetParam()))["value"], 1) << when;
+        EXPECT_EQ(game.cmd("pref TotalScore")["value"], 50 + scored) << when;
+    };
+    expectRecorded("at the end");
+    game.ok("step 5");
+    EXPECT_TRUE(shown(kPanel));
+    expectRecorded("before the result display");
+    game.ok("wait 1");
+    ASSERT_TRUE(shown("HomeScreen.currentScoreObject"));
+    expectRecorded("the result display adds nothing");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, EveryMode,
                          ::testing::Values("AnswerTypeGame", "TrueFalseTypeGame", "FillBlacnksTypeGame"));
 
@@ -192,7 +221,7 @@ TEST_F(GameTest, WrongNumberButtonIsRecordedAsTheAnswer) {
     bool logged = false;
     for (const auto& event : game.events()) {
         logged = logged || (event["kind"] == "log" && event["level"] == "error" &&
-                            event["text"] == "Game Play script: " + std::to_string(key % 3 + 1) + " False");
+                            event["text"] == "Game Play script: " + std::to_string(key % 3 + 1) + " True");
     }
     EXPECT_TRUE(logged);
 }
@@ -386,6 +415,8 @@ TEST_F(GameTest, ReplayAfterTheEndDoesNotCountTheGameTwice) {
     game.ok("call GamePlayScript.onReplayClick");
     game.ok("step");
     EXPECT_EQ(game.get("LeaderboardScript.submissions"), 1);
+    EXPECT_EQ(game.cmd("pref GamesPlayed_1")["value"], 1);
+    EXPECT_EQ(game.cmd("pref TotalScore")["value"], 1);
     EXPECT_EQ(score(), 0) << "the scene was loaded again";
 }
 
@@ -502,6 +533,36 @@ TEST_F(GameTest, TheOfferComesAboveTenPointsOncePerGame) {
     EXPECT_FALSE(game.get("GamePlayScript.showVideoOncePerGame").get<bool>());
 }
 
+TEST_F(GameTest, AGameGoneOnAfterTheOfferCountsOnceWithAllItsPoints) {
+    game.ok("pref TotalScore int 100");
+    play("AnswerTypeGame");
+    answerRightAndWaitForNext();
+    game.ok("set GamePlayScript.currentScore 9");
+    answerRightAndWaitForNext();
+    answer(false);
+    const int atTheOffer = score();
+    ASSERT_GT(atTheOffer, 10);
+    EXPECT_EQ(game.cmd("pref GamesPlayed_1")["value"], 1) << "counted before the offer is answered";
+    EXPECT_EQ(game.cmd("pref TotalScore")["value"], 100 + atTheOffer);
+
+    game.ok("wait 0.5");
+    ASSERT_TRUE(game.get("FreeGift.activeInHierarchy").get<bool>());
+    game.ok("call FreeGift.closeScreenAfterVideoAd");
+    game.ok("wait 1");
+    answer(true);
+    game.ok("wait 0.5");
+    answer(true);
+    game.ok("wait 0.5");
+    answer(false);
+    const int atTheEnd = score();
+    ASSERT_GT(atTheEnd, atTheOffer);
+    game.ok("wait 1");
+    ASSERT_FALSE(shown(kPanel));
+    EXPECT_EQ(game.cmd("pref GamesPlayed_1")["value"], 1) << "one game";
+    EXPECT_EQ(game.cmd("pref TotalScore")["value"], 100 + atTheEnd) << "its points once";
+    EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], atTheEnd);
+}
+
 TEST_F(GameTest, TenPointsGoHomeWithoutAnOffer) {
     play("AnswerTypeGame");
     game.ok("set FreeGift.isGameScreenNeedToClose true");
@@ -535,6 +596,8 @@ TEST_F(GameTest, ReplayCountsTheGameAndReloadsTheScene) {
     game.ok("call GamePlayScript.onReplayClick");
     EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], scored);
     EXPECT_EQ(game.cmd("pref BestScore_1")["value"], scored);
+    EXPECT_EQ(game.cmd("pref GamesPlayed_1")["value"], 1);
+    EXPECT_EQ(game.cmd("pref TotalScore")["value"], scored);
     EXPECT_EQ(game.get("LeaderboardScript.submissions"), 1);
     game.ok("step");
     bool reloaded = false;
@@ -550,12 +613,17 @@ TEST_F(GameTest, ReplayCountsTheGameAndReloadsTheScene) {
 }
 
 TEST_F(GameTest, GameSoundsOnlyWhenTheMusicSwitchIsOn) {
-    play("AnswerTypeGame");
-    EXPECT_FALSE(game.get("GamePlayScript.isSoundEnabled").get<bool>()) << "an absent MUSIC key counts as off";
-    answerRightAndWaitForNext();
-    answer(false);
-    game.ok("wait 1");
-    EXPECT_TRUE(soundsPlayed().empty());
+    // Anything stored but 1 is off; a string is no number at all.
+    for (const char* stored : {"int 0", "int 2", "int -1", "string 1"}) {
+        SCOPED_TRACE(stored);
+        game.ok(std::string("pref MUSIC ") + stored);
+        play("AnswerTypeGame");
+        EXPECT_FALSE(game.get("GamePlayScript.isSoundEnabled").get<bool>());
+        answerRightAndWaitForNext();
+        answer(false);
+        game.ok("wait 1");
+        EXPECT_TRUE(soundsPlayed().empty());
+    }
 
     play("AnswerTypeGame", /*soundOn=*/true);
     game.ok("call GamePlayScript.onGameStart");

@@ -4,7 +4,14 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/GameObject.h"
+#include "engine/Layout.h"
+#include "engine/Runtime.h"
+#include "engine/widgets/Button.h"
+#include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/screens/HomeScreen.h"
 #include "support/Harness.h"
@@ -118,6 +125,84 @@ TEST_P(FreshInstall, FromTheSplashToTheFirstGameAndItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, FreshInstall,
+                         ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
+                                           ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
+                                           ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
+                         [](const auto& param) { return std::string(param.param.mode); });
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the player saw each shown control of the home screen: its centre, by path.
+std::map<std::string, Point> homeControlCentres(Runtime& rt) {
+    std::vector<LayoutNode> layout;
+    layoutScene(rt.roots(), layout);
+    std::map<std::string, Point> centres;
+    for (const LayoutNode& node : layout) {
+        const std::string path = node.object->path();
+        if (path.starts_with("Canvas/HomeScreen/") && node.object->getComponent<Button>() != nullptr) {
+            centres[path] = {static_cast<int>(node.rect.x + node.rect.w / 2),
+                             static_cast<int>(node.rect.y + node.rect.h / 2)};
+        }
+    }
+    return centres;
+}
+
+class HomeUnderAGame : public Road, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(HomeUnderAGame, TakesNoTapWhileTheGameIsShown) {
+    startAtHome();
+    chooseMode(GetParam().chooser);
+    const auto centres = homeControlCentres(game.runtime());
+    ASSERT_EQ(centres.size(), 10U) << "exit, play, mode, three side buttons, four menu buttons";
+    playFromHome();
+    for (int i = 0; i < 3; ++i) {
+        answer(true);
+        game.ok("wait 0.55");
+    }
+    const Json score = game.get("GamePlayScript.currentScore");
+    ASSERT_GT(score.get<int>(), 0);
+    int onThePanel = 0;
+    for (const auto& [control, at] : centres) {
+        const std::string tap = "tap " + std::to_string(at.x) + " " + std::to_string(at.y);
+        SCOPED_TRACE(control + ": " + tap);
+        const HitResult hit = game.runtime().hitTest(static_cast<float>(at.x), static_cast<float>(at.y));
+        ASSERT_NE(hit.target, nullptr);
+        if (hit.target->path() != "Canvas/GamePlay") {
+            // The centre lies on one of the game's own controls: that one answers, never the home screen.
+            EXPECT_TRUE(hit.target->path().starts_with("Canvas/GamePlay/")) << hit.target->path();
+            continue;
+        }
+        ++onThePanel;
+        EXPECT_EQ(game.ok(tap), (Json{{"ok", true}, {"button", nullptr}, {"covered", "Canvas/GamePlay"}}));
+    }
+    EXPECT_GE(onThePanel, 7) << "play, exit and the menu lie on the bare panel";
+    EXPECT_EQ(game.cmd("press HomeScreen.OnGamePlayClick")["error"],
+              "press HomeScreen.OnGamePlayClick: Canvas/HomeScreen/Play is covered by Canvas/GamePlay");
+    game.ok("step");
+    EXPECT_EQ(game.get("GamePlayScript.currentScore"), score) << "the running game goes on";
+    EXPECT_EQ(game.get("GamePlayScript.currentGameType"), GetParam().mode);
+    for (const char* panel : {"ExitScript", "PlayerStatsPanel", "MissionPanel", "SettingsScript"}) {
+        EXPECT_FALSE(shown(panel)) << panel;
+    }
+
+    // Between the game's end and the result display the panel still covers the home screen.
+    answer(false);
+    game.ok("step 5");
+    for (const auto& [control, at] : centres) {
+        SCOPED_TRACE(control);
+        const Json reply = game.ok("tap " + std::to_string(at.x) + " " + std::to_string(at.y));
+        EXPECT_EQ(reply["button"], nullptr);
+        EXPECT_TRUE(reply["covered"].get<std::string>().starts_with("Canvas/GamePlay")) << reply.dump();
+    }
+    game.ok("wait 0.7");
+    EXPECT_TRUE(shown("HomeScreen.currentScoreObject"));
+    EXPECT_EQ(game.get("HomeScreen.currentScoreText.text"), std::to_string(score.get<int>()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, HomeUnderAGame,
                          ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
                                            ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
                                            ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
@@ -268,6 +353,117 @@ TEST_F(Road, SettingsSwitchesActOnTheSourcesAndEffectsComeBackWhole) {
     auto audible = plays(true);
     for (const char* clip : {"Sound_6", "Sound_4", "Sound_1", "Oh-No-Sound", "LoughSound", "ButtonSound"}) {
         EXPECT_GE(audible[clip], 1) << clip;
+    }
+}
+
+class FirstRun : public Road, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(FirstRun, TheAnswersAreHeardAsTheSwitchesSay) {
+    startAtHome();
+    ASSERT_EQ(game.cmd("pref MUSIC")["value"], nullptr);
+    ASSERT_EQ(game.cmd("pref SFX")["value"], nullptr);
+    chooseMode(GetParam().chooser);
+    playFromHome();
+    game.events();
+    answer(true);
+    EXPECT_EQ(plays(true)["Sound_4"], 1) << "the right answer's sound";
+    game.ok("wait 0.5");
+    answer(false);
+    game.ok("wait 0.7");
+    const auto audible = plays(true);
+    for (const char* clip : {"Sound_1", "Oh-No-Sound", "LoughSound"}) {
+        EXPECT_EQ(audible.count(clip), 1U) << clip;
+    }
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    EXPECT_TRUE(shown("SettingsScript.soundImage"));
+    EXPECT_EQ(game.get("SettingsScript.sfx.text"), "ON");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, FirstRun,
+                         ::testing::Values(ModeCase{"AnswertypeGamePlay", "AnswerTypeGame", "GamesPlayed_1"},
+                                           ModeCase{"TrueFalsetypeGamePlay", "TrueFalseTypeGame", "GamesPlayed_2"},
+                                           ModeCase{"FillBlankstypeGamePlay", "FillBlacnksTypeGame", "GamesPlayed_3"}),
+                         [](const auto& param) { return std::string(param.param.mode); });
+
+TEST_F(Road, TheEffectsSwitchNeverTouchesTheMusic) {
+    startAtHome();
+    const AudioSource* music = nullptr;
+    for (const auto& source : SoundManager::instance(game.runtime())->audioSources()) {
+        music = source->clip() == "Music" ? source.get() : music;
+    }
+    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(music->isPlaying());
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    game.events();
+    const auto switches = [&] {
+        // Each clip's last enable or disable, and the music's last event of any kind.
+        std::map<std::string, std::string> last;
+        for (const auto& event : game.events()) {
+            if (event["kind"] == "sound" && event["op"] != "play" && event["op"] != "stop") {
+                last[event["clip"].get<std::string>()] = event["op"].get<std::string>();
+            } else if (event["kind"] == "sound" && event["clip"] == "Music") {
+                last["Music"] = event["op"].get<std::string>();
+            }
+        }
+        return last;
+    };
+
+    game.ok("press SettingsScript.onSFXClick");
+    EXPECT_EQ(switches(), (std::map<std::string, std::string>{{"ButtonSound", "disable"},
+                                                              {"Sound_6", "disable"},
+                                                              {"Sound_4", "disable"},
+                                                              {"Sound_1", "disable"},
+                                                              {"Oh-No-Sound", "disable"},
+                                                              {"LoughSound", "disable"}}))
+        << "every effect, and nothing of the music";
+    EXPECT_TRUE(music->enabled());
+    EXPECT_TRUE(music->isPlaying()) << "the music plays on with the effects off";
+    game.ok("press SettingsScript.onSFXClick");
+    const auto back = switches();
+    EXPECT_EQ(back.count("Music"), 0U);
+    EXPECT_EQ(back.at("Sound_4"), "enable");
+    EXPECT_TRUE(music->isPlaying());
+
+    // The music switch alone stops and starts it, whatever the effects switch did in between.
+    game.ok("press SettingsScript.onMusicClick");
+    EXPECT_FALSE(music->isPlaying());
+    game.ok("press SettingsScript.onSFXClick");
+    game.ok("press SettingsScript.onSFXClick");
+    EXPECT_FALSE(music->isPlaying());
+    game.events();
+    game.ok("press SettingsScript.onMusicClick");
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(plays(true)["Music"], 1);
+}
+
+TEST_F(Road, AfterAReplayTheEffectsSwitchStillSilencesTheGame) {
+    startAtHome();
+    playFromHome();
+    game.ok("call GamePlayScript.onReplayClick");
+    game.ok("step");
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    game.ok("press SettingsScript.onSFXClick");
+    ASSERT_EQ(game.get("SettingsScript.sfx.text"), "OFF");
+    game.ok("press SettingsScript.closeScreen");
+    game.ok("wait 0.5");
+    playFromHome();
+    game.events();
+    answer(true);
+    game.ok("wait 0.5");
+    answer(false);
+    game.ok("wait 0.7");
+    std::map<std::string, int> silent;
+    for (const auto& event : game.events()) {
+        if (event["kind"] == "sound" && event["op"] == "play") {
+            EXPECT_EQ(event["audible"], false) << event.dump();
+            ++silent[event["clip"].get<std::string>()];
+        }
+    }
+    for (const char* clip : {"Sound_4", "Sound_1", "Oh-No-Sound", "LoughSound"}) {
+        EXPECT_EQ(silent[clip], 1) << clip << " played on a disabled source";
     }
 }
 
