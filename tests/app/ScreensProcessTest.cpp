@@ -127,8 +127,9 @@ TEST(ScreensProcess, AGameEndedJustBeforeAQuitOrAKillIsOnDiskWhole) {
         SCOPED_TRACE(killed ? "killed" : "quit");
         test::TempDir dir;
         const fs::path prefs = dir.path() / "prefs.json";
-        test::GameProcess game(
-            {{"--headless", "--control", "--seed", "3", "--scene", "MainScene", "--prefs", prefs.string()}, {}, {}});
+        test::GameProcess::Options options;
+        options.arguments = {"--headless", "--control", "--seed", "3", "--scene", "MainScene", "--prefs", prefs.string()};
+        test::GameProcess game(options);
         ask(game, "step");
         ask(game, "press HomeScreen.OnGamePlayClick");
         ask(game, "wait 0.35");
