@@ -27,6 +27,7 @@ std::int32_t bestOrZero(PreferenceStore& store, const std::string& key) {
 }
 
 constexpr float kSlideSeconds = 0.3F;
+constexpr float kNewBestSeconds = 0.4F;
 
 }  // namespace
 
@@ -52,10 +53,43 @@ void HomeScreen::start() {
     setText(bestScoreText, "Best Score: " + std::to_string(bestOrZero(store, GameGlobal::BESTSCORE)));
     setText(HighScore_1, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_1)));
     setText(HighScore_2, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_2)));
+    // Read, not stored: the fill mode's key is written by its first game.
+    setText(HighScore_3,
+            "HS: " + std::to_string(store.getInt(PlayerRecord::bestScoreKey(GameType::FillBlacnksTypeGame))));
+}
+
+void HomeScreen::showBestScores(PreferenceStore& store) {
+    setText(bestScoreText, "Best Score: " + std::to_string(store.getInt(GameGlobal::BESTSCORE)));
+    setText(HighScore_1, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_1)));
+    setText(HighScore_2, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_2)));
+    setText(HighScore_3,
+            "HS: " + std::to_string(store.getInt(PlayerRecord::bestScoreKey(GameType::FillBlacnksTypeGame))));
+}
+
+std::string_view HomeScreen::modeName(GameType mode) {
+    switch (mode) {
+    case GameType::TrueFalseTypeGame:
+        return "True / False";
+    case GameType::FillBlacnksTypeGame:
+        return "Fill the Blank";
+    case GameType::AnswerTypeGame:
+        break;
+    }
+    return "Answer";
+}
+
+void HomeScreen::showChosenMode(GameType mode) {
+    setText(playModeText, std::string(modeName(mode)));
 }
 
 void HomeScreen::OnGamePlayClick() {
+    // A second press before the game starts, or a press reaching through a
+    // running game, would start the game again over the player's answers.
+    if (startPending_ || (gamePlayScreen && gamePlayScreen->activeInHierarchy())) {
+        return;
+    }
     playButtonSound();
+    startPending_ = true;
     startRoutine(LoadGamePLay());
 }
 
@@ -72,6 +106,7 @@ void HomeScreen::slideMenu(float left, float right) {
 Routine HomeScreen::LoadGamePLay() {
     slideMenu(-600.0F, 600.0F);
     co_await seconds(kSlideSeconds);
+    startPending_ = false;
     onPlayButtonClick();
 }
 
@@ -151,9 +186,15 @@ void HomeScreen::resetButtonsTween() {
 
     PreferenceStore& store = service<PreferenceStore>(*this);
     PlayerRecord::recordGame(store, game->currentGameType, game->currentScore);
-    setText(bestScoreText, "Best Score: " + std::to_string(store.getInt(GameGlobal::BESTSCORE)));
-    setText(HighScore_1, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_1)));
-    setText(HighScore_2, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_2)));
+    showBestScores(store);
+    const bool newBest = game->currentScore > game->bestBeforeGame;
+    show(newBestMark, newBest);
+    if (newBest && newBestMark) {
+        // It pops up from nothing beside the score.
+        newBestMark->localScale = Vec3{0.0F, 0.0F, 1.0F};
+        runtime().startTween(*newBestMark, TweenProperty::ScaleX, 1.0F, kNewBestSeconds);
+        runtime().startTween(*newBestMark, TweenProperty::ScaleY, 1.0F, kNewBestSeconds);
+    }
     startRoutine(resetTween());
 }
 
@@ -238,6 +279,9 @@ TypeInfo HomeScreen::describe() {
         .field("gameType", &HomeScreen::gameType)
         .field("trueFalseText", &HomeScreen::trueFalseText)
         .required()
+        .field("HighScore_3", &HomeScreen::HighScore_3)
+        .field("playModeText", &HomeScreen::playModeText)
+        .field("newBestMark", &HomeScreen::newBestMark)
         .field("rand", &HomeScreen::rand_)
         .op("OnGamePlayClick", &HomeScreen::OnGamePlayClick)
         .op("AnswerGameType", &HomeScreen::AnswerGameType)
