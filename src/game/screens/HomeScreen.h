@@ -52,6 +52,8 @@ public:
 
     // The first enable: title, music, best scores.
     void start() override;
+    // Hiding the panel stops a pending start with its routine.
+    void onDisable() override { startPending_ = false; }
 
     void OnGamePlayClick();
     void AnswerGameType() { onPlayButtonClick(); }
