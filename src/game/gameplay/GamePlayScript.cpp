@@ -366,12 +366,8 @@ Routine GamePlayScript::nextequation() {
     playIfSoundOn(&SoundManager::playWrongAnsSound);
     GameGlobal::timeLimitEnds(runtime()) = true;
     setAnswerButtonsInteractable(false);
-    timeUp();
-    GameOverParameter();
-}
-
-void GamePlayScript::timeUp() {
     show(timeUpImage, true);
+    GameOverParameter();
 }
 
 void GamePlayScript::onPauseClick() {
@@ -410,7 +406,7 @@ Routine GamePlayScript::resume() {
         co_await seconds(0.02);
         drainStep();
     }
-    timeUp();
+    show(timeUpImage, true);
     GameOverParameter();
     GameGlobal::timeLimitEnds(runtime()) = true;
 }

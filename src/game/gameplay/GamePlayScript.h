@@ -107,7 +107,6 @@ private:
     void startUpReset();
     void hideEndMarks();
     void markRightAnswer();
-    void timeUp();
     void onNumberAnswer(std::int32_t buttonValue, const char* caption);
     void onJudgement(bool saysTrue);
     void rightAnswer();

@@ -18,12 +18,10 @@ namespace quibbix {
 
 namespace {
 
-// Stores 0 under an absent best-score key, then reads it.
-std::int32_t bestOrZero(PreferenceStore& store, const std::string& key) {
+void storeZeroIfAbsent(PreferenceStore& store, const std::string& key) {
     if (!store.hasKey(key)) {
         store.setInt(key, 0);
     }
-    return store.getInt(key);
 }
 
 constexpr float kSlideSeconds = 0.3F;
@@ -50,12 +48,11 @@ void HomeScreen::start() {
     if (!store.hasKey(GameGlobal::MUSIC) || store.getInt(GameGlobal::MUSIC) == 1) {
         playInScene("GameMusic");
     }
-    setText(bestScoreText, "Best Score: " + std::to_string(bestOrZero(store, GameGlobal::BESTSCORE)));
-    setText(HighScore_1, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_1)));
-    setText(HighScore_2, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_2)));
-    // Read, not stored: the fill mode's key is written by its first game.
-    setText(HighScore_3,
-            "HS: " + std::to_string(store.getInt(PlayerRecord::bestScoreKey(GameType::FillBlacnksTypeGame))));
+    // Not the fill mode's key: its first game writes it.
+    storeZeroIfAbsent(store, GameGlobal::BESTSCORE);
+    storeZeroIfAbsent(store, GameGlobal::BestScore_1);
+    storeZeroIfAbsent(store, GameGlobal::BestScore_2);
+    showBestScores(store);
 }
 
 void HomeScreen::showBestScores(PreferenceStore& store) {
