@@ -290,7 +290,11 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
 void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale) {
     const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
     const int wrap = std::max(static_cast<int>(rect.w), 1);
-    const TextCache::Entry* entry = texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment, color);
+    const TextFit fit = command.shrinkToFit
+                            ? TextFit{std::max(static_cast<int>(rect.w), 1), std::max(static_cast<int>(rect.h), 1)}
+                            : TextFit{};
+    const TextCache::Entry* entry =
+        texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment, color, fit);
     if (entry == nullptr) {
         return;
     }

@@ -62,6 +62,7 @@ std::unique_ptr<Fonts> Fonts::open(const std::filesystem::path& folder, std::str
 std::size_t TextCache::Hash::operator()(const KeyView& k) const {
     std::size_t h = std::hash<std::string_view>{}(k.text);
     for (const auto part : {static_cast<std::size_t>(k.pixelSize), static_cast<std::size_t>(k.wrapWidth),
+                            static_cast<std::size_t>(k.fit.width), static_cast<std::size_t>(k.fit.height),
                             static_cast<std::size_t>(k.bold), static_cast<std::size_t>(k.align)}) {
         h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U);
     }
@@ -80,25 +81,32 @@ void TextCache::clear() {
 }
 
 const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
-                                       SDL_Color tint) {
+                                       SDL_Color tint, TextFit fit) {
     if (text.empty() || pixelSize <= 0) {
         return nullptr;
     }
-    const KeyView key{text, pixelSize, wrapWidth, bold, align};
+    const bool fits = fit.width > 0 && fit.height > 0;
+    if (fits) {
+        wrapWidth = 0;
+    } else {
+        fit = {};
+    }
+    const KeyView key{text, pixelSize, wrapWidth, fit, bold, align};
     if (auto found = entries_.find(key); found != entries_.end()) {
         found->second.lastUsed = frame_;
         paint(found->second, tint);
         return &found->second;
     }
     TTF_Font* font = fonts_.face(bold);
-    if (TTF_SetFontSize(font, pixelSize) != 0) {
+    const std::string owned(text);
+    const int size = fits ? fittedSize(font, owned, pixelSize, fit) : pixelSize;
+    if (TTF_SetFontSize(font, size) != 0) {
         return nullptr;
     }
     TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
     ++rasterisations_;
-    const std::string owned(text);
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(font, owned.c_str(), white, static_cast<Uint32>(wrapWidth > 0 ? wrapWidth : 0));
@@ -108,6 +116,7 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, boo
     Entry entry;
     entry.width = surface->w;
     entry.height = surface->h;
+    entry.pixelSize = size;
     entry.lastUsed = frame_;
     const bool read = readInk(surface, entry);
     SDL_FreeSurface(surface);
@@ -123,13 +132,33 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, boo
     }
     if (entry.texture == nullptr) {
         // Only blanks: the label takes its room and draws nothing.
-        auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, std::move(entry));
+        auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, fit, bold, align}, std::move(entry));
         return &it->second;
     }
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     paint(entry, tint);
-    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, bold, align}, std::move(entry));
+    auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, fit, bold, align}, std::move(entry));
     return &it->second;
+}
+
+int TextCache::fittedSize(TTF_Font* font, const std::string& text, int pixelSize, TextFit fit) {
+    int size = pixelSize;
+    // Glyph advances do not scale exactly with the size: shrink by the
+    // overshoot, then step down until the line fits.
+    while (size > 1) {
+        int width = 0;
+        int height = 0;
+        if (TTF_SetFontSize(font, size) != 0 || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) {
+            break;
+        }
+        if (width <= fit.width && height <= fit.height) {
+            break;
+        }
+        const float ratio = std::min(static_cast<float>(fit.width) / static_cast<float>(std::max(width, 1)),
+                                     static_cast<float>(fit.height) / static_cast<float>(std::max(height, 1)));
+        size = std::clamp(static_cast<int>(static_cast<float>(size) * ratio), 1, size - 1);
+    }
+    return size;
 }
 
 bool TextCache::readInk(SDL_Surface* surface, Entry& entry) {

@@ -38,8 +38,15 @@ private:
     bool started_ = false;
 };
 
+// A box that a one-line label must fit: it is set at the largest size, up to
+// the asked one, whose line is no wider and no taller. Zero: no fit.
+struct TextFit {
+    int width = 0;
+    int height = 0;
+};
+
 // Rasterised labels: a label is rasterised again only when its string, pixel
-// size, face or wrap width changes. Its coverage is kept, so a new colour only
+// size, face, wrap width or fitting box changes. Its coverage is kept, so a new colour only
 // repaints the texture from it; the texture carries the colour itself because
 // the software renderer blends a modulated copy several times slower than a
 // plain one. Entries not drawn for a while are dropped.
@@ -52,6 +59,8 @@ public:
         SDL_Rect ink{0, 0, 0, 0};
         int width = 0;
         int height = 0;
+        // The size the label is set in: the asked one, or smaller to fit.
+        int pixelSize = 0;
         std::uint64_t lastUsed = 0;
         // Alpha per inked pixel, row by row, and the colour the texture is painted in.
         std::vector<std::uint8_t> coverage;
@@ -65,9 +74,10 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     // In `tint`'s colour, its alpha left to the caller's alpha modulation.
-    // Null for an empty string or a failed rasterisation.
+    // Null for an empty string or a failed rasterisation. A label that fits
+    // a box is never wrapped: `wrapWidth` is then ignored.
     const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
-                     SDL_Color tint = {255, 255, 255, 255});
+                     SDL_Color tint = {255, 255, 255, 255}, TextFit fit = {});
     // Counts drawn frames and drops what the last `kKeepFrames` did not use.
     void endFrame();
     void clear();
@@ -82,6 +92,7 @@ private:
         std::string text;
         int pixelSize;
         int wrapWidth;
+        TextFit fit;
         bool bold;
         TextAlign align;
     };
@@ -89,6 +100,7 @@ private:
         std::string_view text;
         int pixelSize;
         int wrapWidth;
+        TextFit fit;
         bool bold;
         TextAlign align;
     };
@@ -100,14 +112,16 @@ private:
     struct Equal {
         using is_transparent = void;
         bool operator()(const KeyView& a, const KeyView& b) const {
-            return a.pixelSize == b.pixelSize && a.wrapWidth == b.wrapWidth && a.bold == b.bold && a.align == b.align &&
-                   a.text == b.text;
+            return a.pixelSize == b.pixelSize && a.wrapWidth == b.wrapWidth && a.fit.width == b.fit.width &&
+                   a.fit.height == b.fit.height && a.bold == b.bold && a.align == b.align && a.text == b.text;
         }
         bool operator()(const Key& a, const KeyView& b) const { return (*this)(view(a), b); }
         bool operator()(const KeyView& a, const Key& b) const { return (*this)(a, view(b)); }
         bool operator()(const Key& a, const Key& b) const { return (*this)(view(a), view(b)); }
     };
-    static KeyView view(const Key& k) { return {k.text, k.pixelSize, k.wrapWidth, k.bold, k.align}; }
+    static KeyView view(const Key& k) { return {k.text, k.pixelSize, k.wrapWidth, k.fit, k.bold, k.align}; }
+    // The largest size up to `pixelSize` at which `text` fits `fit` on one line.
+    static int fittedSize(TTF_Font* font, const std::string& text, int pixelSize, TextFit fit);
     static bool readInk(SDL_Surface* surface, Entry& entry);
     static void paint(Entry& entry, SDL_Color tint);
 

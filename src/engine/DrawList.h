@@ -45,6 +45,8 @@ struct DrawCommand {
     float fontSize = 0.0F;  // canvas pixels, scaled
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
+    // Text: one line, at most `fontSize`, as large as fits `rect`.
+    bool shrinkToFit = false;
 
     // Fill: the filled part of `rect`, drawn from `direction`'s start.
     float fillAmount = 1.0F;

@@ -50,6 +50,7 @@ void buildDrawList(const std::vector<LayoutNode>& layout, DrawList& out) {
                 command.fontSize = text->fontSize * lengthScale(node);
                 command.alignment = text->alignment;
                 command.bold = text->bold;
+                command.shrinkToFit = text->shrinkToFit;
             } else if (const auto* fill = exactly<FillImage>(part)) {
                 DrawCommand& command = out.commands.emplace_back(commandFor(node, DrawKind::Fill));
                 command.color = fill->color;

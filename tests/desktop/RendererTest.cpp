@@ -306,6 +306,72 @@ TEST(Renderer, UnusedTextsAreDroppedAfterAWhile) {
     EXPECT_EQ(canvas.painter().texts().rasterisations(), 2U);
 }
 
+// The box of the bright pixels of a frame; right < 0 when there are none.
+struct Ink {
+    int left = 1 << 20;
+    int right = -1;
+    int top = 1 << 20;
+    int bottom = -1;
+    int height() const { return bottom - top + 1; }
+};
+
+Ink inkOf(const Canvas& canvas, int width, int height) {
+    Ink ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (canvas.at(x, y).r > 200) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    }
+    return ink;
+}
+
+// The gameplay question's box, half size: 500 x 130 window pixels at (20, 250).
+TEST(Renderer, AFittingTextShrinksOntoOneLineInsideItsBoxWhereAPlainOneWraps) {
+    const CanvasRect box{40.0F, 500.0F, 1000.0F, 260.0F};
+    struct Case {
+        const char* text;
+        bool fit;
+    };
+    Ink shortLine;
+    Ink wrapped;
+    Ink fitted;
+    for (const Case c : {Case{"1+2=?", false}, Case{"1+2=?", true}, Case{"1+1-1+(2÷2)=?", false},
+                         Case{"1+1-1+(2÷2)=?", true}}) {
+        Canvas canvas(540, 960);
+        DrawCommand& label = canvas.add(DrawKind::Text, box, Color{1.0F, 1.0F, 1.0F, 1.0F});
+        label.text = c.text;
+        label.fontSize = 150.0F;
+        label.bold = true;
+        label.shrinkToFit = c.fit;
+        canvas.draw();
+        const Ink ink = inkOf(canvas, 540, 960);
+        ASSERT_GE(ink.right, 0) << c.text << " is drawn";
+        if (std::string(c.text) == "1+2=?") {
+            if (c.fit) {
+                EXPECT_EQ(ink.height(), shortLine.height()) << "a text that fits keeps its size";
+                EXPECT_EQ(ink.right - ink.left, shortLine.right - shortLine.left);
+            } else {
+                shortLine = ink;
+            }
+        } else {
+            (c.fit ? fitted : wrapped) = ink;
+        }
+    }
+    EXPECT_GT(wrapped.height(), 2 * shortLine.height()) << "a plain label wraps onto a second line";
+    EXPECT_LT(wrapped.top, 250) << "and its first line leaves the box upwards";
+    EXPECT_LE(fitted.height(), shortLine.height() + 8) << "one line, brackets a little taller than digits";
+    EXPECT_GE(fitted.left, 20);
+    EXPECT_LE(fitted.right, 520);
+    EXPECT_GE(fitted.top, 250);
+    EXPECT_LE(fitted.bottom, 380);
+    EXPECT_GT(fitted.right - fitted.left, 400) << "shrunk no more than it needs";
+}
+
 TEST(Renderer, TheInputFieldShowsItsTextAndACaretOnlyWhileFocused) {
     for (const bool focused : {false, true}) {
         Canvas canvas(1080, 1920);

@@ -4,6 +4,7 @@
 // assets/desktop/; otherwise to a temporary folder, leaving the tree alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -85,12 +86,12 @@ public:
     }
 
     // Writes the picture and checks it has the variety of a drawn screen.
-    void shoot(const std::string& name) {
+    RgbaImage shoot(const std::string& name) {
         const fs::path file = pictureFolder() / (name + ".png");
         ok("screenshot " + file.string());
         RgbaImage image;
         std::string error;
-        ASSERT_TRUE(readPng(file, image, error)) << error;
+        EXPECT_TRUE(readPng(file, image, error)) << error;
         std::set<std::uint32_t> colours;
         for (int y = 0; y < image.height; y += 4) {
             for (int x = 0; x < image.width; x += 4) {
@@ -99,6 +100,7 @@ public:
             }
         }
         EXPECT_GT(colours.size(), 8U) << name << " looks empty";
+        return image;
     }
 
 private:
@@ -160,9 +162,62 @@ TEST(ScreenshotTour, EveryScreenIsDrawn) {
         tour.key(tour.answerKey(true));
         tour.ok("wait 0.8");
         tour.key(tour.answerKey(false));
+        tour.ok("step 3");
+        tour.shoot("wrong-answer");
         tour.ok("wait 1.5");
+        // The first game's point is a new best.
         tour.shoot("result");
     }
+    {
+        Tour tour;
+        tour.startGame("AnswerTypeGame");
+        tour.key(tour.answerKey(true));
+        tour.ok("wait 0.8");
+        tour.ok("set GamePlayScript.fillAmount.fillAmount 0.01");
+        tour.ok("wait 0.5");
+        tour.shoot("time-up");
+    }
+}
+
+bool questionInk(const std::uint8_t* p) {
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+
+// The longest expression at a score that draws it: one line inside the
+// question's box, clear of the timer bar above and of the marks below.
+TEST(ScreenshotTour, ALongExpressionStaysOnItsLine) {
+    Tour tour;
+    tour.startGame("AnswerTypeGame");
+    tour.key(tour.answerKey(true));
+    tour.ok("wait 0.8");
+    tour.ok("set GamePlayScript.currentScore 118");
+    for (int i = 0; i < 2000 && tour.get("GamePlayScript.equation.text") != "1+1-1+(2÷2)=?"; ++i) {
+        tour.ok("call GamePlayScript.onGameStart");
+    }
+    ASSERT_EQ(tour.get("GamePlayScript.equation.text"), "1+1-1+(2÷2)=?");
+    tour.ok("wait 0.5");
+    const RgbaImage image = tour.shoot("question-long");
+    // Half the canvas: the bar ends at row 212, the box spans rows 250 to 380.
+    int top = image.height;
+    int bottom = -1;
+    int left = image.width;
+    int right = -1;
+    for (int y = 213; y < 480; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (questionInk(image.at(x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GE(bottom, 0) << "the question is drawn";
+    EXPECT_GE(top, 250) << "nothing between the bar and the box";
+    EXPECT_LE(bottom, 380);
+    EXPECT_LT(bottom - top, 100) << "one line, not two";
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, 520);
 }
 
 TEST(ScreenshotTour, TheMenuIconIsTheOneTheWindowShows) {

@@ -172,8 +172,9 @@ TEST_F(LayoutTest, OnlyShownObjectsAreLaidOutInTreeOrder) {
 // ---- the draw list ------------------------------------------------------------------
 
 // Back to front: a full-screen backdrop; a panel with an image and a label; a
-// hidden object with something to draw below it; a popup body at half size;
-// one at no size; a disabled button with its label; a bar, a slider, a field.
+// hidden object with something to draw below it; a popup body at half size
+// with a label that fits its box; one at no size; a disabled button with its
+// label; a bar, a slider, a field.
 constexpr const char* kFixture = R"({"name": "Looks", "objects": [
   {"name": "Screen", "components": [
      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
@@ -191,7 +192,7 @@ constexpr const char* kFixture = R"({"name": "Looks", "objects": [
         {"type": "Image", "cornerRadius": 40}],
       "children": [
         {"name": "Caption", "components": [{"type": "RectTransform", "size": [400, 100]},
-                                           {"type": "Text", "text": "Small", "fontSize": 60}]}]},
+                                           {"type": "Text", "text": "Small", "fontSize": 60, "shrinkToFit": true}]}]},
      {"name": "Closed", "scale": [0, 0, 0], "components": [
         {"type": "RectTransform", "size": [400, 400]}, {"type": "Image"}],
       "children": [{"name": "Caption", "components": [{"type": "Text", "text": "unseen"}]}]},
@@ -274,6 +275,7 @@ TEST_F(DrawListTest, CommandsCarryTheirLooksScaledWithTheirAncestors) {
     EXPECT_EQ(hi.color, (Color{0, 1, 0, 1}));
     EXPECT_EQ(hi.alignment, TextAlign::Left);
     EXPECT_TRUE(hi.bold);
+    EXPECT_FALSE(hi.shrinkToFit) << "a label wraps unless its scene says it fits";
     EXPECT_EQ(hi.rect, panel.rect) << "an object draws in its own rectangle";
 
     const DrawCommand& half = list.commands[3];
@@ -282,6 +284,7 @@ TEST_F(DrawListTest, CommandsCarryTheirLooksScaledWithTheirAncestors) {
     const DrawCommand& small = list.commands[4];
     EXPECT_EQ(small.rect, (CanvasRect{440, 935, 200, 50}));
     EXPECT_FLOAT_EQ(small.fontSize, 30);
+    EXPECT_TRUE(small.shrinkToFit);
 
     const GameObject* locked = rt.findObject("Screen/Locked");
     for (const DrawCommand* command : {&list.commands[5], &list.commands[6]}) {

@@ -24,6 +24,9 @@ public:
     float fontSize = 48.0F;
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
+    // One line, made smaller when it would not fit the box, instead of
+    // wrapped: for expressions, which must never break.
+    bool shrinkToFit = false;
 
     static TypeInfo describe();
 };

@@ -29,7 +29,8 @@ TypeInfo Text::describe() {
         .field("color", &Text::color)
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
-        .field("bold", &Text::bold);
+        .field("bold", &Text::bold)
+        .field("shrinkToFit", &Text::shrinkToFit);
 }
 
 TypeInfo FillImage::describe() {

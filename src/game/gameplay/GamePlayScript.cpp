@@ -9,6 +9,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameTypeNames.h"
+#include "game/data/PlayerRecord.h"
 #include "game/online/LeaderboardScript.h"
 #include "game/screens/FreeGift.h"
 #include "game/screens/HomeScreen.h"
@@ -92,10 +93,25 @@ void GamePlayScript::resetScoreAndBar() {
     show(timerObject, false);
 }
 
-void GamePlayScript::start() {
+void GamePlayScript::startUpReset() {
+    resetDone_ = true;
     setButtonsInteractable(true);
     resetScoreAndBar();
     onGameStart();
+}
+
+void GamePlayScript::start() {
+    if (!resetDone_) {
+        startUpReset();
+    }
+}
+
+void GamePlayScript::hideEndMarks() {
+    show(crossImage, false);
+    show(timeUpImage, false);
+    show(answerRightMark, false);
+    show(trueFalseRightMark, false);
+    show(fillRightMark, false);
 }
 
 void GamePlayScript::onPlayClick(GameType gameType) {
@@ -106,7 +122,7 @@ void GamePlayScript::onPlayClick(GameType gameType) {
     readSoundSwitch();
     isFirstEquation = true;
     setAnswerButtonsInteractable(true);
-    show(crossImage, false);
+    hideEndMarks();
     show(tickImage, false);
     hideBadges();
     showVideoOncePerGame = false;
@@ -114,8 +130,16 @@ void GamePlayScript::onPlayClick(GameType gameType) {
     setText(currentScoreText_1, "");
     setText(currentScoreText_2, "");
     setText(currentScoreText_3, "");
+    bestBeforeGame = service<PreferenceStore>(*this).getInt(PlayerRecord::bestScoreKey(gameType));
     resetScoreAndBar();
     onGameStart();
+    if (!resetDone_) {
+        // The panel's first show: its start-up reset would draw again at the
+        // next frame, after this question had been on screen for one, and
+        // after an answer given to it. Drawn now, in the same order, the
+        // question shown is the one to answer.
+        startUpReset();
+    }
 }
 
 void GamePlayScript::drawRange(GameType mode, std::int32_t score, std::int32_t& first, std::int32_t& last) {
@@ -175,6 +199,10 @@ void GamePlayScript::onGameStart() {
         ansValue = GameGlobal::Ans_FillType[row];
         break;
     }
+    if (equationTween) {
+        // Shown again only with its new text (see nextequation).
+        equationTween->gameObject().setActive(true);
+    }
     awaitingNextQuestion_ = false;
     answersOpen_ = true;
 }
@@ -219,8 +247,45 @@ void GamePlayScript::rightAnswer() {
 
 void GamePlayScript::wrongAnswer() {
     show(crossImage, true);
+    markRightAnswer();
     GameGlobal::timeLimitEnds(runtime()) = false;
     GameOverParameter();
+}
+
+void GamePlayScript::markRightAnswer() {
+    const bool trueFalse = currentGameType == GameType::TrueFalseTypeGame;
+    const bool fill = currentGameType == GameType::FillBlacnksTypeGame;
+    const Ref<GameObject>& layout = trueFalse ? trueFalseTypeGamePlay
+                                    : fill    ? FillBlanksTypeGamePlay
+                                              : answerTypeGamePlay;
+    const Ref<GameObject>& mark = trueFalse ? trueFalseRightMark : fill ? fillRightMark : answerRightMark;
+    if (!layout || !mark) {
+        return;
+    }
+    // The layout's buttons, left to right: 1, 2, 3, or TRUE, FALSE.
+    const int wanted = trueFalse ? (ansValue == randAns_ ? 0 : 1) : ansValue - 1;
+    GameObject* right = nullptr;
+    int index = 0;
+    for (const auto& child : layout->children()) {
+        if (!child->isDestroyed() && child->getComponent<Button>() != nullptr && index++ == wanted) {
+            right = child.get();
+            break;
+        }
+    }
+    if (right == nullptr) {
+        return;
+    }
+    mark->localPosition.x = right->localPosition.x;
+    mark->localPosition.y = right->localPosition.y;
+    GameObject* face = mark->findChild("Face");
+    GameObject* caption = face != nullptr ? face->findChild("Label") : nullptr;
+    GameObject* buttonCaption = right->findChild("Label");
+    auto* label = caption != nullptr ? caption->getComponent<Text>() : nullptr;
+    const auto* buttonLabel = buttonCaption != nullptr ? buttonCaption->getComponent<Text>() : nullptr;
+    if (label != nullptr && buttonLabel != nullptr) {
+        label->text = buttonLabel->text;
+    }
+    mark->setActive(true);
 }
 
 std::int32_t GamePlayScript::pointsFor(float fill) {
@@ -287,7 +352,8 @@ Routine GamePlayScript::nextequation() {
     rectangle.localPosition = Vec3{800.0F, 0.0F, 0.0F};
     hideBadges();
     show(tickImage, false);
-    rectangle.setActive(true);
+    // The slide starts now but the rectangle stays hidden until onGameStart
+    // gives it the next question: shown now, the old one would slide in.
     runtime().startTween(rectangle, TweenProperty::AnchoredX, 0.0F, 0.5F);
     co_await seconds(0.1);
 
@@ -301,6 +367,7 @@ Routine GamePlayScript::nextequation() {
     playIfSoundOn(&SoundManager::playWrongAnsSound);
     GameGlobal::timeLimitEnds(runtime()) = true;
     setAnswerButtonsInteractable(false);
+    show(timeUpImage, true);
     GameOverParameter();
 }
 
@@ -340,6 +407,7 @@ Routine GamePlayScript::resume() {
         co_await seconds(0.02);
         drainStep();
     }
+    show(timeUpImage, true);
     GameOverParameter();
     GameGlobal::timeLimitEnds(runtime()) = true;
 }
@@ -387,7 +455,7 @@ Routine GamePlayScript::OpenFreeGiftSxreen() {
         if (offer != nullptr) {
             offer->OpenScreen();
         }
-        show(crossImage, false);
+        hideEndMarks();
         hideBadges();
     } else {
         if (offer != nullptr) {
@@ -414,6 +482,7 @@ void GamePlayScript::onShowRewardedVideoClick() {
         fillAmount->setFillAmount(1.0F);
     }
     showVideoOncePerGame = true;
+    hideEndMarks();
     setAnswerButtonsInteractable(true);
     setButtonsInteractable(true);
     answersOpen_ = true;
@@ -441,6 +510,10 @@ TypeInfo GamePlayScript::describe() {
         .field("equationTween", &GamePlayScript::equationTween)
         .field("tickImage", &GamePlayScript::tickImage)
         .field("crossImage", &GamePlayScript::crossImage)
+        .field("timeUpImage", &GamePlayScript::timeUpImage)
+        .field("answerRightMark", &GamePlayScript::answerRightMark)
+        .field("trueFalseRightMark", &GamePlayScript::trueFalseRightMark)
+        .field("fillRightMark", &GamePlayScript::fillRightMark)
         .field("ScoreImage_1", &GamePlayScript::ScoreImage_1)
         .field("ScoreImage_2", &GamePlayScript::ScoreImage_2)
         .field("ScoreImage_3", &GamePlayScript::ScoreImage_3)
@@ -465,6 +538,7 @@ TypeInfo GamePlayScript::describe() {
         .field("trueFalseAns_Actual", &GamePlayScript::trueFalseAns_Actual)
         .field("isSoundEnabled", &GamePlayScript::isSoundEnabled)
         .field("showVideoOncePerGame", &GamePlayScript::showVideoOncePerGame)
+        .field("bestBeforeGame", &GamePlayScript::bestBeforeGame)
         .field("rand", &GamePlayScript::rand_)
         .field("randAns", &GamePlayScript::randAns_)
         .op("onPlayClick", &GamePlayScript::onPlayClick)

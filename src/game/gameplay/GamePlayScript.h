@@ -33,6 +33,13 @@ public:
     Ref<RectTransform> equationTween;
     Ref<GameObject> tickImage;
     Ref<GameObject> crossImage;
+    // Shown where the cross would be when the bar runs out.
+    Ref<GameObject> timeUpImage;
+    // One per mode layout: laid over the right button after a wrong answer,
+    // undimmed, its "Face/Label" showing the button's caption.
+    Ref<GameObject> answerRightMark;
+    Ref<GameObject> trueFalseRightMark;
+    Ref<GameObject> fillRightMark;
     Ref<GameObject> ScoreImage_1;
     Ref<GameObject> ScoreImage_2;
     Ref<GameObject> ScoreImage_3;
@@ -60,6 +67,9 @@ public:
     std::string trueFalseAns_Actual;
     bool isSoundEnabled = false;
     bool showVideoOncePerGame = false;
+    // The stored best of the mode when the game started: the result display
+    // greets a score above it.
+    std::int32_t bestBeforeGame = 0;
 
     // The start-up reset.
     void start() override;
@@ -95,6 +105,9 @@ private:
     Routine resetHomeScreenWithTween();
 
     void resetScoreAndBar();
+    void startUpReset();
+    void hideEndMarks();
+    void markRightAnswer();
     void onNumberAnswer(std::int32_t buttonValue, const char* caption);
     void onJudgement(bool saysTrue);
     void rightAnswer();
@@ -124,6 +137,8 @@ private:
     // What this game's ends have written to the statistics: a game that goes
     // on after the offer counts once.
     PlayerRecord::RecordedGame recorded_;
+    // The start-up reset has run, from start() or early from onPlayClick.
+    bool resetDone_ = false;
 };
 
 }  // namespace quibbix

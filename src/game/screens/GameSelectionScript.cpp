@@ -5,6 +5,8 @@
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameTypeNames.h"
+#include "game/screens/HomeScreen.h"
+#include "game/screens/SubScreenPopup.h"
 #include "services/PreferenceStore.h"
 
 namespace quibbix {
@@ -38,6 +40,9 @@ void GameSelectionScript::setUIAccordingly(GameType mode) {
         if (*dots[i]) {
             (*dots[i])->setActive(i == chosen);
         }
+    }
+    if (auto* registry = SubScreenPopup::Instance(runtime()); registry != nullptr && registry->homeScreen) {
+        registry->homeScreen->showChosenMode(mode);
     }
 }
 

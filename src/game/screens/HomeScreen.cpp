@@ -17,15 +17,14 @@ namespace quibbix {
 
 namespace {
 
-// Stores 0 under an absent best-score key, then reads it.
-std::int32_t bestOrZero(PreferenceStore& store, const std::string& key) {
+void storeZeroIfAbsent(PreferenceStore& store, const std::string& key) {
     if (!store.hasKey(key)) {
         store.setInt(key, 0);
     }
-    return store.getInt(key);
 }
 
 constexpr float kSlideSeconds = 0.3F;
+constexpr float kNewBestSeconds = 0.4F;
 
 }  // namespace
 
@@ -48,13 +47,45 @@ void HomeScreen::start() {
     if (GameGlobal::musicOn(store)) {
         playInScene("GameMusic");
     }
-    setText(bestScoreText, "Best Score: " + std::to_string(bestOrZero(store, GameGlobal::BESTSCORE)));
-    setText(HighScore_1, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_1)));
-    setText(HighScore_2, "HS: " + std::to_string(bestOrZero(store, GameGlobal::BestScore_2)));
+    // Not the fill mode's key: its first game writes it.
+    storeZeroIfAbsent(store, GameGlobal::BESTSCORE);
+    storeZeroIfAbsent(store, GameGlobal::BestScore_1);
+    storeZeroIfAbsent(store, GameGlobal::BestScore_2);
+    showBestScores(store);
+}
+
+void HomeScreen::showBestScores(PreferenceStore& store) {
+    setText(bestScoreText, "Best Score: " + std::to_string(store.getInt(GameGlobal::BESTSCORE)));
+    setText(HighScore_1, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_1)));
+    setText(HighScore_2, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_2)));
+    setText(HighScore_3,
+            "HS: " + std::to_string(store.getInt(PlayerRecord::bestScoreKey(GameType::FillBlacnksTypeGame))));
+}
+
+std::string_view HomeScreen::modeName(GameType mode) {
+    switch (mode) {
+    case GameType::TrueFalseTypeGame:
+        return "True / False";
+    case GameType::FillBlacnksTypeGame:
+        return "Fill the Blank";
+    case GameType::AnswerTypeGame:
+        break;
+    }
+    return "Answer";
+}
+
+void HomeScreen::showChosenMode(GameType mode) {
+    setText(playModeText, std::string(modeName(mode)));
 }
 
 void HomeScreen::OnGamePlayClick() {
+    // A second press before the game starts, or a press reaching through a
+    // running game, would start the game again over the player's answers.
+    if (startPending_ || (gamePlayScreen && gamePlayScreen->activeInHierarchy())) {
+        return;
+    }
     playButtonSound();
+    startPending_ = true;
     startRoutine(LoadGamePLay());
 }
 
@@ -71,6 +102,7 @@ void HomeScreen::slideMenu(float left, float right) {
 Routine HomeScreen::LoadGamePLay() {
     slideMenu(-600.0F, 600.0F);
     co_await seconds(kSlideSeconds);
+    startPending_ = false;
     onPlayButtonClick();
 }
 
@@ -149,10 +181,15 @@ void HomeScreen::resetButtonsTween() {
     setText(currentScoreText, std::to_string(game->currentScore));
 
     // The game was recorded when it ended.
-    const PreferenceStore& store = service<PreferenceStore>(*this);
-    setText(bestScoreText, "Best Score: " + std::to_string(store.getInt(GameGlobal::BESTSCORE)));
-    setText(HighScore_1, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_1)));
-    setText(HighScore_2, "HS: " + std::to_string(store.getInt(GameGlobal::BestScore_2)));
+    showBestScores(service<PreferenceStore>(*this));
+    const bool newBest = game->currentScore > game->bestBeforeGame;
+    show(newBestMark, newBest);
+    if (newBest && newBestMark) {
+        // It pops up from nothing beside the score.
+        newBestMark->localScale = Vec3{0.0F, 0.0F, 1.0F};
+        runtime().startTween(*newBestMark, TweenProperty::ScaleX, 1.0F, kNewBestSeconds);
+        runtime().startTween(*newBestMark, TweenProperty::ScaleY, 1.0F, kNewBestSeconds);
+    }
     startRoutine(resetTween());
 }
 
@@ -237,6 +274,9 @@ TypeInfo HomeScreen::describe() {
         .field("gameType", &HomeScreen::gameType)
         .field("trueFalseText", &HomeScreen::trueFalseText)
         .required()
+        .field("HighScore_3", &HomeScreen::HighScore_3)
+        .field("playModeText", &HomeScreen::playModeText)
+        .field("newBestMark", &HomeScreen::newBestMark)
         .field("rand", &HomeScreen::rand_)
         .op("OnGamePlayClick", &HomeScreen::OnGamePlayClick)
         .op("AnswerGameType", &HomeScreen::AnswerGameType)

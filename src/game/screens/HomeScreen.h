@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
@@ -9,6 +10,8 @@
 #include "game/data/GameType.h"
 
 namespace quibbix {
+
+class PreferenceStore;
 
 // The home panel: music and best scores at start, the play button, the
 // result display after a game, and the menu buttons.
@@ -40,9 +43,17 @@ public:
     Ref<Text> HighScore_1;
     Ref<Text> HighScore_2;
     Ref<Text> trueFalseText;
+    // "HS: " and the fill mode's best, beside the other two.
+    Ref<Text> HighScore_3;
+    // The mode PLAY starts, by its name.
+    Ref<Text> playModeText;
+    // Shown in the result display when the game beat the mode's best.
+    Ref<GameObject> newBestMark;
 
     // The first enable: title, music, best scores.
     void start() override;
+    // Hiding the panel stops a pending start with its routine.
+    void onDisable() override { startPending_ = false; }
 
     void OnGamePlayClick();
     void AnswerGameType() { onPlayButtonClick(); }
@@ -55,6 +66,10 @@ public:
     void onMissionClick();
     void onAdClick();
     void onSocialClick();
+    // The mode chooser's choice, at its start and on every change.
+    void showChosenMode(GameType mode);
+
+    static std::string_view modeName(GameType mode);
 
     // The result display's equation line of a fill-in-the-blank game: the
     // equation as shown with its blank filled by `digit`.
@@ -67,12 +82,14 @@ private:
     Routine LoadGamePLay();
     Routine resetTween();
     void slideMenu(float left, float right);
-    void showBestScores();
+    void showBestScores(PreferenceStore& store);
     void playButtonSound();
     void playInScene(const std::string& name);
 
     GameType gameType = GameType::AnswerTypeGame;
     std::int32_t rand_ = 0;
+    // From the press of PLAY until its game starts.
+    bool startPending_ = false;
 };
 
 }  // namespace quibbix
