@@ -266,12 +266,14 @@ TEST(CurlHttpClient, AServerThatNeverAnswersEndsAtTheTimeOut) {
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/silent"}) << "the request did reach it";
 }
 
+// An empty address (no probe address in the settings) fails as well.
 TEST(CurlHttpClient, OnlyHttpAndHttpsAreSpokenForTheAddressAndEveryRedirect) {
     LocalHttpServer server;
     CurlHttpClient client(testLimits());
-    for (const std::string& url : {server.url("/to-file"), server.url("/to-ftp"), std::string("file:///etc/hostname"),
-                                   "ftp://127.0.0.1:" + std::to_string(closedPort()) + "/",
-                                   std::string("gopher://127.0.0.1/"), std::string("dict://127.0.0.1/")}) {
+    for (const std::string& url :
+         {server.url("/to-file"), server.url("/to-ftp"), std::string("file:///etc/hostname"),
+          "ftp://127.0.0.1:" + std::to_string(closedPort()) + "/", std::string("gopher://127.0.0.1/"),
+          std::string("dict://127.0.0.1/"), std::string()}) {
         SCOPED_TRACE(url);
         const auto result = fetch(client, url);
         ASSERT_TRUE(result);
