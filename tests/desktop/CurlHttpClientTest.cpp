@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "desktop/CurlHttpClient.h"
+#include "desktop/DesktopGame.h"
+#include "engine/GameObject.h"
+#include "game/screens/InGamePopup.h"
 
 namespace quibbix {
 namespace {
@@ -317,6 +320,56 @@ TEST(CurlHttpClient, ACompletionMayStartTheNextRequest) {
     }
     EXPECT_EQ(statuses, (std::vector<int>{404, 200}));
 }
+
+// The window in play: its probe goes to the server for real, and the answer
+// reaches the game through the frames' input steps.
+struct PlayCase {
+    const char* path;
+    bool popup;
+};
+
+void PrintTo(const PlayCase& playCase, std::ostream* out) {
+    *out << playCase.path;
+}
+
+class PlayProbeTest : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(PlayProbeTest, TheStartUpProbeOpensThePopupOnlyWhenItFails) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    LocalHttpServer server;
+    DesktopGame::Options options;
+    options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+    options.scene = "MainScene";
+    options.config.probeUrl = server.url(GetParam().path);
+    options.echoLogToStderr = false;
+    options.windowWidth = 270;
+    options.windowHeight = 480;
+    DesktopGame game(std::move(options));
+    std::string error;
+    ASSERT_TRUE(game.start(error)) << error;
+    const auto popupShown = [&game] {
+        return game.runtime().findFirst<InGamePopup>()->gameObject().activeInHierarchy();
+    };
+    const auto play = [&game](std::chrono::milliseconds span, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            ASSERT_TRUE(game.advance(1.0 / 60.0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    play(std::chrono::seconds(10), [&] { return !server.paths().empty(); });
+    ASSERT_FALSE(server.paths().empty()) << "never probed";
+    EXPECT_EQ(server.paths().front(), GetParam().path);
+    // A failure shows as soon as it arrives; a success is given time to (not) show.
+    play(GetParam().popup ? std::chrono::seconds(10) : std::chrono::milliseconds(300), popupShown);
+    EXPECT_EQ(popupShown(), GetParam().popup);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalServer, PlayProbeTest,
+                         ::testing::Values(PlayCase{"/ok", false}, PlayCase{"/moved", false},
+                                           PlayCase{"/missing", true}),
+                         [](const auto& param) { return std::string(param.param.path + 1); });
 
 }  // namespace
 }  // namespace quibbix
