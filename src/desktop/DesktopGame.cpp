@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 
+#include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
@@ -18,6 +19,7 @@
 #include "engine/widgets/Widgets.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessHttpClient.h"
 
 namespace quibbix {
 
@@ -85,6 +87,7 @@ DesktopGame::~DesktopGame() {
     platform_.reset();
     audio_.reset();
     addresses_.reset();
+    http_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -116,16 +119,22 @@ bool DesktopGame::start(std::string& error) {
         failure_ = Failure::Platform;
         return false;
     }
+    HeadlessHttpClient* answeredHttp = nullptr;
     if (options_.control) {
         audio_ = std::make_unique<HeadlessAudioOutput>(host_.runtime().events(), host_.runtime().timeSource());
         addresses_ = std::make_unique<HeadlessAddressOpener>(host_.runtime().events());
+        auto http = std::make_unique<HeadlessHttpClient>(host_.runtime().events());
+        answeredHttp = http.get();
+        http_ = std::move(http);
     } else {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
         addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
+        http_ = std::make_unique<CurlHttpClient>();
     }
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config});
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+        session_->setHttp(*answeredHttp);
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -630,6 +639,10 @@ int DesktopGame::run() {
 
 bool DesktopGame::advance(double seconds) {
     caretClock_ += seconds;
+    // Only while a request is out, so that an idle frame queues nothing.
+    if (http_->busy()) {
+        host_.runtime().queueInput([this] { http_->deliver(); });
+    }
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;

@@ -20,6 +20,7 @@
 #include "services/AddressOpener.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
+#include "services/HttpClient.h"
 
 namespace quibbix {
 
@@ -124,6 +125,7 @@ private:
     // recorded as events instead, so that a run is the same on any desktop.
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AddressOpener> addresses_;
+    std::unique_ptr<HttpClient> http_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;

@@ -46,5 +46,9 @@ template <>
 inline AddressOpener& service<AddressOpener>(const Component& component) {
     return platformOf(component.runtime()).addresses;
 }
+template <>
+inline HttpClient& service<HttpClient>(const Component& component) {
+    return platformOf(component.runtime()).http;
+}
 
 }  // namespace quibbix

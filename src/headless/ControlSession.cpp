@@ -9,6 +9,7 @@
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
+#include "services/headless/HeadlessHttpClient.h"
 
 namespace quibbix {
 
@@ -189,6 +190,9 @@ Json ControlSession::execute(const std::string& line) {
         // Loads happen at the end of a frame.
         return runFrames(1);
     }
+    if (command == "http") {
+        return http(rest);
+    }
     if (command == "events") {
         return {{"ok", true}, {"events", runtime_.events().drain()}};
     }
@@ -358,6 +362,31 @@ Json ControlSession::pref(const std::string& text) {
         return failure("usage: pref KEY [int N|string S]");
     }
     return {{"ok", true}, {"value", preferences_.value(key)}};
+}
+
+Json ControlSession::http(const std::string& rest) {
+    if (gameQuit_) {
+        return failure("the game has quit");
+    }
+    HttpResult result;
+    if (rest == "fail") {
+        result.error = "no connection";
+    } else if (rest.size() == 3 && rest.find_first_not_of("0123456789") == std::string::npos && rest[0] >= '1' &&
+               rest[0] <= '5') {
+        result.status = std::stoi(rest);
+        if (result.status >= 400) {
+            result.error = "the server answered with status " + rest;
+        }
+    } else {
+        return failure("usage: http STATUS|fail (STATUS from 100 to 599)");
+    }
+    const auto url = http_ != nullptr ? http_->answer(result) : std::nullopt;
+    if (!url) {
+        return failure("no http request is pending");
+    }
+    // Delivered in the input step of the next frame, as a response would be.
+    runtime_.queueInput([http = http_] { http->deliver(); });
+    return {{"ok", true}, {"url", *url}};
 }
 
 void ControlSession::shutDown() {

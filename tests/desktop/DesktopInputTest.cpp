@@ -318,6 +318,9 @@ TEST_F(DesktopInput, InPlayAStillScreenIsNotDrawnAgainWhileAFocusedCaretBlinks) 
     };
     for (const std::string& scene : {std::string(), std::string(kBoard)}) {
         auto game = open(scene, 540, 960, false);
+        // The main scene's probe of the (empty) test address fails at once:
+        // its no-internet popup grows, then the screen is still.
+        play(*game, 1.0);
         game->redraw(true);
         EXPECT_EQ(play(*game, 2.2), 0) << (scene.empty() ? "the home screen" : "the board");
     }

@@ -858,17 +858,49 @@ TEST(ControlProcess, PreferencesSurviveIntoTheNextRun) {
 }
 
 TEST(ControlProcess, AMalformedSettingsFileStopsStartUpWithOneLine) {
-    for (const char* settings : {"{\"leaderboardId\": ", "{\"leaderboardId\": 5}", "{\"leaderbordId\": \"x\"}"}) {
-        SCOPED_TRACE(settings);
-        TempDir dir;
-        const fs::path config = dir.write("app.json", settings);
-        const RunResult run = runGame(dir, headless(dir) + " --config " + quoted(config), "pref A int 1\nquit\n");
-        EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.out.empty());
-        ASSERT_EQ(run.err.size(), 1U);
-        EXPECT_NE(run.err[0].find(config.string()), std::string::npos) << run.err[0];
-        EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
+    const struct {
+        const char* settings;
+        const char* named;  // what the line must name besides the file
+    } cases[] = {
+        {"{\"leaderboardId\": ", ""},
+        {"{\"leaderboardId\": 5}", "leaderboardId"},
+        {"{\"probeUrl\": null}", "probeUrl"},
+        {"{\"leaderbordId\": \"x\"}", "leaderbordId"},
+    };
+    // Both front ends read the settings before anything else starts.
+    for (const char* frontEnd : {"--headless ", ""}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(frontEnd) + c.settings);
+            TempDir dir;
+            const fs::path config = dir.write("app.json", c.settings);
+            const RunResult run = runGame(dir,
+                                          std::string(frontEnd) + "--control --prefs " +
+                                              quoted(dir.path() / "prefs.json") + " --config " + quoted(config),
+                                          "pref A int 1\nquit\n");
+            EXPECT_EQ(run.status, 2);
+            EXPECT_TRUE(run.out.empty());
+            ASSERT_EQ(run.err.size(), 1U);
+            EXPECT_NE(run.err[0].find(config.string()), std::string::npos) << run.err[0];
+            EXPECT_NE(run.err[0].find(c.named), std::string::npos) << run.err[0];
+            EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
+        }
     }
+}
+
+TEST(ControlProcess, ASettingsFileWithoutSomeKeysStarts) {
+    TempDir dir;
+    const fs::path config = dir.write("app.json", R"({"probeUrl": "http://probe.example/"})");
+    const RunResult run =
+        runGame(dir, headless(dir) + " --scene MainScene --config " + quoted(config), "step\nevents\nhttp 200\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.out.size(), 4U);
+    int probes = 0;
+    const Json drained = Json::parse(run.out[1]);
+    for (const Json& event : drained["events"]) {
+        probes += event["kind"] == "http" && event["url"] == "http://probe.example/" ? 1 : 0;
+    }
+    EXPECT_EQ(probes, 1) << run.out[1];
+    EXPECT_EQ(Json::parse(run.out[2])["url"], "http://probe.example/");
 }
 
 }  // namespace

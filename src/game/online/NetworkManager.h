@@ -1,25 +1,27 @@
 #pragma once
 
-#include <cstdint>
+#include <functional>
 
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 
 namespace quibbix {
 
-// The connectivity probe. Until the online services exist it only counts the
-// probes it was asked for; no probe fails, so the no-internet popup stays shut.
+// The connectivity probe: one GET of the probe address, when first enabled and
+// whenever the no-internet popup is dismissed; a failure opens that popup.
+// It has no time-out of its own: the HTTP service ends every request.
 class NetworkManager : public Component {
 public:
-    std::int32_t checks = 0;
+    void start() override;
+    void checkConnection();
 
-    void checkConnection() { ++checks; }
+    static TypeInfo describe();
 
-    static TypeInfo describe() {
-        return Describe<NetworkManager>("NetworkManager")
-            .field("checks", &NetworkManager::checks)
-            .op("checkConnection", &NetworkManager::checkConnection);
-    }
+private:
+    // Its request is dropped with it: a probe whose manager has ended (a
+    // replay) reports to nobody.
+    Routine checkInternetConnection(std::function<void(bool)> action);
+    void onConnectionChecked(bool connected);
 };
 
 }  // namespace quibbix

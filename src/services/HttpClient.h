@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quibbix {
+
+// How a GET ended.
+struct HttpResult {
+    // The final response's status, after redirects; 0 when none came.
+    int status = 0;
+    // Empty for a completed response below 400; otherwise why it failed
+    // (no connection, a time-out, a refused redirect, a status of 400 or above).
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+class HttpRequest;
+
+// Plain GETs whose body nobody reads: only how each one ended counts. Completions run
+// in deliver(), which the front end calls in each frame's input step on the
+// main thread; never from another thread and never from inside get().
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpResult&)>;
+
+    virtual ~HttpClient() = default;
+
+    // `done` runs once, unless the request is dropped first: its requester has
+    // ended, so the transfer is stopped and its result never delivered.
+    [[nodiscard]] HttpRequest get(const std::string& url, Completion done);
+
+    virtual void deliver() = 0;
+    // A request is under way or a result waits for deliver().
+    virtual bool busy() const = 0;
+
+protected:
+    friend class HttpRequest;
+    virtual std::uint64_t start(const std::string& url, Completion done) = 0;
+    // Does nothing for a request that has been delivered already.
+    virtual void cancel(std::uint64_t id) = 0;
+};
+
+// The requester's hold on one GET: dropping it stops the transfer. It must not
+// outlive its client; the front ends drop the scene before the services.
+class HttpRequest {
+public:
+    HttpRequest() = default;
+    HttpRequest(HttpClient& client, std::uint64_t id) : client_(&client), id_(id) {}
+    HttpRequest(HttpRequest&& other) noexcept : client_(other.client_), id_(other.id_) { other.client_ = nullptr; }
+    HttpRequest& operator=(HttpRequest&& other) noexcept {
+        if (this != &other) {
+            drop();
+            client_ = other.client_;
+            id_ = other.id_;
+            other.client_ = nullptr;
+        }
+        return *this;
+    }
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+    ~HttpRequest() { drop(); }
+
+    void drop() {
+        if (client_ != nullptr) {
+            client_->cancel(id_);
+            client_ = nullptr;
+        }
+    }
+
+private:
+    HttpClient* client_ = nullptr;
+    std::uint64_t id_ = 0;
+};
+
+inline HttpRequest HttpClient::get(const std::string& url, Completion done) {
+    return HttpRequest(*this, start(url, std::move(done)));
+}
+
+}  // namespace quibbix
