@@ -53,6 +53,10 @@ struct Answer {
     bool popup;
 };
 
+void PrintTo(const Answer& answer, std::ostream* out) {
+    *out << "http " << answer.result;
+}
+
 class ProbeAnswerTest : public ProbeTest, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(ProbeAnswerTest, OnlyAFailureOrAStatusOf400AndAboveOpensTheNoInternetPopup) {
@@ -81,6 +85,10 @@ struct Retry {
     const char* second;
     bool popup;
 };
+
+void PrintTo(const Retry& retry, std::ostream* out) {
+    *out << retry.name;
+}
 
 class ProbeRetryTest : public ProbeTest, public ::testing::WithParamInterface<Retry> {};
 
