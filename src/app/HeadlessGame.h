@@ -11,6 +11,7 @@
 #include "headless/ControlSession.h"
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessAudioOutput.h"
 
 namespace quibbix {
@@ -64,6 +65,7 @@ private:
     GameHost host_;
     HeadlessAudioOutput audio_;
     HeadlessAddressOpener addresses_;
+    HeadlessAdsSdk ads_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

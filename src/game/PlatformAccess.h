@@ -46,5 +46,9 @@ template <>
 inline AddressOpener& service<AddressOpener>(const Component& component) {
     return platformOf(component.runtime()).addresses;
 }
+template <>
+inline AdsSdk& service<AdsSdk>(const Component& component) {
+    return platformOf(component.runtime()).ads;
+}
 
 }  // namespace quibbix

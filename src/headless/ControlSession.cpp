@@ -9,6 +9,7 @@
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
+#include "services/headless/HeadlessAdsSdk.h"
 
 namespace quibbix {
 
@@ -100,7 +101,7 @@ Json ControlSession::execute(const std::string& line) {
     const std::string command = firstWord(rest);
     const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
                              command == "call" || command == "key" || command == "focus" || command == "load" ||
-                             command == "set";
+                             command == "set" || command == "ads";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -189,6 +190,9 @@ Json ControlSession::execute(const std::string& line) {
         // Loads happen at the end of a frame.
         return runFrames(1);
     }
+    if (command == "ads") {
+        return ads(rest);
+    }
     if (command == "events") {
         return {{"ok", true}, {"events", runtime_.events().drain()}};
     }
@@ -209,6 +213,9 @@ Json ControlSession::execute(const std::string& line) {
 
 Json ControlSession::runFrames(std::uint64_t frames) {
     for (std::uint64_t i = 0; i < frames && !gameQuit_; ++i) {
+        for (const auto& input : frameInputs_) {
+            input();
+        }
         runtime_.frame(frameSeconds_);
         if (runtime_.quitRequested()) {
             gameQuit_ = true;
@@ -358,6 +365,18 @@ Json ControlSession::pref(const std::string& text) {
         return failure("usage: pref KEY [int N|string S]");
     }
     return {{"ok", true}, {"value", preferences_.value(key)}};
+}
+
+Json ControlSession::ads(const std::string& rest) {
+    if (ads_ == nullptr) {
+        return failure("ads: these are the window's house ads, which answer by themselves");
+    }
+    std::string answered;
+    const std::string error = ads_->answer(rest, answered);
+    if (!error.empty()) {
+        return failure(error);
+    }
+    return {{"ok", true}, {"answered", answered}};
 }
 
 void ControlSession::shutDown() {

@@ -14,6 +14,7 @@
 namespace quibbix {
 
 class MemoryPreferenceStore;
+class HeadlessAdsSdk;
 
 // The headless control protocol: one command in, one JSON reply out.
 class ControlSession {
@@ -33,6 +34,11 @@ public:
     // first; no reply means the command is not one of its own.
     using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
     void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
+    // Run between frames, right before each one, after the commands' own
+    // input: where services deliver what has arrived.
+    void addFrameInput(std::function<void()> input) { frameInputs_.push_back(std::move(input)); }
+    // The ads whose results `ads ...` gives; none: the command is refused.
+    void setAds(HeadlessAdsSdk* ads) { ads_ = ads; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -41,6 +47,7 @@ private:
     Json tap(const std::string& arguments);
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
+    Json ads(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -54,6 +61,8 @@ private:
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
     ExtraCommands extra_;
+    std::vector<std::function<void()>> frameInputs_;
+    HeadlessAdsSdk* ads_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AddressOpener.h"
+#include "services/AdsSdk.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
 #include "services/PreferenceStore.h"
@@ -15,6 +16,7 @@ struct Platform {
     AddressOpener& addresses;
     // Identifiers and addresses of outside services.
     const AppConfig& settings;
+    AdsSdk& ads;
 };
 
 }  // namespace quibbix
