@@ -327,9 +327,10 @@ GameObject& DesktopAdsSdk::buildCard(const char* name, bool withCountdown) {
     GameObject& get = box(card, "Get", {0.0F, -300.0F}, {560.0F, 150.0F}, kAccent, 37.0F);
     label(get, "Label", {0.0F, 0.0F}, {560.0F, 150.0F}, "Get Pellow", 56.0F, kBackground, true);
     bind(get, root, "visit");
+    Text& footer = label(card, withCountdown ? "Countdown" : "Footer", {0.0F, -480.0F}, {860.0F, 70.0F},
+                         withCountdown ? countdownText(kVideoSeconds) : "Free on the store", 44.0F, kWhite, false);
     if (withCountdown) {
-        countdown_ = Ref<Text>(&label(card, "Countdown", {0.0F, -480.0F}, {860.0F, 70.0F}, countdownText(kVideoSeconds),
-                                      44.0F, kWhite, false));
+        countdown_ = Ref<Text>(&footer);
     }
     return root;
 }
@@ -350,8 +351,7 @@ GameObject& DesktopAdsSdk::buildBanner() {
     const float height = rect.size.y;
     GameObject& icon = box(root, "Icon", {-width / 2.0F + 70.0F, 0.0F}, {100.0F, 100.0F}, kGreen, 24.0F);
     label(icon, "Letter", {0.0F, 0.0F}, {100.0F, 100.0F}, "P", 64.0F, kWhite, true);
-    label(root, "Label", {50.0F, 0.0F}, {width - 160.0F, height}, "Pellow: a new puzzle every day", 40.0F, kWhite,
-          true);
+    label(root, "Label", {50.0F, 0.0F}, {width - 160.0F, height}, "Pellow: a puzzle every day", 40.0F, kWhite, true);
     return root;
 }
 
