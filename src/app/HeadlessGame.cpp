@@ -10,7 +10,8 @@ HeadlessGame::HeadlessGame(Options options)
       host_(hostOptionsOf(options_)),
       audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()),
-      http_(host_.runtime().events()) {}
+      http_(host_.runtime().events()),
+      ads_(host_.runtime().events()) {}
 
 HeadlessGame::~HeadlessGame() {
     session_.reset();
@@ -34,9 +35,11 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_});
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
     session_->setHttp(http_);
+    session_->setAds(&ads_);
+    session_->addFrameInput([this] { ads_.deliver(); });
     session_->setShutdownHook([this] {
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");

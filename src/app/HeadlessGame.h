@@ -11,6 +11,7 @@
 #include "headless/ControlSession.h"
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessHttpClient.h"
 
@@ -66,6 +67,7 @@ private:
     HeadlessAudioOutput audio_;
     HeadlessAddressOpener addresses_;
     HeadlessHttpClient http_;
+    HeadlessAdsSdk ads_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

@@ -12,6 +12,8 @@
 
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
+#include "desktop/DesktopAdsSdk.h"
+#include "desktop/HouseAd.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/SdlAudioOutput.h"
@@ -74,9 +76,21 @@ bool parseInt(const std::string& text, int& out) {
     return true;
 }
 
+// The house ads' own component beside the game's classes.
+GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
+    GameHost::Options host = hostOptionsOf(options);
+    host.extraTypes = [extra = options.extraTypes](TypeRegistry& types) {
+        types.add(typeInfoOf<HouseAd>());
+        if (extra) {
+            extra(types);
+        }
+    };
+    return host;
+}
+
 }  // namespace
 
-DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(hostOptionsOf(options_)) {}
+DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(desktopHostOptions(options_)) {}
 
 DesktopGame::~DesktopGame() {
     shutDown();
@@ -85,6 +99,7 @@ DesktopGame::~DesktopGame() {
     // and the textures before the renderer.
     host_.tearDown();
     platform_.reset();
+    ads_.reset();
     audio_.reset();
     addresses_.reset();
     http_.reset();
@@ -131,10 +146,12 @@ bool DesktopGame::start(std::string& error) {
         addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
         http_ = std::make_unique<CurlHttpClient>();
     }
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_});
+    ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
         session_->setHttp(*answeredHttp);
+        session_->addFrameInput([this] { ads_->deliver(); });
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -478,6 +495,19 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
     case KeyCommand::Kind::None:
         break;
     case KeyCommand::Kind::Hold:
+        // The back key closes a full-screen ad first; only without one does
+        // it reach the game (which quits on it).
+        if (command.key == "escape") {
+            if (key.repeat == 0 && ads_->closeTopAd()) {
+                backKeyTakenByAd_ = true;
+                refreshLayout();
+                break;
+            }
+            // Its repeats while still held would be a new press.
+            if (backKeyTakenByAd_) {
+                break;
+            }
+        }
         host_.runtime().setKeyHeld(std::string(command.key), true);
         break;
     case KeyCommand::Kind::ToggleFullscreen:
@@ -507,6 +537,9 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
 void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
     const KeyCommand command = mapKey(key.keysym.sym);
     if (command.kind == KeyCommand::Kind::Hold) {
+        if (command.key == "escape") {
+            backKeyTakenByAd_ = false;
+        }
         host_.runtime().setKeyHeld(std::string(command.key), false);
     }
 }
@@ -643,6 +676,8 @@ bool DesktopGame::advance(double seconds) {
     if (http_->busy()) {
         host_.runtime().queueInput([this] { http_->deliver(); });
     }
+    // Between frames, after this pass's events: the input step.
+    ads_->deliver();
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;

@@ -25,6 +25,7 @@
 namespace quibbix {
 
 class Button;
+class DesktopAdsSdk;
 class InputField;
 
 // The game in a window: SDL2 video, the renderer, pointer, touch and keyboard
@@ -126,6 +127,8 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AddressOpener> addresses_;
     std::unique_ptr<HttpClient> http_;
+    // House ads, also under the protocol: they run on the frame clock.
+    std::unique_ptr<DesktopAdsSdk> ads_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -151,6 +154,9 @@ private:
     SDL_FingerID finger_ = 0;
     // What the last click or key pressed, for the protocol's reply.
     std::string lastPressed_;
+
+    // The back key's press closed an ad: it is not the game's until released.
+    bool backKeyTakenByAd_ = false;
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;

@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/widgets/Widgets.h"
+#include "game/audio/SettingsScript.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameLifeCycle.h"
@@ -9,7 +10,7 @@
 #include "game/gameplay/ProgressBar.h"
 #include "game/gameplay/ProgressBarNewScript.h"
 #include "game/gameplay/TimerBarColor.h"
-#include "game/audio/SettingsScript.h"
+#include "game/online/AdManager.h"
 #include "game/online/LeaderboardScript.h"
 #include "game/online/NetworkManager.h"
 #include "game/online/SocialScript.h"
@@ -47,6 +48,7 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<SettingsScript>());
     registry.add(typeInfoOf<SocialScript>());
     registry.add(typeInfoOf<NetworkManager>());
+    registry.add(typeInfoOf<AdManager>());
     registry.add(typeInfoOf<SplashSceneScript>());
     registry.add(typeInfoOf<ScaleAnimation>());
     registry.add(typeInfoOf<InfoPanel>());

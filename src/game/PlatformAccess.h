@@ -50,5 +50,9 @@ template <>
 inline HttpClient& service<HttpClient>(const Component& component) {
     return platformOf(component.runtime()).http;
 }
+template <>
+inline AdsSdk& service<AdsSdk>(const Component& component) {
+    return platformOf(component.runtime()).ads;
+}
 
 }  // namespace quibbix

@@ -10,6 +10,7 @@
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
+#include "services/headless/HeadlessAdsSdk.h"
 
 namespace quibbix {
 
@@ -101,7 +102,7 @@ Json ControlSession::execute(const std::string& line) {
     const std::string command = firstWord(rest);
     const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
                              command == "call" || command == "key" || command == "focus" || command == "load" ||
-                             command == "set";
+                             command == "set" || command == "ads";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -193,6 +194,9 @@ Json ControlSession::execute(const std::string& line) {
     if (command == "http") {
         return http(rest);
     }
+    if (command == "ads") {
+        return ads(rest);
+    }
     if (command == "events") {
         return {{"ok", true}, {"events", runtime_.events().drain()}};
     }
@@ -213,6 +217,9 @@ Json ControlSession::execute(const std::string& line) {
 
 Json ControlSession::runFrames(std::uint64_t frames) {
     for (std::uint64_t i = 0; i < frames && !gameQuit_; ++i) {
+        for (const auto& input : frameInputs_) {
+            input();
+        }
         runtime_.frame(frameSeconds_);
         if (runtime_.quitRequested()) {
             gameQuit_ = true;
@@ -387,6 +394,18 @@ Json ControlSession::http(const std::string& rest) {
     // Delivered in the input step of the next frame, as a response would be.
     runtime_.queueInput([http = http_] { http->deliver(); });
     return {{"ok", true}, {"url", *url}};
+}
+
+Json ControlSession::ads(const std::string& rest) {
+    if (ads_ == nullptr) {
+        return failure("ads: these are the window's house ads, which answer by themselves");
+    }
+    std::string answered;
+    const std::string error = ads_->answer(rest, answered);
+    if (!error.empty()) {
+        return failure(error);
+    }
+    return {{"ok", true}, {"answered", answered}};
 }
 
 void ControlSession::shutDown() {

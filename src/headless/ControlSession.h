@@ -15,6 +15,7 @@ namespace quibbix {
 
 class MemoryPreferenceStore;
 class HeadlessHttpClient;
+class HeadlessAdsSdk;
 
 // The headless control protocol: one command in, one JSON reply out.
 class ControlSession {
@@ -36,6 +37,11 @@ public:
     void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
     // Answered by `http STATUS|fail`.
     void setHttp(HeadlessHttpClient& http) { http_ = &http; }
+    // Run between frames, right before each one, after the commands' own
+    // input: where services deliver what has arrived.
+    void addFrameInput(std::function<void()> input) { frameInputs_.push_back(std::move(input)); }
+    // The ads whose results `ads ...` gives; none: the command is refused.
+    void setAds(HeadlessAdsSdk* ads) { ads_ = ads; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -45,6 +51,7 @@ private:
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
     Json http(const std::string& rest);
+    Json ads(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -59,6 +66,8 @@ private:
     std::string shutdownError_;
     ExtraCommands extra_;
     HeadlessHttpClient* http_ = nullptr;
+    std::vector<std::function<void()>> frameInputs_;
+    HeadlessAdsSdk* ads_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AddressOpener.h"
+#include "services/AdsSdk.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
@@ -17,6 +18,7 @@ struct Platform {
     // Identifiers and addresses of outside services.
     const AppConfig& settings;
     HttpClient& http;
+    AdsSdk& ads;
 };
 
 }  // namespace quibbix

@@ -155,6 +155,10 @@ TEST(ScreenshotTour, EveryScreenIsDrawn) {
         tour.key(tour.answerKey(false));
         tour.ok("wait 1.5");
         tour.shoot("offer");
+        // Its Watch video: the house ad's video, counting down.
+        tour.ok("press AdManager.ShowRewaredVideo");
+        tour.ok("wait 1");
+        tour.shoot("video");
     }
     {
         Tour tour;

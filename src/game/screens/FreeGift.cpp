@@ -1,6 +1,7 @@
 #include "game/screens/FreeGift.h"
 
 #include "engine/Runtime.h"
+#include "game/PlatformAccess.h"
 #include "game/audio/SoundManager.h"
 #include "game/gameplay/GamePlayScript.h"
 #include "game/screens/SubScreenPopup.h"
@@ -27,6 +28,7 @@ void FreeGift::OpenScreen() {
         pBar->setFillAmount(1.0F);
     }
     transition_.open(*this, tweenParent);
+    countingDown_ = true;
     startRoutine(timerStart());
 }
 
@@ -40,12 +42,18 @@ Routine FreeGift::timerStart() {
         const double now = runtime().time();
         const auto elapsed = static_cast<float>(now - lastStep);
         lastStep = now;
+        // A video over the offer holds the countdown: the player is watching
+        // for the very chance it counts down.
+        if (service<AdsSdk>(*this).coversScreen()) {
+            continue;
+        }
         pBar->setFillAmount(pBar->fillAmount() - fillSpeed * kDrainPerSecond * elapsed);
     }
     closeScreen();
 }
 
 void FreeGift::closeScreen() {
+    countingDown_ = false;
     transition_.close(*this, tweenParent);
     startRoutine(closeScreen_());
 }
@@ -61,10 +69,10 @@ Routine FreeGift::closeScreen_() {
 }
 
 void FreeGift::closeScreenAfterVideoAd() {
-    // A reward that arrives after the offer has closed belongs to a game that
-    // has already ended: taking it would leave the next game's offer unable
-    // to end its game.
-    if (!gameObject().activeInHierarchy()) {
+    // A reward that arrives once the offer is closing or closed belongs to a
+    // game that is ending or has ended: taking it would leave the next game's
+    // offer unable to end its game.
+    if (!countingDown_) {
         runtime().log().info("FreeGift: a reward arrived after the offer closed; ignored");
         return;
     }
@@ -77,7 +85,9 @@ void FreeGift::closeScreenAfterVideoAd() {
 
 void FreeGift::showRewardedVideo() {
     playButtonSound(runtime());
-    if (!alertTween) {
+    // The same press asked the ads for the video: when it is on screen there
+    // is nothing to announce, otherwise the alert says it is on its way.
+    if (!alertTween || service<AdsSdk>(*this).coversScreen()) {
         return;
     }
     alertTween->gameObject().setActive(true);

@@ -23,6 +23,10 @@ public:
     void closeScreenAfterVideoAd();
     void showRewardedVideo();
     void closeGiftScreen() {}
+    void onDisable() override { countingDown_ = false; }
+
+    // From the open until a close: only then can a reward continue the game.
+    bool isCountingDown() const { return countingDown_; }
 
     // The share of the bar one second of countdown drains, per unit of
     // fillSpeed: the default empties it in 4 s at any frame rate.
@@ -36,6 +40,7 @@ private:
     Routine closeAlert();
 
     PopupTransition transition_{0.5F, 0.5F, 0.4F};
+    bool countingDown_ = false;
 };
 
 }  // namespace quibbix
