@@ -82,10 +82,14 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
         return;
     }
     scale_ = box.scale();
-    // Whatever slides past the canvas's edge stays off the bars.
+    // Whatever slides past the canvas's edge stays off the bars. The edges
+    // are snapped as every fill's are: a canvas that ends part way into a
+    // pixel leaves that pixel to the bar, not to a control parked beyond it.
     const PixelRect area = box.canvasArea();
-    const SDL_Rect clip{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
-                        static_cast<int>(std::ceil(area.h))};
+    const int clipLeft = static_cast<int>(std::lround(area.x));
+    const int clipTop = static_cast<int>(std::lround(area.y));
+    const SDL_Rect clip{clipLeft, clipTop, static_cast<int>(std::lround(area.x + area.w)) - clipLeft,
+                        static_cast<int>(std::lround(area.y + area.h)) - clipTop};
     SDL_RenderSetClipRect(renderer_, &clip);
     surface_ = writableTarget();
     if (surface_ != nullptr) {

@@ -58,6 +58,14 @@ std::string resolveObjectPath(const RefResolver& resolver, const Json& value, Ga
     return {};
 }
 
+std::string paletteMiss(const RefResolver& resolver, const std::string& name) {
+    const std::string known = resolver.paletteNames();
+    if (known.empty()) {
+        return "the colour name " + quotedName(name) + " needs a palette, and the scene has none";
+    }
+    return "unknown colour name " + quotedName(name) + " (the palette has " + known + ")";
+}
+
 std::string objectPathOf(const GameObject* object) {
     return object != nullptr ? object->path() : std::string{};
 }

@@ -35,6 +35,10 @@ public:
     virtual ~RefResolver() = default;
     virtual GameObject* findObject(std::string_view path) const = 0;
     virtual const TypeRegistry& types() const = 0;
+    // A colour named in the scene's palette; null for a name it lacks.
+    virtual const Color* paletteColor(std::string_view /*name*/) const { return nullptr; }
+    // The palette's names, comma-separated, for an error; empty without a palette.
+    virtual std::string paletteNames() const { return {}; }
 };
 
 // Where a reference field leads: an object, or a component (and its object).
@@ -267,10 +271,21 @@ struct Codec<Vec3> {
     }
 };
 
+// A colour is [r, g, b, a] or, in a scene file, the name of one in its palette.
+std::string paletteMiss(const RefResolver& resolver, const std::string& name);
+
 template <>
 struct Codec<Color> {
     static Json write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
-    static std::string read(Color& out, const Json& value, const RefResolver& /*resolver*/) {
+    static std::string read(Color& out, const Json& value, const RefResolver& resolver) {
+        if (value.is_string()) {
+            const Color* named = resolver.paletteColor(value.get_ref<const std::string&>());
+            if (named == nullptr) {
+                return paletteMiss(resolver, value.get<std::string>());
+            }
+            out = *named;
+            return {};
+        }
         std::array<float, 4> f{};
         auto error = readFloats(f, value);
         if (error.empty()) {

@@ -1,6 +1,7 @@
 #include "engine/SceneLoader.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/JsonInput.h"
@@ -23,19 +24,86 @@ struct SceneFault {
 // Deep enough for any sensible split, shallow enough to stop a file including itself.
 constexpr int kMaxIncludeDepth = 8;
 
-// Resolves paths within the scene being built, never the live one.
+using Palette = std::map<std::string, Color, std::less<>>;
+
+// Resolves paths within the scene being built, never the live one, and
+// colour names in the scene's palette.
 class SceneResolver final : public RefResolver {
 public:
-    SceneResolver(const std::vector<std::unique_ptr<GameObject>>& roots, const TypeRegistry& registry)
-        : roots_(roots), types_(registry) {}
+    SceneResolver(const std::vector<std::unique_ptr<GameObject>>& roots, const TypeRegistry& registry,
+                  const Palette& palette)
+        : roots_(roots), types_(registry), palette_(palette) {}
 
     GameObject* findObject(std::string_view path) const override { return findByPath(roots_, path); }
     const TypeRegistry& types() const override { return types_; }
+    const Color* paletteColor(std::string_view name) const override {
+        auto found = palette_.find(name);
+        return found == palette_.end() ? nullptr : &found->second;
+    }
+    std::string paletteNames() const override {
+        std::string names;
+        for (const auto& [name, colour] : palette_) {
+            names += (names.empty() ? "" : ", ") + printableName(name, 40);
+        }
+        return names;
+    }
 
 private:
     const std::vector<std::unique_ptr<GameObject>>& roots_;
     const TypeRegistry& types_;
+    const Palette& palette_;
 };
+
+std::string readWhole(const std::filesystem::path& file, bool& readable) {
+    std::ifstream in(file, std::ios::binary);
+    readable = static_cast<bool>(in);
+    std::ostringstream text;
+    if (readable) {
+        text << in.rdbuf();
+    }
+    return text.str();
+}
+
+// "palette": "FILE.json" (beside the scene file) or the entries themselves,
+// {"NAME": [r, g, b, a], ...}.
+Palette readPalette(const Json& value, const std::filesystem::path& sceneFolder) {
+    Json entries = value;
+    std::string file;
+    if (value.is_string()) {
+        const std::filesystem::path path = sceneFolder / value.get<std::string>();
+        bool readable = false;
+        const std::string text = readWhole(path, readable);
+        if (!readable) {
+            throw SceneFault{"", "palette", "cannot read the palette file " + path.string()};
+        }
+        file = path.string();
+        std::string problem;
+        auto parsed = parseJson(text, problem);
+        if (!parsed) {
+            throw SceneFault{"(palette)", "", "malformed JSON: " + problem, file};
+        }
+        entries = std::move(*parsed);
+    }
+    if (!entries.is_object()) {
+        throw SceneFault{"(palette)", "", "a palette is {\"NAME\": [r, g, b, a], ...} or the name of such a file",
+                         file};
+    }
+    Palette palette;
+    for (const auto& [name, colour] : entries.items()) {
+        Color decoded;
+        if (name.empty()) {
+            throw SceneFault{"(palette)", "", "a colour needs a non-empty name", file};
+        }
+        if (!colour.is_array()) {
+            throw SceneFault{"(palette)", name, "expected an array of 4 numbers, got " + describeJson(colour), file};
+        }
+        if (auto error = Codec<Color>::read(decoded, colour, NullResolver{}); !error.empty()) {
+            throw SceneFault{"(palette)", name, error, file};
+        }
+        palette.emplace(name, decoded);
+    }
+    return palette;
+}
 
 struct PendingFields {
     Component* component;
@@ -130,20 +198,20 @@ private:
     // holds, its path relative to the including file.
     std::unique_ptr<GameObject> buildIncluded(const Json& node, const std::string& parentPath) {
         if (node.size() != 1 || !node["include"].is_string()) {
-            throw SceneFault{parentPath, "include", "an include is {\"include\": \"FILE.json\"} and nothing else", file_};
+            throw SceneFault{parentPath, "include", "an include is {\"include\": \"FILE.json\"} and nothing else",
+                             file_};
         }
         if (depth_ >= kMaxIncludeDepth) {
             throw SceneFault{parentPath, "include", "includes nest too deep (does a file include itself?)", file_};
         }
         const std::filesystem::path file = folder_ / node["include"].get<std::string>();
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        bool readable = false;
+        const std::string text = readWhole(file, readable);
+        if (!readable) {
             throw SceneFault{parentPath, "include", "cannot read the included file " + file.string(), file_};
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         std::string problem;
-        auto parsed = parseJson(text.str(), problem);
+        auto parsed = parseJson(text, problem);
         if (!parsed) {
             throw SceneFault{"", "", "malformed JSON: " + problem, file.string()};
         }
@@ -259,10 +327,13 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
             throw SceneFault{"", "", "a scene is {\"name\": NAME, \"objects\": [...]}"};
         }
         for (const auto& [key, value] : document.items()) {
-            if (key != "name" && key != "objects") {
+            if (key != "name" && key != "objects" && key != "palette") {
                 throw SceneFault{"", key, "unknown scene field"};
             }
         }
+        const Palette palette = document.contains("palette")
+                                    ? readPalette(document["palette"], std::filesystem::path(fileName).parent_path())
+                                    : Palette{};
         scene->name = document["name"].get<std::string>();
         Builder builder(runtime_, pending, std::filesystem::path(fileName).parent_path());
         for (const auto& node : document["objects"]) {
@@ -270,7 +341,7 @@ std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std
             Builder::requireUniqueName(findByPath(scene->roots, root->name()), root->name());
             scene->roots.push_back(std::move(root));
         }
-        SceneResolver resolver(scene->roots, runtime_.types());
+        SceneResolver resolver(scene->roots, runtime_.types(), palette);
         for (const auto& entry : pending) {
             applyFields(entry, resolver);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/widgets/Image.h"
 
 namespace quibbix {
 
@@ -29,6 +30,7 @@ Axis axisOf(TweenProperty property) {
     case TweenProperty::AnchoredX:
         return {&GameObject::localPosition, &Vec3::x};
     case TweenProperty::AnchoredY:
+    case TweenProperty::ImageAlpha:  // not an axis: read and written apart
         return {&GameObject::localPosition, &Vec3::y};
     }
     return {&GameObject::localPosition, &Vec3::y};  // not reached: every property is listed
@@ -37,11 +39,21 @@ Axis axisOf(TweenProperty property) {
 }  // namespace
 
 float Tweens::read(const GameObject& object, TweenProperty property) {
+    if (property == TweenProperty::ImageAlpha) {
+        const Image* image = object.getComponent<Image>();
+        return image != nullptr ? image->color.a : 0.0F;
+    }
     const Axis axis = axisOf(property);
     return (object.*axis.vector).*axis.component;
 }
 
 void Tweens::write(GameObject& object, TweenProperty property, float value) {
+    if (property == TweenProperty::ImageAlpha) {
+        if (Image* image = object.getComponent<Image>(); image != nullptr) {
+            image->color.a = value;
+        }
+        return;
+    }
     const Axis axis = axisOf(property);
     (object.*axis.vector).*axis.component = value;
 }

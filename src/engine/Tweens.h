@@ -9,12 +9,14 @@ namespace quibbix {
 
 class GameObject;
 
-enum class TweenProperty { ScaleX, ScaleY, ScaleZ, AnchoredX, AnchoredY };
+// ImageAlpha is the alpha of the object's Image (a popup's backdrop fading);
+// on an object without one it reads 0 and writes nothing.
+enum class TweenProperty { ScaleX, ScaleY, ScaleZ, AnchoredX, AnchoredY, ImageAlpha };
 
 // The tweening library's default easing.
 float easeOutQuad(float progress);
 
-// One-axis tweens of scale or anchored position. A new tween of the same
+// One-axis tweens of scale, anchored position or an image's alpha. A new tween of the same
 // property of the same object replaces the running one; tweens advance whether
 // their object is shown or not.
 class Tweens {

@@ -2,6 +2,7 @@
 // checked pixel by pixel: no window and no video driver needed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -219,6 +220,45 @@ TEST(Renderer, TranslucentLayersBlendAndTheBarsTakeTheBackgroundsShade) {
     EXPECT_TRUE(looksLike(canvas.at(1275, 360), bar, 1));
     EXPECT_LT(bar.b, kBackground.b);
     EXPECT_GT(bar.b, 0.0F);  // a shade of the background, not black
+}
+
+// Controls parked past the canvas's edges (a menu slid out, a question
+// waiting at x 800) stay off the bars, also where the canvas ends part way
+// into a pixel; a control across an edge is cut there.
+TEST(Renderer, NothingPastTheCanvasReachesTheBarsInAnyWindow) {
+    const struct { int width, height; } windows[] = {{1280, 720}, {1280, 610}, {1001, 600}, {502, 1000}, {540, 960}};
+    for (const auto& window : windows) {
+        Canvas canvas(window.width, window.height);
+        for (const CanvasRect& parked :
+             {CanvasRect{-130.0F, 100.0F, 130.0F, 130.0F}, CanvasRect{1080.0F, 300.0F, 200.0F, 130.0F},
+              CanvasRect{300.0F, -130.0F, 130.0F, 130.0F}, CanvasRect{600.0F, 1920.0F, 130.0F, 130.0F}}) {
+            canvas.add(DrawKind::Image, parked, kRed);
+        }
+        canvas.add(DrawKind::Image, {-60.0F, 600.0F, 120.0F, 120.0F}, kYellow);
+        canvas.add(DrawKind::Image, {1020.0F, 900.0F, 120.0F, 120.0F}, kYellow);
+        canvas.draw();
+        const PixelRect area = canvas.box().canvasArea();
+        const int left = static_cast<int>(std::lround(area.x));
+        const int right = static_cast<int>(std::lround(area.x + area.w));
+        const int top = static_cast<int>(std::lround(area.y));
+        const int bottom = static_cast<int>(std::lround(area.y + area.h));
+        const Color bar = Renderer::barColor(canvas.list);
+        int strays = 0;
+        int yellowOnTheCanvas = 0;
+        for (int y = 0; y < window.height; ++y) {
+            for (int x = 0; x < window.width; ++x) {
+                const Rgba p = canvas.at(x, y);
+                const bool onCanvas = x >= left && x < right && y >= top && y < bottom;
+                strays += Canvas::close(p, kRed, 30) ? 1 : 0;
+                if (!onCanvas) {
+                    strays += Canvas::close(p, bar, 1) ? 0 : 1;
+                }
+                yellowOnTheCanvas += onCanvas && Canvas::close(p, kYellow, 30) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(strays, 0) << window.width << " x " << window.height;
+        EXPECT_GT(yellowOnTheCanvas, 0) << "what crosses an edge shows up to it";
+    }
 }
 
 TEST(Renderer, APressedButtonIsDarkerAndSmallerADisabledOneDimmer) {

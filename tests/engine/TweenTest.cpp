@@ -125,6 +125,28 @@ TEST_F(TweenTest, OtherPropertiesAndOtherObjectsRunSideBySide) {
     EXPECT_EQ(b.localScale.x, 4.0F);
 }
 
+TEST_F(TweenTest, ImageAlphaEasesTheImagesAlphaAndNothingElse) {
+    GameObject& o = rt.createObject("O");
+    setAll(o);
+    auto& image = o.addComponent<Image>();
+    image.color = Color{0.1F, 0.2F, 0.3F, 0.0F};
+    rt.startTween(o, TweenProperty::ImageAlpha, 0.6F, 0.5F);
+    rt.frame(0.25);
+    EXPECT_FLOAT_EQ(image.color.a, 0.6F * 0.75F);
+    rt.frame(0.25);
+    EXPECT_EQ(image.color, (Color{0.1F, 0.2F, 0.3F, 0.6F}));
+    EXPECT_EQ(o.localScale, (Vec3{1.0F, 2.0F, 3.0F}));
+    EXPECT_EQ(o.localPosition, (Vec3{10.0F, 20.0F, 30.0F}));
+
+    GameObject& bare = rt.createObject("Bare");
+    setAll(bare);
+    EXPECT_EQ(Tweens::read(bare, TweenProperty::ImageAlpha), 0.0F);
+    rt.startTween(bare, TweenProperty::ImageAlpha, 1.0F, 0.5F);
+    rt.frame(0.5);
+    EXPECT_EQ(bare.localPosition, (Vec3{10.0F, 20.0F, 30.0F})) << "without an image nothing moves";
+    EXPECT_EQ(rt.tweens().count(), 0U);
+}
+
 TEST_F(TweenTest, AdvancesOnHiddenObjects) {
     GameObject& parent = rt.createObject("Parent");
     GameObject& child = parent.addChild("Child");

@@ -1,6 +1,7 @@
 #include "game/screens/PopupTransition.h"
 
 #include "engine/Runtime.h"
+#include "engine/widgets/Image.h"
 #include "game/audio/SoundManager.h"
 
 namespace quibbix {
@@ -15,8 +16,28 @@ void scaleTo(Runtime& runtime, GameObject& body, float target, float durationSec
 
 }  // namespace
 
+GameObject* PopupTransition::backdrop(Component& screen) {
+    GameObject* found = screen.gameObject().findChild("Backdrop");
+    const Image* image = found != nullptr ? found->getComponent<Image>() : nullptr;
+    if (image == nullptr) {
+        return nullptr;
+    }
+    if (backdropAlpha_ < 0.0F) {
+        backdropAlpha_ = image->color.a;
+    }
+    return found;
+}
+
 void PopupTransition::open(Component& screen, const Ref<GameObject>& body) {
     ++opens_;
+    GameObject* dim = backdrop(screen);
+    if (dim != nullptr) {
+        if (!screen.gameObject().activeSelf() || !dim->activeSelf()) {
+            Tweens::write(*dim, TweenProperty::ImageAlpha, 0.0F);
+        }
+        dim->setActive(true);
+        screen.runtime().startTween(*dim, TweenProperty::ImageAlpha, backdropAlpha_, openSeconds_);
+    }
     screen.gameObject().setActive(true);
     if (body) {
         scaleTo(screen.runtime(), *body, 1.0F, openSeconds_);
@@ -29,6 +50,9 @@ void PopupTransition::close(Component& screen, const Ref<GameObject>& body) {
     }
     if (body) {
         scaleTo(screen.runtime(), *body, 0.0F, closeSeconds_);
+    }
+    if (GameObject* dim = backdrop(screen); dim != nullptr) {
+        screen.runtime().startTween(*dim, TweenProperty::ImageAlpha, 0.0F, hideDelay_);
     }
 }
 

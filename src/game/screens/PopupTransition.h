@@ -10,8 +10,10 @@ namespace quibbix {
 
 // The open and close animation every popup shares: the body grows from its
 // current scale to 1, shrinks to 0 on close, and the panel is hidden a little
-// before the shrink ends. Each popup keeps one with its own three numbers and
-// calls it from its OpenScreen, closeScreen and closeScreen_.
+// before the shrink ends. The panel's "Backdrop" child, outside the body,
+// never scales: it fades in with the opening and out by the time the panel
+// hides. Each popup keeps one with its own three numbers and calls it from its
+// OpenScreen, closeScreen and closeScreen_.
 class PopupTransition {
 public:
     constexpr PopupTransition(float openSeconds, float closeSeconds, float hideDelay)
@@ -21,11 +23,14 @@ public:
     float closeSeconds() const { return closeSeconds_; }
     float hideDelay() const { return hideDelay_; }
 
-    // Shows the screen's panel and grows the body on all three axes. A close
+    // Shows the screen's panel and its backdrop, fades the backdrop in from
+    // clear (from where it is when the panel was still closing) and grows the
+    // body on all three axes. A close
     // still pending will no longer hide the panel: a player who opens a screen
     // again expects it to stay open.
     void open(Component& screen, const Ref<GameObject>& body);
-    // Plays the button sound and shrinks the body; the caller then starts its
+    // Plays the button sound, shrinks the body and fades the backdrop out over
+    // the hide delay; the caller then starts its
     // closeScreen_, which begins with hideWait().
     void close(Component& screen, const Ref<GameObject>& body);
 
@@ -36,10 +41,14 @@ public:
     bool hide(Component& screen, std::uint32_t ticket) const;
 
 private:
+    GameObject* backdrop(Component& screen);
+
     float openSeconds_;
     float closeSeconds_;
     float hideDelay_;
     std::uint32_t opens_ = 0;
+    // The backdrop's alpha as the scene gives it, read at the first opening.
+    float backdropAlpha_ = -1.0F;
 };
 
 }  // namespace quibbix

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/DrawListBuilder.h"
+#include "engine/GameObject.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -76,6 +78,55 @@ TEST_P(PopupTransitionTest, GrowsShrinksAndHidesOnItsOwnTimes) {
     game.ok("step " + std::to_string(framesFor(popup.closeSeconds - popup.hideDelay) + 1));
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_FLOAT_EQ(bodyScale(axis), 0.0F) << "axis " << axis;
+    }
+}
+
+// The backdrop as drawn this frame: its alpha, or -1 when it is not drawn.
+float backdropAlpha(test::Harness& game, const std::string& panel, DrawListBuilder& builder) {
+    for (const DrawCommand& command : builder.build(game.runtime().roots()).commands) {
+        if (command.owner->path() == panel + "/Backdrop") {
+            EXPECT_EQ(command.rect, (CanvasRect{0.0F, 0.0F, 1080.0F, 1920.0F})) << "the backdrop covers the canvas";
+            return command.color.a;
+        }
+    }
+    return -1.0F;
+}
+
+TEST_P(PopupTransitionTest, TheBackdropFadesInAndOutAndNeverScales) {
+    const Popup popup = GetParam();
+    const std::string screen = popup.screen;
+    const std::string panel = game.get(screen + ".path").get<std::string>();
+    DrawListBuilder builder;
+    EXPECT_EQ(backdropAlpha(game, panel, builder), -1.0F) << "nothing dims the home screen before it opens";
+    for (int round = 0; round < 2; ++round) {
+        game.ok("call " + screen + ".OpenScreen");
+        float last = 0.0F;
+        for (int frame = 0; frame <= framesFor(popup.openSeconds); ++frame) {
+            game.ok("step");
+            const float alpha = backdropAlpha(game, panel, builder);
+            if (frame == 0) {
+                EXPECT_GT(alpha, 0.0F);
+                EXPECT_LT(alpha, 0.2F) << "the first frame of the opening is barely dimmed";
+            }
+            EXPECT_GE(alpha, last) << "frame " << frame;
+            last = alpha;
+        }
+        EXPECT_FLOAT_EQ(last, 0.6F) << "open: black at 60 %";
+
+        game.ok("call " + screen + ".closeScreen");
+        for (int frame = 0; frame < 100 && shown(); ++frame) {
+            game.ok("step");
+            const float alpha = backdropAlpha(game, panel, builder);
+            if (alpha >= 0.0F) {
+                EXPECT_LE(alpha, last) << "frame " << frame;
+                last = alpha;
+            }
+        }
+        if (framesFor(popup.hideDelay) > 1) {
+            EXPECT_LT(last, 0.1F) << "all but clear by the time the panel hides";
+        }
+        EXPECT_EQ(backdropAlpha(game, panel, builder), -1.0F);
+        game.ok("wait 0.5");
     }
 }
 
