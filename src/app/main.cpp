@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
             int w = 0;
             int h = 0;
             char extra = 0;
-            return std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 && w <= 16384 &&
-                           h <= 16384
+            return std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 &&
+                           w <= DesktopGame::kLargestWindowSide && h <= DesktopGame::kLargestWindowSide
                        ? std::string()
                        : std::string("takes WxH, such as 540x960");
         });
