@@ -178,7 +178,6 @@ bool DesktopGame::openWindow(std::string& error) {
     // The software renderer draws into the window's own framebuffer, not
     // through an emulated GL: a third of the CPU, a seventh of the memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options_.accelerated ? "1" : "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.accelerated ? "" : "software");
     // Mouse events stay mouse events; a touch's own mouse copy is skipped below.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -281,7 +280,9 @@ void DesktopGame::updateLetterbox() {
         return;
     }
     // Where the window is smaller on the screen than SDL takes it to be, the
-    // frame fills the part that shows, from the top left corner.
+    // frame fills the part that shows: the top of a surface, the bottom of
+    // an OpenGL drawable, whose rows count from there.
+    const int outputHeight = dh;
     const auto shown = options_.shownSize ? options_.shownSize(window_) : shownWindowSize(window_);
     if (shown && w > 0 && h > 0 && (shown->x < w || shown->y < h)) {
         const int sw = std::min(shown->x, w);
@@ -291,6 +292,7 @@ void DesktopGame::updateLetterbox() {
         w = sw;
         h = sh;
     }
+    shown_ = SDL_Rect{0, surface_ != nullptr ? 0 : outputHeight - dh, dw, dh};
     box_ = minimised_ ? Letterbox() : Letterbox(w, h, dw, dh);
 }
 
@@ -320,7 +322,7 @@ void DesktopGame::addNotice() {
     const float alpha = static_cast<float>(std::min(1.0, noticeLeft_ / kNoticeFadeSeconds));
     DrawCommand panel;
     panel.kind = DrawKind::Image;
-    panel.rect = CanvasRect{140.0F, 1660.0F, 800.0F, 130.0F};
+    panel.rect = CanvasRect{140.0F, 1750.0F, 800.0F, 120.0F};
     panel.color = Color{0.141F, 0.2F, 0.353F, 0.95F * alpha};
     panel.cornerRadius = 30.0F;
     list_.commands.push_back(panel);
@@ -373,6 +375,7 @@ bool DesktopGame::redraw(bool force) {
     Renderer::Looks looks;
     looks.pressed = holding_ ? held_.get() : nullptr;
     looks.caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+    SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
     present();
     drawnSignature_ = now;
@@ -399,10 +402,10 @@ bool DesktopGame::capture(RgbaImage& image, std::string& error) {
     }
     Renderer::Looks looks;
     looks.pressed = holding_ ? held_.get() : nullptr;
+    SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
-    const SDL_Rect shown{0, 0, image.width, image.height};
     const bool read =
-        SDL_RenderReadPixels(sdlRenderer_, &shown, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) == 0;
+        SDL_RenderReadPixels(sdlRenderer_, &shown_, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) == 0;
     present();
     drawnSignature_ = signature();
     needsDraw_ = false;

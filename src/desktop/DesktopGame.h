@@ -160,6 +160,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     Letterbox box_;
+    // The part of the renderer's output the window shows, which the frame fills.
+    SDL_Rect shown_{0, 0, 0, 0};
     DrawListBuilder builder_;
     // The frame's list with the front end's own marks (the focused field).
     DrawList list_;
