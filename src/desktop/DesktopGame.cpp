@@ -155,7 +155,7 @@ bool DesktopGame::start(std::string& error) {
         addresses_ = std::make_unique<HeadlessAddressOpener>(host_.runtime().events());
     } else {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
-        auto opener = std::make_unique<DesktopAddressOpener>(host_.log(), options_.addressOpener);
+        auto opener = std::make_unique<DesktopAddressOpener>(host_.log());
         desktopAddresses_ = opener.get();
         addresses_ = std::move(opener);
     }

@@ -57,8 +57,6 @@ public:
         // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
-        // The system's opener of addresses in play (tests: a stand-in).
-        std::string addressOpener = "xdg-open";
         // The window's size on the screen when SDL may not know it; empty:
         // asked of the display server (tests stand in for a window manager).
         std::function<std::optional<SDL_Point>(SDL_Window*)> shownSize;

@@ -489,19 +489,25 @@ TEST_F(DesktopInput, InPlayAnEndedOpenerIsCollectedAtTheNextFrameAndAFailedOpenS
         {"the opener was killed", "kill -9 $$", true},
         {"no opener", "", true},
     };
+    // Whatever happens, the test's own PATH comes back.
+    struct SavedPath {
+        std::string value = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+        ~SavedPath() { setenv("PATH", value.c_str(), 1); }
+    } path;
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
+        // The system's opener is looked up on the PATH: here only a stand-in.
         test::TempDir dir;
-        std::filesystem::path program = dir.path() / "no-such-opener";
         if (*row.ends != '\0') {
-            program = dir.write("opener", "#!/bin/sh\necho $$ > '" + (dir.path() / "pid").string() + "'\n" +
-                                              row.ends + "\n");
+            const auto program = dir.write("xdg-open", "#!/bin/sh\necho $$ > '" + (dir.path() / "pid").string() +
+                                                           "'\n" + row.ends + "\n");
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
-        auto game = open(kLinkBoard, 540, 960, false,
-                         [&](DesktopGame::Options& options) { options.addressOpener = program.string(); });
+        setenv("PATH", dir.path().c_str(), 1);
+        auto game = open(kLinkBoard, 540, 960, false);
         ASSERT_TRUE(game->advance(kFrame));
         click(*game, {540.0F, 960.0F});
+        setenv("PATH", path.value.c_str(), 1);
         if (*row.ends != '\0') {
             // The opener runs and ends on its own time; the game waits for none of it.
             pid_t pid = 0;
