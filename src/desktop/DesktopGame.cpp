@@ -69,8 +69,8 @@ std::uint64_t bits(float value) {
 bool parseSide(std::string_view text, int& out) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() ||
-        value < 1 || value > DesktopGame::kLargestWindowSide) {
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > DesktopGame::kLargestWindowSide) {
         return false;
     }
     out = value;
@@ -83,7 +83,7 @@ bool parseCoordinate(std::string_view text, double& out) {
     constexpr double kFarthest = 100000.0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (!text.empty() && text.front() == '+') {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
         ++first;
     }
     double value = 0.0;

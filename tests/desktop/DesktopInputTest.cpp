@@ -499,8 +499,8 @@ TEST_F(DesktopInput, InPlayAnEndedOpenerIsCollectedAtTheNextFrameAndAFailedOpenS
         // The system's opener is looked up on the PATH: here only a stand-in.
         test::TempDir dir;
         if (*row.ends != '\0') {
-            const auto program = dir.write("xdg-open", "#!/bin/sh\necho $$ > '" + (dir.path() / "pid").string() +
-                                                           "'\n" + row.ends + "\n");
+            const auto program = dir.write(
+                "xdg-open", "#!/bin/sh\necho $$ > '" + (dir.path() / "pid").string() + "'\n" + row.ends + "\n");
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
         setenv("PATH", dir.path().c_str(), 1);

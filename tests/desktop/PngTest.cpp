@@ -102,9 +102,9 @@ TEST(Png, AWriteNeverGoesThroughALinkPlantedBesideItsFile) {
     ASSERT_TRUE(writePng(shot, onePixel(), error)) << error;
     EXPECT_EQ(contentOf(victim), "precious");
     EXPECT_TRUE(isPicture(shot));
-    EXPECT_TRUE(leftovers(dir.path(), {"victim.txt", "shot.png", "shot.png.partial", "shot.png.tmp",
-                                       "shot.png.tmp-000000"})
-                    .empty());
+    EXPECT_TRUE(
+        leftovers(dir.path(), {"victim.txt", "shot.png", "shot.png.partial", "shot.png.tmp", "shot.png.tmp-000000"})
+            .empty());
 }
 
 TEST(Png, OnlyARegularFileIsReplacedAndALinkIsFollowedToIt) {
@@ -126,8 +126,8 @@ TEST(Png, OnlyARegularFileIsReplacedAndALinkIsFollowedToIt) {
         // Where the picture lands, when written.
         const char* lands;
     } table[] = {
-        {"pipe.png", false, nullptr},     {"folder.png", false, nullptr},      {"null.png", false, nullptr},
-        {"to-pipe.png", false, nullptr},  {"link.png", true, "target.png"},    {"dangling.png", true, "later.png"},
+        {"pipe.png", false, nullptr},       {"folder.png", false, nullptr},   {"null.png", false, nullptr},
+        {"to-pipe.png", false, nullptr},    {"link.png", true, "target.png"}, {"dangling.png", true, "later.png"},
         {"target.png", true, "target.png"},
     };
     for (const auto& row : table) {
@@ -151,8 +151,8 @@ TEST(Png, OnlyARegularFileIsReplacedAndALinkIsFollowedToIt) {
     }
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.png"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.png"));
-    EXPECT_TRUE(leftovers(dir.path(), {"pipe.png", "folder.png", "null.png", "target.png", "link.png",
-                                       "dangling.png", "later.png", "to-pipe.png"})
+    EXPECT_TRUE(leftovers(dir.path(), {"pipe.png", "folder.png", "null.png", "target.png", "link.png", "dangling.png",
+                                       "later.png", "to-pipe.png"})
                     .empty());
 }
 

@@ -250,14 +250,14 @@ TEST(WindowRun, ClickAndResizeTakeOnlyPlainNumbersAndResizeNoMoreThanTheCommandL
         // The exit X sits at the top left: hexadecimal would reach it.
         "click 0x10 0x20", "click 1e1 10", "click 10  20", "click 10 20 30", "click inf 5", "click 10 nan",
         // As --window-size: 1 to 16384 points a side, in plain digits.
-        "resize 16385 100", "resize 30000 30000", "resize 65535 65535", "resize 0x20 20", "resize 5 -5",
-        "resize +5 5", "resize 5.5 5", "resize 5 5 5",
+        "resize 16385 100", "resize 30000 30000", "resize 65535 65535", "resize 0x20 20", "resize 5 -5", "resize +5 5",
+        "resize 5.5 5", "resize 5 5 5",
         // A NUL in the file's name.
         "screenshot " + (dir.path() / "a.png").string() + std::string(1, '\0') + "b.png"};
     std::vector<std::string> commands = refused;
-    for (const std::string& accepted : {std::string("click 540.5 -3"), std::string("resize 16384 2"),
-                                        std::string("resize 540 960"), "screenshot " + shot.string(),
-                                        std::string("click 30 30")}) {
+    for (const std::string& accepted :
+         {std::string("click 540.5 -3"), std::string("resize 16384 2"), std::string("resize 540 960"),
+          "screenshot " + shot.string(), std::string("click 30 30")}) {
         commands.push_back(accepted);
     }
     const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960", commands);
@@ -285,11 +285,10 @@ TEST(WindowRun, AScreenshotThereIsNoMemoryForIsRefusedAndTheSessionGoesOn) {
     // picture does not.
     TempDir dir;
     const fs::path small = dir.path() / "small.png";
-    const WindowResult run =
-        runWindow(dir, "--scene MainScene --window-size 8192x8192",
-                  {"step", "screenshot " + (dir.path() / "big.png").string(), "resize 540 960",
-                   "screenshot " + small.string()},
-                  "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy sh -c 'ulimit -v 430000 && exec \"$0\" \"$@\"'");
+    const WindowResult run = runWindow(
+        dir, "--scene MainScene --window-size 8192x8192",
+        {"step", "screenshot " + (dir.path() / "big.png").string(), "resize 540 960", "screenshot " + small.string()},
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy sh -c 'ulimit -v 430000 && exec \"$0\" \"$@\"'");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), 4U);
     EXPECT_EQ(run.reply(1)["ok"], false);
