@@ -11,6 +11,11 @@ declare -A size_mb=(
 )
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev)
+# With --display-tools, also what checks the window by hand on a virtual
+# display: Xvfb, xwd to capture the screen, xdotool to press keys and click.
+if [ "${1:-}" = "--display-tools" ]; then
+  packages+=(xvfb x11-apps xdotool)
+fi
 missing=()
 total=0
 for p in "${packages[@]}"; do

@@ -19,7 +19,7 @@ constexpr int kBadStart = 2;
 constexpr int kPlatformFailure = 1;
 // Below this the canvas is too small to read or tap.
 constexpr int kMinWindowSide = 120;
-constexpr int kMaxWindowSide = 16384;
+constexpr int kMaxWindowSide = quibbix::DesktopGame::kLargestWindowSide;
 // No folder for the preferences, or another game holds the file.
 constexpr int kPreferencesRefused = 1;
 

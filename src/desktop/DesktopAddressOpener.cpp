@@ -45,7 +45,7 @@ std::string printable(std::string_view address) {
 DesktopAddressOpener::DesktopAddressOpener(Log& log, std::string program) : log_(log), program_(std::move(program)) {}
 
 DesktopAddressOpener::~DesktopAddressOpener() {
-    collectFinished();
+    reap();
 }
 
 bool DesktopAddressOpener::acceptable(std::string_view address) {
@@ -72,7 +72,7 @@ bool DesktopAddressOpener::acceptable(std::string_view address) {
 }
 
 bool DesktopAddressOpener::open(const std::string& address) {
-    collectFinished();
+    reap();
     if (!acceptable(address)) {
         log_.error("Address not opened (only http, https, mailto and market addresses are): " + printable(address));
         return false;
@@ -105,18 +105,34 @@ bool DesktopAddressOpener::open(const std::string& address) {
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         log_.error("Address not opened: cannot start " + program_ + " (" + std::strerror(error) + ")");
+        ++failures_;
         return false;
     }
     running_.push_back(child);
     return true;
 }
 
-void DesktopAddressOpener::collectFinished() {
-    std::erase_if(running_, [](pid_t child) {
+std::size_t DesktopAddressOpener::collectFinished() {
+    reap();
+    return std::exchange(failures_, 0);
+}
+
+void DesktopAddressOpener::reap() {
+    std::erase_if(running_, [this](pid_t child) {
         int status = 0;
         const pid_t result = waitpid(child, &status, WNOHANG);
-        // Gone for good, or not ours to wait for any more.
-        return result == child || (result < 0 && errno == ECHILD);
+        if (result == child) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                log_.error("Address not opened: " + program_ + " failed (" +
+                           (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                              : std::string("signal ") + std::to_string(WTERMSIG(status))) +
+                           ")");
+                ++failures_;
+            }
+            return true;
+        }
+        // Not ours to wait for any more.
+        return result < 0 && errno == ECHILD;
     });
 }
 

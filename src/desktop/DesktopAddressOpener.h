@@ -16,10 +16,11 @@ namespace quibbix {
 // standard output, which may carry the control protocol. Only http, https,
 // mailto and market addresses are handed over.
 //
-// The game never waits for the opener: finished ones are collected at the
-// next open and when this object goes. `open` is false when the address is
-// refused or the opener cannot be started; what the opener makes of the
-// address afterwards is its own affair.
+// The game never waits for the opener: finished ones are collected by
+// `collectFinished`, which the game calls each frame, at the next open and
+// when this object goes. `open` is false when the address is refused or the
+// opener cannot be started; the opener's own failure (a status other than 0)
+// is only known once it ends.
 class DesktopAddressOpener final : public AddressOpener {
 public:
     explicit DesktopAddressOpener(Log& log, std::string program = "xdg-open");
@@ -29,16 +30,22 @@ public:
 
     bool open(const std::string& address) override;
 
+    // Collects the openers that ended, waiting for none. Returns how many
+    // opens failed since the last call: an opener that could not start, or
+    // that ended with a status other than 0 or by a signal.
+    std::size_t collectFinished();
+
     // An http or https address with a host, or a mailto or market address
     // with something after the scheme (any case); no control characters.
     static bool acceptable(std::string_view address);
 
 private:
-    void collectFinished();
+    void reap();
 
     Log& log_;
     std::string program_;
     std::vector<pid_t> running_;
+    std::size_t failures_ = 0;
 };
 
 }  // namespace quibbix

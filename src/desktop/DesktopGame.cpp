@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <new>
 
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
@@ -17,6 +19,7 @@
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/SdlAudioOutput.h"
+#include "desktop/ShownSize.h"
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
 #include "services/headless/HeadlessAddressOpener.h"
@@ -66,13 +69,44 @@ std::uint64_t bits(float value) {
     return out;
 }
 
-bool parseInt(const std::string& text, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || value < -100000 || value > 100000) {
+// Plain decimal digits only: no sign, spaces, hexadecimal or exponent.
+bool parseSide(std::string_view text, int& out) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > DesktopGame::kLargestWindowSide) {
         return false;
     }
-    out = static_cast<int>(value);
+    out = value;
+    return true;
+}
+
+// A decimal number, perhaps signed and with a fraction, within the reach of
+// any window.
+bool parseCoordinate(std::string_view text, double& out) {
+    constexpr double kFarthest = 100000.0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
+        ++first;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (first == last || error != std::errc() || end != last || !std::isfinite(value) || std::abs(value) > kFarthest) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+// The two words of `rest`, parted by one space.
+bool splitPair(const std::string& rest, std::string_view& first, std::string_view& second) {
+    const auto space = rest.find(' ');
+    if (space == std::string::npos) {
+        return false;
+    }
+    first = std::string_view(rest).substr(0, space);
+    second = std::string_view(rest).substr(space + 1);
     return true;
 }
 
@@ -143,7 +177,9 @@ bool DesktopGame::start(std::string& error) {
         http_ = std::move(http);
     } else {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
-        addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
+        auto opener = std::make_unique<DesktopAddressOpener>(host_.log());
+        desktopAddresses_ = opener.get();
+        addresses_ = std::move(opener);
         http_ = std::make_unique<CurlHttpClient>();
     }
     ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
@@ -168,7 +204,6 @@ bool DesktopGame::openWindow(std::string& error) {
     // The software renderer draws into the window's own framebuffer, not
     // through an emulated GL: a third of the CPU, a seventh of the memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options_.accelerated ? "1" : "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.accelerated ? "" : "software");
     // Mouse events stay mouse events; a touch's own mouse copy is skipped below.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -201,41 +236,95 @@ bool DesktopGame::openWindow(std::string& error) {
             SDL_FreeSurface(surface);
         }
     }
-    const Uint32 rendererFlags =
-        options_.accelerated ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE;
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
-    if (sdlRenderer_ == nullptr) {
-        error = sdlError(options_.accelerated ? "cannot start the accelerated renderer" : "cannot start the renderer");
+    if (options_.accelerated) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (sdlRenderer_ == nullptr) {
+            error = sdlError("cannot start the accelerated renderer");
+            return false;
+        }
+        renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_);
+    } else if (!makeSoftwareRenderer(error)) {
         return false;
     }
-    std::function<SDL_Surface*()> target;
-    if (!options_.accelerated) {
-        // The software renderer draws on the window's own surface.
-        target = [window = window_] { return SDL_GetWindowSurface(window); };
-    }
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, std::move(target));
     // Typed text only while an input field has the focus.
     SDL_StopTextInput();
     updateLetterbox();
     return true;
 }
 
+bool DesktopGame::makeSoftwareRenderer(std::string& error) {
+    // The renderer and its textures hold the old surface, which SDL frees
+    // when it hands out the next one: they go first.
+    renderer_.reset();
+    if (sdlRenderer_ != nullptr) {
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+    }
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) {
+        error = sdlError("cannot get the window's surface");
+        return false;
+    }
+    sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (sdlRenderer_ == nullptr) {
+        surface_ = nullptr;
+        error = sdlError("cannot start the renderer");
+        return false;
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, [surface = surface_] { return surface; });
+    return true;
+}
+
+void DesktopGame::sizeChanged() {
+    if (!options_.accelerated) {
+        std::string error;
+        if (!makeSoftwareRenderer(error)) {
+            // Nothing is drawn until a size SDL can make a surface for.
+            host_.log().error(error);
+        }
+    }
+    updateLetterbox();
+}
+
+void DesktopGame::present() {
+    if (surface_ != nullptr) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_RenderPresent(sdlRenderer_);
+    }
+}
+
 void DesktopGame::updateLetterbox() {
+    needsDraw_ = true;
     int w = 0;
     int h = 0;
     int dw = 0;
     int dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh) != 0) {
-        dw = w;
-        dh = h;
+    if (sdlRenderer_ == nullptr || SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh) != 0) {
+        box_ = Letterbox();
+        return;
     }
+    // Where the window is smaller on the screen than SDL takes it to be, the
+    // frame fills the part that shows: the top of a surface, the bottom of
+    // an OpenGL drawable, whose rows count from there.
+    const int outputHeight = dh;
+    const auto shown = options_.shownSize ? options_.shownSize(window_) : shownWindowSize(window_);
+    if (shown && w > 0 && h > 0 && (shown->x < w || shown->y < h)) {
+        const int sw = std::min(shown->x, w);
+        const int sh = std::min(shown->y, h);
+        dw = static_cast<int>(static_cast<long long>(dw) * sw / w);
+        dh = static_cast<int>(static_cast<long long>(dh) * sh / h);
+        w = sw;
+        h = sh;
+    }
+    shown_ = SDL_Rect{0, surface_ != nullptr ? 0 : outputHeight - dh, dw, dh};
     box_ = minimised_ ? Letterbox() : Letterbox(w, h, dw, dh);
-    needsDraw_ = true;
 }
 
 void DesktopGame::refreshLayout() {
     list_ = builder_.build(host_.runtime().roots());
+    addNotice();
     InputField* field = focusedField_.get();
     if (field == nullptr) {
         return;
@@ -249,6 +338,27 @@ void DesktopGame::refreshLayout() {
             command.focused = true;
         }
     }
+}
+
+void DesktopGame::addNotice() {
+    if (noticeLeft_ <= 0.0) {
+        return;
+    }
+    // Over everything, low on the canvas, away from the answers.
+    const float alpha = static_cast<float>(std::min(1.0, noticeLeft_ / kNoticeFadeSeconds));
+    DrawCommand panel;
+    panel.kind = DrawKind::Image;
+    panel.rect = CanvasRect{140.0F, 1750.0F, 800.0F, 120.0F};
+    panel.color = Color{0.141F, 0.2F, 0.353F, 0.95F * alpha};
+    panel.cornerRadius = 30.0F;
+    list_.commands.push_back(panel);
+    DrawCommand text;
+    text.kind = DrawKind::Text;
+    text.rect = panel.rect;
+    text.color = Color{1.0F, 1.0F, 1.0F, alpha};
+    text.text = kOpenFailedNotice;
+    text.fontSize = 48.0F;
+    list_.commands.push_back(text);
 }
 
 std::uint64_t DesktopGame::signature() const {
@@ -291,8 +401,9 @@ bool DesktopGame::redraw(bool force) {
     Renderer::Looks looks;
     looks.pressed = holding_ ? held_.get() : nullptr;
     looks.caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+    SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
-    SDL_RenderPresent(sdlRenderer_);
+    present();
     drawnSignature_ = now;
     needsDraw_ = false;
     ++framesDrawn_;
@@ -301,19 +412,27 @@ bool DesktopGame::redraw(bool force) {
 
 bool DesktopGame::capture(RgbaImage& image, std::string& error) {
     refreshLayout();
-    if (!box_.visible()) {
+    if (renderer_ == nullptr || !box_.visible()) {
         error = "the window shows nothing to capture";
+        return false;
+    }
+    image.width = box_.drawableWidth();
+    image.height = box_.drawableHeight();
+    try {
+        image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4U, 0);
+    } catch (const std::bad_alloc&) {
+        image = RgbaImage();
+        error = "not enough memory for a screenshot of " + std::to_string(box_.drawableWidth()) + "x" +
+                std::to_string(box_.drawableHeight()) + " pixels";
         return false;
     }
     Renderer::Looks looks;
     looks.pressed = holding_ ? held_.get() : nullptr;
+    SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
-    image.width = box_.drawableWidth();
-    image.height = box_.drawableHeight();
-    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4U, 0);
     const bool read =
-        SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) == 0;
-    SDL_RenderPresent(sdlRenderer_);
+        SDL_RenderReadPixels(sdlRenderer_, &shown_, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) == 0;
+    present();
     drawnSignature_ = signature();
     needsDraw_ = false;
     ++framesDrawn_;
@@ -341,6 +460,8 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sizeChanged();
+            break;
         case SDL_WINDOWEVENT_RESIZED:
             updateLetterbox();
             break;
@@ -592,12 +713,12 @@ std::optional<Json> DesktopGame::windowCommand(const std::string& command, const
         if (session_->gameQuit()) {
             return refusal("the game has quit");
         }
-        char* end = nullptr;
-        const double x = std::strtod(rest.c_str(), &end);
-        const char* afterX = end;
-        const double y = std::strtod(afterX, &end);
-        if (rest.empty() || end == afterX || *end != '\0' || !std::isfinite(x) || !std::isfinite(y)) {
-            return refusal("usage: click X Y (window pixels)");
+        std::string_view xText;
+        std::string_view yText;
+        double x = 0.0;
+        double y = 0.0;
+        if (!splitPair(rest, xText, yText) || !parseCoordinate(xText, x) || !parseCoordinate(yText, y)) {
+            return refusal("usage: click X Y (window points, decimal numbers)");
         }
         // A real click's events, through the same handling as the mouse's.
         SDL_Event event{};
@@ -630,12 +751,12 @@ std::optional<Json> DesktopGame::windowCommand(const std::string& command, const
         return Json{{"ok", true}, {"width", box_.drawableWidth()}, {"height", box_.drawableHeight()}};
     }
     if (command == "resize") {
-        const auto space = rest.find(' ');
+        std::string_view wText;
+        std::string_view hText;
         int w = 0;
         int h = 0;
-        if (space == std::string::npos || !parseInt(rest.substr(0, space), w) || !parseInt(rest.substr(space + 1), h) ||
-            w < 1 || h < 1) {
-            return refusal("usage: resize W H (window points, at least 1)");
+        if (!splitPair(rest, wText, hText) || !parseSide(wText, w) || !parseSide(hText, h)) {
+            return refusal("usage: resize W H (window points, 1 to " + std::to_string(kLargestWindowSide) + ")");
         }
         SDL_SetWindowSize(window_, w, h);
         pumpEvents();
@@ -681,6 +802,10 @@ bool DesktopGame::advance(double seconds) {
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;
+    }
+    noticeLeft_ = std::max(0.0, noticeLeft_ - seconds);
+    if (desktopAddresses_ != nullptr && desktopAddresses_->collectFinished() > 0) {
+        noticeLeft_ = kNoticeSeconds;
     }
     refreshLayout();
     return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -26,6 +27,7 @@ namespace quibbix {
 
 class Button;
 class DesktopAdsSdk;
+class DesktopAddressOpener;
 class InputField;
 
 // The game in a window: SDL2 video, the renderer, pointer, touch and keyboard
@@ -57,11 +59,22 @@ public:
         // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
+        // The window's size on the screen when SDL may not know it; empty:
+        // asked of the display server (tests stand in for a window manager).
+        std::function<std::optional<SDL_Point>(SDL_Window*)> shownSize;
         // Measurement runs: draw every frame, as a moving scene does, say on
         // stderr when the first frame is shown, and quit after this many
         // drawn frames (0: play as usual).
         std::uint64_t measureFrames = 0;
     };
+
+    // The most points a window side takes, from the command line or `resize`.
+    static constexpr int kLargestWindowSide = 16384;
+    // How long the notice of an address that did not open stays, the last
+    // part of it fading.
+    static constexpr double kNoticeSeconds = 2.5;
+    static constexpr double kNoticeFadeSeconds = 0.5;
+    static constexpr std::string_view kOpenFailedNotice = "Could not open the page";
 
     // How start-up failed: the platform (SDL, the fonts) is status 1, a bad
     // scene file status 2 as in the headless game, a preference file held by
@@ -103,7 +116,13 @@ public:
 
 private:
     bool openWindow(std::string& error);
+    // The software renderer, made anew on the window's current surface.
+    bool makeSoftwareRenderer(std::string& error);
+    // After SDL reports a new size: the surface is made again.
+    void sizeChanged();
+    void present();
     void refreshLayout();
+    void addNotice();
     void updateLetterbox();
     std::uint64_t signature() const;
     void pointerDown(std::optional<Vec2> point);
@@ -129,6 +148,10 @@ private:
     std::unique_ptr<HttpClient> http_;
     // House ads, also under the protocol: they run on the frame clock.
     std::unique_ptr<DesktopAdsSdk> ads_;
+    // The same, in play: polled each frame for openers that ended.
+    DesktopAddressOpener* desktopAddresses_ = nullptr;
+    // Seconds the notice of a failed open still shows.
+    double noticeLeft_ = 0.0;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -136,8 +159,13 @@ private:
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
+    // The window's surface the software renderer draws on; null with the
+    // accelerated renderer, or when SDL could not make one.
+    SDL_Surface* surface_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     Letterbox box_;
+    // The part of the renderer's output the window shows, which the frame fills.
+    SDL_Rect shown_{0, 0, 0, 0};
     DrawListBuilder builder_;
     // The frame's list with the front end's own marks (the focused field).
     DrawList list_;

@@ -18,8 +18,10 @@ struct RgbaImage {
     }
 };
 
-// Through libpng. False and a one-line reason on failure; a failed write
-// leaves no partial file under `file`.
+// Through libpng. False and a one-line reason on failure. The picture goes
+// to a new file beside `file`, then replaces it whole: a failed write leaves
+// `file` as it was. A link is followed to its target; a target that is not
+// a regular file (a folder, a pipe, a device) is refused.
 bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::string& error);
 bool readPng(const std::filesystem::path& file, RgbaImage& image, std::string& error);
 

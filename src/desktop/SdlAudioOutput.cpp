@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,10 @@ constexpr int kBufferFrames = 2048;
 // A voice cut in the middle clicks; stopped, it fades out over this instead,
 // no longer counted as playing.
 constexpr int kStopFadeMs = 12;
+// When SDL_mixer lets go of a faded voice's channel, by its clock: long after
+// the fade was mixed (a buffer or two after the stop), even on a busy machine.
+// Till then the channel mixes silence.
+constexpr int kStopReleaseMs = 1000;
 
 // Pitches are told apart to a thousandth, each with its own converted copy.
 int pitchKey(float pitch) {
@@ -76,6 +81,38 @@ struct Converted {
     }
 };
 
+// A stop's fade, counted in the samples the channel mixes. SDL_mixer's own
+// fade is counted on the wall clock and applied once per mixed buffer: a
+// 12 ms fade is over before the next 46 ms buffer, so the voice was cut at a
+// buffer's edge, which clicks.
+struct Fade {
+    // Frames of the fade still to mix; -1 while the voice is not fading.
+    std::atomic<int> left{-1};
+    int frames = 1;
+    int channels = 2;
+};
+
+// Runs on the audio thread over the channel's samples (signed 16 bits, the
+// format the device was opened with) before they are mixed.
+extern "C" void applyFade(int /*channel*/, void* stream, int length, void* data) {
+    auto* fade = static_cast<Fade*>(data);
+    int left = fade->left.load(std::memory_order_acquire);
+    if (left < 0) {
+        return;
+    }
+    auto* samples = static_cast<std::int16_t*>(stream);
+    const int frames = length / static_cast<int>(sizeof(std::int16_t)) / fade->channels;
+    for (int f = 0; f < frames; ++f) {
+        const float gain = static_cast<float>(left) / static_cast<float>(fade->frames);
+        for (int c = 0; c < fade->channels; ++c) {
+            std::int16_t& sample = samples[f * fade->channels + c];
+            sample = static_cast<std::int16_t>(std::lround(static_cast<float>(sample) * gain));
+        }
+        left = std::max(left - 1, 0);
+    }
+    fade->left.store(left, std::memory_order_release);
+}
+
 }  // namespace
 
 struct SdlAudioOutput::Device {
@@ -85,6 +122,8 @@ struct SdlAudioOutput::Device {
     Uint16 format = 0;
     int channels = 0;
     std::vector<bool> channelTaken;
+    // By channel; their addresses are handed to the mixer.
+    std::vector<std::unique_ptr<Fade>> fades;
     std::map<std::string, std::vector<std::int16_t>, std::less<>> clips;
     // By clip, pitch and whether the seam of a resampled loop was kept.
     std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Converted>> converted;
@@ -127,6 +166,9 @@ struct SdlAudioOutput::Device {
             return static_cast<int>(free - channelTaken.begin());
         }
         channelTaken.push_back(true);
+        fades.push_back(std::make_unique<Fade>());
+        fades.back()->frames = std::max(1, frequency * kStopFadeMs / 1000);
+        fades.back()->channels = channels;
         const int count = static_cast<int>(channelTaken.size());
         if (Mix_AllocateChannels(-1) < count) {
             Mix_AllocateChannels(count);
@@ -300,12 +342,26 @@ private:
         // A halt first ends any fade of the voice before and gives back its volume.
         Mix_HaltChannel(channel_);
         Mix_Volume(channel_, mixerVolume(volume()));
+        Fade& fade = *device_->fades[static_cast<std::size_t>(channel_)];
+        fade.left.store(-1, std::memory_order_release);
+        // The mixer drops a channel's effects whenever its voice ends: each
+        // voice gets the fade anew.
+        if (device_->format == AUDIO_S16SYS) {
+            Mix_RegisterEffect(channel_, applyFade, nullptr, &fade);
+        }
         Mix_PlayChannel(channel_, converted->chunk, loop() ? -1 : 0);
     }
 
     void halt() {
         if (sounding_ && channel_ >= 0 && Mix_Playing(channel_) != 0) {
-            Mix_FadeOutChannel(channel_, kStopFadeMs);
+            Fade& fade = *device_->fades[static_cast<std::size_t>(channel_)];
+            if (device_->format == AUDIO_S16SYS) {
+                int expected = -1;
+                fade.left.compare_exchange_strong(expected, fade.frames, std::memory_order_acq_rel);
+                Mix_ExpireChannel(channel_, kStopReleaseMs);
+            } else {
+                Mix_FadeOutChannel(channel_, kStopFadeMs);
+            }
         }
         sounding_ = false;
     }

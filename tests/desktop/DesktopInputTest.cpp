@@ -2,15 +2,26 @@
 // events a player's mouse, finger and keyboard make, mapped and delivered.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
 
 #include "desktop/DesktopGame.h"
+#include "desktop/Png.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Widgets.h"
+#include "game/PlatformAccess.h"
+#include "services/AddressOpener.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -30,6 +41,13 @@ public:
             .op("hitFront", &Tally::hitFront)
             .op("hitBack", &Tally::hitBack);
     }
+};
+
+// Opens a page, as the settings' links do.
+class Link : public Component {
+public:
+    void follow() { service<AddressOpener>(*this).open("https://x.test/page"); }
+    static TypeInfo describe() { return Describe<Link>("Link").op("follow", &Link::follow); }
 };
 
 // A button in the middle of the canvas, a field near the top, and a popup
@@ -57,12 +75,25 @@ constexpr const char* kBoard = R"({"name": "Board", "objects": [
           {"type": "Button", "onClick": [{"target": "Counter", "call": "Tally.hitBack"}]}]}]}]}
 ]})";
 
+// A button in the middle that opens a page.
+constexpr const char* kLinkBoard = R"({"name": "Links", "objects": [
+  {"name": "Pages", "components": [{"type": "Link"}]},
+  {"name": "Canvas", "components": [{"type": "RectTransform", "size": [1080, 1920]},
+                                    {"type": "Image", "color": [0.09, 0.13, 0.23, 1]}],
+   "children": [
+     {"name": "Privacy", "components": [
+       {"type": "RectTransform", "size": [400, 200]},
+       {"type": "Image", "color": [1, 0.78, 0.24, 1]},
+       {"type": "Button", "onClick": [{"target": "Pages", "call": "Link.follow"}]}]}]}
+]})";
+
 class DesktopInput : public ::testing::Test {
 protected:
     void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
     std::unique_ptr<DesktopGame> open(const std::string& sceneText, int width = 540, int height = 960,
-                                      bool control = true) {
+                                      bool control = true,
+                                      const std::function<void(DesktopGame::Options&)>& adjust = {}) {
         DesktopGame::Options options;
         options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.control = control;
@@ -74,7 +105,13 @@ protected:
         } else {
             options.sceneText = sceneText;
         }
-        options.extraTypes = [](TypeRegistry& types) { types.add(typeInfoOf<Tally>()); };
+        options.extraTypes = [](TypeRegistry& types) {
+            types.add(typeInfoOf<Tally>());
+            types.add(typeInfoOf<Link>());
+        };
+        if (adjust) {
+            adjust(options);
+        }
         auto game = std::make_unique<DesktopGame>(std::move(options));
         std::string error;
         EXPECT_TRUE(game->start(error)) << error;
@@ -126,6 +163,11 @@ protected:
             event.key.state = SDL_RELEASED;
             game.handleEvent(event);
         }
+    }
+    static void click(DesktopGame& game, Vec2 canvas) {
+        const SDL_Point at = windowPoint(game, canvas);
+        mouse(game, SDL_MOUSEBUTTONDOWN, at);
+        mouse(game, SDL_MOUSEBUTTONUP, at);
     }
     static void type(DesktopGame& game, const char* text) {
         SDL_Event event{};
@@ -332,6 +374,179 @@ TEST_F(DesktopInput, InPlayAStillScreenIsNotDrawnAgainWhileAFocusedCaretBlinks) 
     EXPECT_GE(play(*game, 2.0 * kFrame), 1) << "the field shows its focus";
     EXPECT_EQ(play(*game, 0.4), 0);
     EXPECT_EQ(play(*game, 1.0), 2);
+}
+
+// What the window's surface holds, in RGBA, opaque.
+RgbaImage windowPixels(SDL_Window* window) {
+    RgbaImage image;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(SDL_GetWindowSurface(window), SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba == nullptr) {
+        return image;
+    }
+    image.width = rgba->w;
+    image.height = rgba->h;
+    image.pixels.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4U);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4U,
+                    static_cast<const Uint8*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4U);
+    }
+    SDL_FreeSurface(rgba);
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = 255;
+    }
+    return image;
+}
+
+TEST_F(DesktopInput, TheFrameIsDrawnOnTheWindowsSurfaceByARendererOfItsOwnAtEverySize) {
+    auto game = open(kBoard);
+    // SDL's own renderer for the window would draw on the same surface as ours.
+    EXPECT_EQ(SDL_GetRenderer(game->window()), nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as opened", [] {}},
+        {"resized", [&] { SDL_SetWindowSize(game->window(), 700, 500); }},
+        {"full screen", [&] { key(*game, SDLK_F11); }},
+        {"back", [&] { key(*game, SDLK_F11); }},
+        {"resized again", [&] { SDL_SetWindowSize(game->window(), 333, 1001); }},
+    };
+    int presses = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        game->pumpEvents();
+        RgbaImage frame;
+        std::string error;
+        ASSERT_TRUE(game->capture(frame, error)) << error;
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSizeInPixels(game->window(), &w, &h);
+        EXPECT_EQ(frame.width, w);
+        EXPECT_EQ(frame.height, h);
+        const RgbaImage shown = windowPixels(game->window());
+        EXPECT_EQ(shown.width, w);
+        EXPECT_TRUE(shown.pixels == frame.pixels) << "the window shows the frame";
+        click(*game, {540.0F, 960.0F});
+        EXPECT_EQ(get(*game, "Tally.front"), ++presses);
+    }
+}
+
+TEST_F(DesktopInput, TheFrameFillsThePartOfTheWindowThatShows) {
+    // A window manager that keeps the window as it opened, as X11 does with
+    // none: SDL takes the full screen window for the screen's size.
+    auto game = open(kBoard, 540, 960, true, [](DesktopGame::Options& options) {
+        options.shownSize = [](SDL_Window*) { return std::optional<SDL_Point>(SDL_Point{540, 960}); };
+    });
+    key(*game, SDLK_F11);
+    game->pumpEvents();
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(game->window(), &w, &h);
+    ASSERT_TRUE(w > 540 || h > 960) << "SDL takes the window for larger: " << w << "x" << h;
+    const int shownW = std::min(w, 540);
+    const int shownH = std::min(h, 960);
+    RgbaImage frame;
+    std::string error;
+    ASSERT_TRUE(game->capture(frame, error)) << error;
+    EXPECT_EQ(frame.width, shownW);
+    EXPECT_EQ(frame.height, shownH);
+    // The canvas lies whole inside what shows, its button in the middle.
+    const PixelRect area = game->letterbox().canvasArea();
+    EXPECT_LE(area.x + area.w, static_cast<float>(shownW) + 0.5F);
+    EXPECT_LE(area.y + area.h, static_cast<float>(shownH) + 0.5F);
+    const SDL_Point middle = windowPoint(*game, {540.0F, 960.0F});
+    EXPECT_NEAR(middle.x, shownW / 2, 1);
+    EXPECT_NEAR(middle.y, shownH / 2, 1);
+    const std::uint8_t* pixel = frame.at(middle.x, middle.y);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 199);
+    click(*game, {540.0F, 960.0F});
+    EXPECT_EQ(get(*game, "Tally.front"), 1);
+}
+
+// The state letter of a process ('Z': ended, not collected), or 0 when there
+// is no such process.
+char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+// The notice's opacity in the frame, or nothing when it is not there.
+std::optional<float> notice(const DesktopGame& game) {
+    for (const DrawCommand& command : game.drawList().commands) {
+        if (command.kind == DrawKind::Text && command.text == DesktopGame::kOpenFailedNotice) {
+            return command.color.a;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(DesktopInput, InPlayAnEndedOpenerIsCollectedAtTheNextFrameAndAFailedOpenShowsANoticeForAWhile) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    constexpr double kFrame = 1.0 / 60.0;
+    const struct {
+        const char* what;
+        // The stand-in opener's last line; empty: there is no opener.
+        const char* ends;
+        bool fails;
+    } table[] = {
+        {"opened", "exit 0", false},
+        {"the opener failed", "exit 3", true},
+        {"the opener was killed", "kill -9 $$", true},
+        {"no opener", "", true},
+    };
+    // Whatever happens, the test's own PATH comes back.
+    struct SavedPath {
+        std::string value = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+        ~SavedPath() { setenv("PATH", value.c_str(), 1); }
+    } path;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        // The system's opener is looked up on the PATH: here only a stand-in.
+        test::TempDir dir;
+        if (*row.ends != '\0') {
+            const auto program = dir.write(
+                "xdg-open", "#!/bin/sh\necho $$ > '" + (dir.path() / "pid").string() + "'\n" + row.ends + "\n");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", dir.path().c_str(), 1);
+        auto game = open(kLinkBoard, 540, 960, false);
+        ASSERT_TRUE(game->advance(kFrame));
+        click(*game, {540.0F, 960.0F});
+        setenv("PATH", path.value.c_str(), 1);
+        if (*row.ends != '\0') {
+            // The opener runs and ends on its own time; the game waits for none of it.
+            pid_t pid = 0;
+            for (int i = 0; i < 5000 && (pid == 0 || processState(pid) != 'Z'); ++i) {
+                std::ifstream in(dir.path() / "pid");
+                in >> pid;
+                ::usleep(1000);
+            }
+            ASSERT_EQ(processState(pid), 'Z') << "the opener never ended";
+            ASSERT_TRUE(game->advance(kFrame));
+            EXPECT_EQ(processState(pid), '\0') << "left a zombie";
+        } else {
+            ASSERT_TRUE(game->advance(kFrame));
+        }
+        ASSERT_EQ(notice(*game).has_value(), row.fails);
+        if (!row.fails) {
+            continue;
+        }
+        EXPECT_EQ(*notice(*game), 1.0F);
+        for (double t = 0.0; t < 2.2; t += kFrame) {
+            ASSERT_TRUE(game->advance(kFrame));
+        }
+        ASSERT_TRUE(notice(*game).has_value()) << "still there after two seconds";
+        EXPECT_LT(*notice(*game), 1.0F) << "fading";
+        for (double t = 0.0; t < 0.4; t += kFrame) {
+            ASSERT_TRUE(game->advance(kFrame));
+        }
+        EXPECT_FALSE(notice(*game).has_value()) << "gone";
+    }
 }
 
 }  // namespace

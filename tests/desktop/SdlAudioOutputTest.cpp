@@ -378,6 +378,80 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
     }
 }
 
+TEST(SdlAudioOutputTest, AStoppedOrDisabledVoiceFadesOutOverAFewMillisecondsOfItsSound) {
+    // Counted in the sound mixed, not on the clock: the disk driver mixes far
+    // faster than a device plays, so a fade timed by the clock would stretch
+    // here, and on a device shrink to a cut at a buffer's edge.
+    const struct {
+        const char* what;
+        const char* clip;
+        bool loop;
+        bool disable;
+    } table[] = {
+        {"music stopped", "Music", true, false},
+        {"music disabled", "Music", true, true},
+        {"chime stopped", "Sound_4", false, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice());
+        AudioSource& source = audio.source(row.clip, 1.0F, 1.0F, row.loop);
+        source.play();
+        audio.mix(0.3);
+        if (row.disable) {
+            source.setEnabled(false);
+        } else {
+            source.stop();
+        }
+        EXPECT_FALSE(source.isPlaying());
+        audio.mix(0.5);
+        const std::vector<std::int16_t> clip = synthesizeClip(row.clip);
+        const std::vector<std::int16_t> recording = audio.recording();
+        const std::ptrdiff_t onset = onsetOf(recording, clip);
+        ASSERT_GE(onset, 0);
+
+        // The gain against the clip in short blocks, where the clip is loud
+        // enough to tell; the mixer copies it unchanged at full volume.
+        constexpr std::size_t kBlock = 32;
+        std::size_t fadeStart = 0;
+        std::size_t fadeEnd = 0;
+        bool between = false;
+        for (std::size_t at = static_cast<std::size_t>(onset); at + kBlock <= recording.size(); at += kBlock) {
+            double cross = 0.0;
+            double power = 0.0;
+            for (std::size_t i = at; i < at + kBlock; ++i) {
+                const std::size_t k = i - static_cast<std::size_t>(onset);
+                const double reference = row.loop || k < clip.size() ? clip[k % clip.size()] : 0.0;
+                cross += reference * recording[i];
+                power += reference * reference;
+            }
+            if (power < kBlock * 300.0 * 300.0) {
+                continue;
+            }
+            const double gain = cross / power;
+            if (fadeStart == 0 && gain < 0.97) {
+                fadeStart = at;
+            }
+            if (fadeStart != 0 && fadeEnd == 0) {
+                between = between || (gain > 0.2 && gain < 0.8);
+                if (gain < 0.01) {
+                    fadeEnd = at;
+                }
+            }
+        }
+        ASSERT_GT(fadeStart, static_cast<std::size_t>(onset) + kClipSampleRate / 5) << "sounded whole till the stop";
+        ASSERT_GT(fadeEnd, fadeStart) << "it never went silent";
+        const double fadeMs = 1000.0 * static_cast<double>(fadeEnd - fadeStart) / kClipSampleRate;
+        EXPECT_GE(fadeMs, 2.0) << "cut, not faded";
+        EXPECT_LE(fadeMs, 30.0);
+        EXPECT_TRUE(between) << "no step on the way down";
+        const auto after = std::find_if(recording.begin() + static_cast<std::ptrdiff_t>(fadeEnd) + 64,
+                                        recording.end(), [](std::int16_t x) { return std::abs(x) > 1; });
+        EXPECT_EQ(after, recording.end()) << "sound after the fade";
+    }
+}
+
 TEST(SdlAudioOutputTest, ALoopRepeatsSeamlesslyUntilStopped) {
     const std::vector<std::int16_t> clip = synthesizeClip("Music");
     for (float pitch : {1.0F, 1.25F, 0.8F}) {

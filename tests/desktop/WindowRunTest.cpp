@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,62 @@ TEST(WindowRun, WindowCommandsRefuseBadArgumentsAndTheSessionGoesOn) {
     EXPECT_EQ(run.reply(7)["frame"], 1);
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
+
+TEST(WindowRun, ClickAndResizeTakeOnlyPlainNumbersAndResizeNoMoreThanTheCommandLineDoes) {
+    TempDir dir;
+    const fs::path shot = dir.path() / "after.png";
+    const std::vector<std::string> refused = {
+        // The exit X sits at the top left: hexadecimal would reach it.
+        "click 0x10 0x20", "click 1e1 10", "click 10  20", "click 10 20 30", "click inf 5", "click 10 nan",
+        // As --window-size: 1 to 16384 points a side, in plain digits.
+        "resize 16385 100", "resize 30000 30000", "resize 65535 65535", "resize 0x20 20", "resize 5 -5", "resize +5 5",
+        "resize 5.5 5", "resize 5 5 5",
+        // A NUL in the file's name.
+        "screenshot " + (dir.path() / "a.png").string() + std::string(1, '\0') + "b.png"};
+    std::vector<std::string> commands = refused;
+    for (const std::string& accepted :
+         {std::string("click 540.5 -3"), std::string("resize 16384 2"), std::string("resize 540 960"),
+          "screenshot " + shot.string(), std::string("click 30 30")}) {
+        commands.push_back(accepted);
+    }
+    const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960", commands);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.replies.size(), commands.size());
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(run.reply(i)["ok"], false) << commands[i] << " -> " << run.reply(i);
+    }
+    for (std::size_t i = refused.size(); i < commands.size(); ++i) {
+        EXPECT_EQ(run.reply(i)["ok"], true) << commands[i] << " -> " << run.reply(i);
+    }
+    EXPECT_TRUE(run.replies.back()["button"].is_string()) << "a plain click still reaches the exit X";
+    EXPECT_EQ(picture(shot).width, 540);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("a.png"); }),
+              0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(WindowRun, AScreenshotThereIsNoMemoryForIsRefusedAndTheSessionGoesOn) {
+    // The window's own 256 MiB fit under the limit; a second copy for the
+    // picture does not.
+    TempDir dir;
+    const fs::path small = dir.path() / "small.png";
+    const WindowResult run = runWindow(
+        dir, "--scene MainScene --window-size 8192x8192",
+        {"step", "screenshot " + (dir.path() / "big.png").string(), "resize 540 960", "screenshot " + small.string()},
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy sh -c 'ulimit -v 430000 && exec \"$0\" \"$@\"'");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.replies.size(), 4U);
+    EXPECT_EQ(run.reply(1)["ok"], false);
+    EXPECT_NE(run.reply(1).value("error", "").find("memory"), std::string::npos) << run.reply(1);
+    EXPECT_FALSE(fs::exists(dir.path() / "big.png"));
+    EXPECT_EQ(run.reply(3)["ok"], true) << run.reply(3);
+    EXPECT_EQ(picture(small).width, 540);
+}
+#endif
 
 TEST(WindowRun, AStartThatCannotOpenItsFontsOrItsWindowEndsWithOneLineAndStatusOne) {
     const struct {
