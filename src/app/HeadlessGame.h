@@ -12,6 +12,7 @@
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -64,6 +65,7 @@ private:
     GameHost host_;
     HeadlessAudioOutput audio_;
     HeadlessAddressOpener addresses_;
+    HeadlessJavaBridge bridge_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

@@ -10,7 +10,9 @@
 #include <functional>
 #include <iostream>
 
+#include "desktop/AndroidJavaBridge.h"
 #include "desktop/DesktopAddressOpener.h"
+#include "desktop/DesktopJavaBridge.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/SdlAudioOutput.h"
@@ -18,6 +20,7 @@
 #include "engine/widgets/Widgets.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -26,6 +29,7 @@ namespace {
 constexpr double kLongestFrame = 0.1;
 constexpr double kCaretPeriod = 1.0;
 constexpr int kIconSize = 128;
+constexpr double kNoticeSeconds = 2.5;
 
 Json refusal(const std::string& error) {
     return {{"ok", false}, {"error", error}};
@@ -85,6 +89,7 @@ DesktopGame::~DesktopGame() {
     platform_.reset();
     audio_.reset();
     addresses_.reset();
+    bridge_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -116,16 +121,27 @@ bool DesktopGame::start(std::string& error) {
         failure_ = Failure::Platform;
         return false;
     }
+    HeadlessJavaBridge* recordingBridge = nullptr;
     if (options_.control) {
         audio_ = std::make_unique<HeadlessAudioOutput>(host_.runtime().events(), host_.runtime().timeSource());
         addresses_ = std::make_unique<HeadlessAddressOpener>(host_.runtime().events());
+        auto recording = std::make_unique<HeadlessJavaBridge>(host_.runtime().events());
+        recordingBridge = recording.get();
+        bridge_ = std::move(recording);
     } else {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
         addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
+#ifdef __ANDROID__
+        bridge_ = makeAndroidJavaBridge(host_.log());
+#else
+        bridge_ = std::make_unique<DesktopJavaBridge>(host_.log(),
+                                                      [this](const std::string& text) { showNotice(text); });
+#endif
     }
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config});
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *bridge_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+        session_->setBridge(*recordingBridge);
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -134,6 +150,9 @@ bool DesktopGame::start(std::string& error) {
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
     }
     host_.begin(*platform_);
+    // The window's focus events only tell changes: the game learns the state
+    // it starts in. Under the protocol focus comes from `focus` commands.
+    host_.runtime().notifyFocus(options_.control || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
     refreshLayout();
     return true;
 }
@@ -210,6 +229,7 @@ void DesktopGame::updateLetterbox() {
 
 void DesktopGame::refreshLayout() {
     list_ = builder_.build(host_.runtime().roots());
+    appendNotice();
     InputField* field = focusedField_.get();
     if (field == nullptr) {
         return;
@@ -539,6 +559,32 @@ void DesktopGame::typeText(const char* utf8) {
     refreshLayout();
 }
 
+void DesktopGame::showNotice(const std::string& text) {
+    notice_ = text;
+    noticeLeft_ = kNoticeSeconds;
+    needsDraw_ = true;
+}
+
+void DesktopGame::appendNotice() {
+    if (notice_.empty()) {
+        return;
+    }
+    // Over everything, near the bottom; drawn only, so taps go through it.
+    DrawCommand panel;
+    panel.kind = DrawKind::Image;
+    panel.rect = {90.0F, 1480.0F, 900.0F, 130.0F};
+    panel.color = {0.05F, 0.07F, 0.12F, 0.92F};
+    panel.cornerRadius = 36.0F;
+    list_.commands.push_back(panel);
+    DrawCommand line;
+    line.kind = DrawKind::Text;
+    line.rect = panel.rect;
+    line.color = {1.0F, 1.0F, 1.0F, 1.0F};
+    line.text = notice_;
+    line.fontSize = 44.0F;
+    list_.commands.push_back(line);
+}
+
 void DesktopGame::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -630,6 +676,9 @@ int DesktopGame::run() {
 
 bool DesktopGame::advance(double seconds) {
     caretClock_ += seconds;
+    if (!notice_.empty() && (noticeLeft_ -= seconds) <= 0.0) {
+        notice_.clear();
+    }
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;

@@ -20,6 +20,7 @@
 #include "services/AddressOpener.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
+#include "services/JavaBridge.h"
 
 namespace quibbix {
 
@@ -98,6 +99,7 @@ public:
     SDL_Window* window() const { return window_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     const Renderer* renderer() const { return renderer_.get(); }
+    const std::string& notice() const { return notice_; }
 
 private:
     bool openWindow(std::string& error);
@@ -114,6 +116,8 @@ private:
     InputField* inputFieldAt(Vec2 point) const;
     void tap(Vec2 point);
     void toggleFullscreen();
+    void showNotice(const std::string& text);
+    void appendNotice();
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     int runControl();
@@ -124,6 +128,9 @@ private:
     // recorded as events instead, so that a run is the same on any desktop.
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AddressOpener> addresses_;
+    // Shares go to the clipboard in play (through JNI on Android), to events
+    // under the protocol.
+    std::unique_ptr<JavaBridge> bridge_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -152,6 +159,10 @@ private:
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;
+
+    // A short line over the game that goes by itself (a share on the clipboard).
+    std::string notice_;
+    double noticeLeft_ = 0.0;
 
     bool closed_ = false;
     bool shutDown_ = false;

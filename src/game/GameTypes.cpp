@@ -11,7 +11,9 @@
 #include "game/gameplay/TimerBarColor.h"
 #include "game/audio/SettingsScript.h"
 #include "game/online/LeaderboardScript.h"
+#include "game/online/NativeAndroidTextSharing.h"
 #include "game/online/NetworkManager.h"
+#include "game/online/ShareVia.h"
 #include "game/online/SocialScript.h"
 #include "game/screens/ExitScript.h"
 #include "game/screens/FreeGift.h"
@@ -47,6 +49,8 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<SettingsScript>());
     registry.add(typeInfoOf<SocialScript>());
     registry.add(typeInfoOf<NetworkManager>());
+    registry.add(typeInfoOf<NativeAndroidTextSharing>());
+    registry.add(typeInfoOf<ShareVia>());
     registry.add(typeInfoOf<SplashSceneScript>());
     registry.add(typeInfoOf<ScaleAnimation>());
     registry.add(typeInfoOf<InfoPanel>());

@@ -47,4 +47,9 @@ inline AddressOpener& service<AddressOpener>(const Component& component) {
     return platformOf(component.runtime()).addresses;
 }
 
+template <>
+inline JavaBridge& service<JavaBridge>(const Component& component) {
+    return platformOf(component.runtime()).bridge;
+}
+
 }  // namespace quibbix

@@ -9,6 +9,7 @@
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -179,6 +180,9 @@ Json ControlSession::execute(const std::string& line) {
         }
         runtime_.notifyFocus(value == "true");
         return {{"ok", true}};
+    }
+    if (command == "bridge") {
+        return bridge(rest);
     }
     if (command == "load") {
         std::string name = firstWord(rest);
@@ -358,6 +362,20 @@ Json ControlSession::pref(const std::string& text) {
         return failure("usage: pref KEY [int N|string S]");
     }
     return {{"ok", true}, {"value", preferences_.value(key)}};
+}
+
+Json ControlSession::bridge(const std::string& text) {
+    std::string rest = text;
+    const std::string word = firstWord(rest);
+    std::uint64_t calls = 1;
+    if (word != "fail" || (!rest.empty() && !parseCount(rest, calls))) {
+        return failure("usage: bridge fail [N] (the N-th bridge call from now fails; default 1, the next)");
+    }
+    if (bridge_ == nullptr) {
+        return failure("bridge fail: this front end has no recording bridge");
+    }
+    bridge_->failNext(calls);
+    return {{"ok", true}};
 }
 
 void ControlSession::shutDown() {

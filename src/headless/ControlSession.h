@@ -13,6 +13,7 @@
 
 namespace quibbix {
 
+class HeadlessJavaBridge;
 class MemoryPreferenceStore;
 
 // The headless control protocol: one command in, one JSON reply out.
@@ -33,6 +34,8 @@ public:
     // first; no reply means the command is not one of its own.
     using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
     void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
+    // The recording bridge that `bridge fail` arms.
+    void setBridge(HeadlessJavaBridge& bridge) { bridge_ = &bridge; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -41,6 +44,7 @@ private:
     Json tap(const std::string& arguments);
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
+    Json bridge(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -54,6 +58,7 @@ private:
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
     ExtraCommands extra_;
+    HeadlessJavaBridge* bridge_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.
