@@ -134,8 +134,8 @@ bool DesktopGame::start(std::string& error) {
 #ifdef __ANDROID__
         bridge_ = makeAndroidJavaBridge(host_.log());
 #else
-        bridge_ = std::make_unique<DesktopJavaBridge>(host_.log(),
-                                                      [this](const std::string& text) { showNotice(text); });
+        bridge_ =
+            std::make_unique<DesktopJavaBridge>(host_.log(), [this](const std::string& text) { showNotice(text); });
 #endif
     }
     platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *bridge_});
@@ -573,7 +573,7 @@ void DesktopGame::appendNotice() {
     DrawCommand panel;
     panel.kind = DrawKind::Image;
     panel.rect = {90.0F, 1480.0F, 900.0F, 130.0F};
-    panel.color = {0.05F, 0.07F, 0.12F, 0.92F};
+    panel.color = {0.2F, 0.29F, 0.5F, 1.0F};
     panel.cornerRadius = 36.0F;
     list_.commands.push_back(panel);
     DrawCommand line;

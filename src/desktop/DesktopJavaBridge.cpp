@@ -62,8 +62,7 @@ std::optional<JavaHandle> DesktopJavaBridge::classHandle(const std::string& clas
     return fail("no class \"" + className + "\" on the desktop");
 }
 
-std::optional<JavaHandle> DesktopJavaBridge::newObject(const std::string& className,
-                                                       const std::vector<JavaArg>& args) {
+std::optional<JavaHandle> DesktopJavaBridge::newObject(const std::string& className, const std::vector<JavaArg>& args) {
     if (className != kIntentClass || !args.empty()) {
         return fail("no constructor " + className + " with " + std::to_string(args.size()) +
                     " arguments on the desktop");

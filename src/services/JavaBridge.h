@@ -48,8 +48,7 @@ public:
 class JavaRef {
 public:
     JavaRef(JavaBridge& bridge, JavaHandle handle) : bridge_(&bridge), handle_(handle) {}
-    JavaRef(JavaRef&& other) noexcept
-        : bridge_(other.bridge_), handle_(std::exchange(other.handle_, JavaHandle{0})) {}
+    JavaRef(JavaRef&& other) noexcept : bridge_(other.bridge_), handle_(std::exchange(other.handle_, JavaHandle{0})) {}
     JavaRef& operator=(JavaRef&& other) noexcept {
         if (this != &other) {
             reset();

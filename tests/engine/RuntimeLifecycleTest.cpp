@@ -267,8 +267,8 @@ TEST_F(RuntimeTest, AComponentFirstEnabledAfterAFocusNotificationLearnsTheStateO
 
     hidden.setActive(true);
     rt.createObject("Late").addComponent<FocusProbe>();
-    EXPECT_EQ(take(), (Calls{"Hidden.awake", "Hidden.onEnable", "Hidden.blur", "Late.awake", "Late.onEnable",
-                             "Late.blur"}));
+    EXPECT_EQ(take(),
+              (Calls{"Hidden.awake", "Hidden.onEnable", "Hidden.blur", "Late.awake", "Late.onEnable", "Late.blur"}));
     hidden.setActive(false);
     hidden.setActive(true);
     EXPECT_EQ(take(), (Calls{"Hidden.onDisable", "Hidden.onEnable"})) << "only the first enable";

@@ -29,9 +29,9 @@ Routine NativeAndroidTextSharing::ShareTextInAnroid() {
     isProcessing = true;
     // Every front end has a bridge (the desktop's puts the text on the
     // clipboard), so there is no preview that skips the calls.
-    const bool sent = sendShareIntent(service<JavaBridge>(*this), "Quibbix Invitation!",
-                                      invitationBody(service<const AppConfig>(*this).storeListingUrl),
-                                      "Share Quibbix!");
+    const bool sent =
+        sendShareIntent(service<JavaBridge>(*this), "Quibbix Invitation!",
+                        invitationBody(service<const AppConfig>(*this).storeListingUrl), "Share Quibbix!");
     if (!sent) {
         // Nothing will come back from a sheet that never opened: the next
         // press may try again.

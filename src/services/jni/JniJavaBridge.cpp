@@ -116,8 +116,7 @@ std::string utf8Of(const std::u16string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10U) +
                                 (static_cast<char32_t>(text[i + 1]) - 0xDC00));
             ++i;
@@ -259,8 +258,8 @@ JniJavaBridge::~JniJavaBridge() {
     for (const auto& [handle, ref] : handles_) {
         env_->DeleteGlobalRef(ref);
     }
-    for (jobject ref : {static_cast<jobject>(classClass_), static_cast<jobject>(stringClass_),
-                        static_cast<jobject>(voidType_)}) {
+    for (jobject ref :
+         {static_cast<jobject>(classClass_), static_cast<jobject>(stringClass_), static_cast<jobject>(voidType_)}) {
         if (ref != nullptr) {
             env_->DeleteGlobalRef(ref);
         }
@@ -412,8 +411,8 @@ jobject JniJavaBridge::findMember(jclass owner, Member member, const std::string
                 continue;
             }
         }
-        Local parameters(env_,
-                         env_->CallObjectMethod(entry.get(), isConstructor ? constructorParameters_ : methodParameters_));
+        Local parameters(
+            env_, env_->CallObjectMethod(entry.get(), isConstructor ? constructorParameters_ : methodParameters_));
         if (threw(what)) {
             return nullptr;
         }
@@ -424,15 +423,15 @@ jobject JniJavaBridge::findMember(jclass owner, Member member, const std::string
     }
     const char* kind = isConstructor ? "constructor" : member == Member::StaticMethod ? "static method" : "method";
     if (fitting.empty()) {
-        fail(what + ": no public " + kind + " takes " + std::to_string(args.values.size()) +
-             " such arguments" + (isConstructor || result == JavaResult::Object ? "" : " and returns nothing"));
+        fail(what + ": no public " + kind + " takes " + std::to_string(args.values.size()) + " such arguments" +
+             (isConstructor || result == JavaResult::Object ? "" : " and returns nothing"));
         return nullptr;
     }
     for (std::size_t i = 0; i < fitting.size(); ++i) {
         bool best = true;
         for (std::size_t j = 0; j < fitting.size() && best; ++j) {
-            best = i == j || atLeastAsSpecific(fittingParameters[i].as<jobjectArray>(),
-                                               fittingParameters[j].as<jobjectArray>());
+            best = i == j ||
+                   atLeastAsSpecific(fittingParameters[i].as<jobjectArray>(), fittingParameters[j].as<jobjectArray>());
         }
         if (best) {
             return fitting[i].release();
@@ -469,8 +468,8 @@ std::optional<JavaHandle> JniJavaBridge::newObject(const std::string& className,
     if (!values.ok) {
         return std::nullopt;
     }
-    Local constructor(env_,
-                      findMember(javaClass.as<jclass>(), Member::Constructor, "<init>", values, JavaResult::Object, what));
+    Local constructor(
+        env_, findMember(javaClass.as<jclass>(), Member::Constructor, "<init>", values, JavaResult::Object, what));
     if (constructor.get() == nullptr) {
         return std::nullopt;
     }
@@ -485,8 +484,8 @@ std::optional<JavaHandle> JniJavaBridge::newObject(const std::string& className,
     return keep(made, what);
 }
 
-bool JniJavaBridge::staticField(JavaHandle javaClass, const std::string& field, bool string,
-                                const std::string& what, jobject& value) {
+bool JniJavaBridge::staticField(JavaHandle javaClass, const std::string& field, bool string, const std::string& what,
+                                jobject& value) {
     jobject owner = lookUp(javaClass);
     if (owner == nullptr || env_->IsInstanceOf(owner, classClass_) != JNI_TRUE) {
         fail(what + ": read from no live class handle");
@@ -581,8 +580,8 @@ std::optional<JavaHandle> JniJavaBridge::invoke(JavaHandle targetHandle, bool is
     }
     Local ownClass(env_, isStatic ? nullptr : env_->GetObjectClass(target));
     const auto owner = isStatic ? static_cast<jclass>(target) : ownClass.as<jclass>();
-    Local reflected(env_, findMember(owner, isStatic ? Member::StaticMethod : Member::Method, method, values, result,
-                                     what));
+    Local reflected(env_,
+                    findMember(owner, isStatic ? Member::StaticMethod : Member::Method, method, values, result, what));
     if (reflected.get() == nullptr) {
         return std::nullopt;
     }

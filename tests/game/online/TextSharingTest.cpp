@@ -130,9 +130,10 @@ TEST_F(TextSharing, TheInvitationIsTheThirteenCallsInOrderWithItsTextsAndEveryHa
     EXPECT_EQ(game.get("NativeAndroidTextSharing.isProcessing"), true);
     const auto calls = bridgeCalls();
     expectContract(calls, 13);
-    const std::string body = std::string("Hey! Download and Play this awesome game! \n"
-                                         "Get the Quibbix game app from the link below. \n"
-                                         "Cheers!\n\n") +
+    const std::string body = std::string(
+                                 "Hey! Download and Play this awesome game! \n"
+                                 "Get the Quibbix game app from the link below. \n"
+                                 "Cheers!\n\n") +
                              kStore;
     expectTexts(calls, "Quibbix Invitation!", body, "Share Quibbix!");
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 4);
@@ -222,8 +223,8 @@ TEST_F(TextSharing, AReloadedSceneSharesAndEndsItsShareWithoutAFocusChange) {
 }
 
 TEST_F(TextSharing, BridgeFailRefusesWhatItCannotCount) {
-    for (const char* line : {"bridge", "bridge fail 0", "bridge fail -1", "bridge fail two", "bridge fails",
-                             "bridge fail 1 2"}) {
+    for (const char* line :
+         {"bridge", "bridge fail 0", "bridge fail -1", "bridge fail two", "bridge fails", "bridge fail 1 2"}) {
         SCOPED_TRACE(line);
         const Json reply = game.cmd(line);
         EXPECT_EQ(reply["ok"], false);
