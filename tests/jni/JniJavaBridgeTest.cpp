@@ -71,8 +71,16 @@ JNIEnv* startJvm() {
     return env;
 }
 
+bool& jvmStarted() {
+    static bool started = false;
+    return started;
+}
+
 JNIEnv* jvm() {
-    static JNIEnv* env = startJvm();
+    static JNIEnv* env = [] {
+        jvmStarted() = true;
+        return startJvm();
+    }();
     return env;
 }
 
@@ -248,3 +256,12 @@ TEST_F(JniBridge, CallsThatCannotBeMadeFailWithOneLineAndLeaveTheBridgeWorking) 
 
 }  // namespace
 }  // namespace quibbix
+
+#if defined(__SANITIZE_ADDRESS__)
+// The JVM's own memory is never freed and its guard pages crash the leak
+// scan at exit: a process that started one skips the scan. Every other test
+// runs in a process of its own under ctest and keeps it.
+extern "C" int __lsan_is_turned_off() {
+    return quibbix::jvmStarted() ? 1 : 0;
+}
+#endif

@@ -182,6 +182,19 @@ TEST_F(TextSharing, ASecondPressDuringAShareOnlyPlaysTheButtonSound) {
     EXPECT_EQ(bridgeCalls().size(), 13U);
 }
 
+TEST_F(TextSharing, AShareWhoseObjectIsHiddenMidWayDoesNotLockSharing) {
+    game.ok("focus false");
+    game.ok("press NativeAndroidTextSharing.ShareText");
+    // Hiding stops the routine that would have ended the share.
+    game.ok("set NativeAndroidTextSharing.active false");
+    game.ok("set NativeAndroidTextSharing.active true");
+    game.ok("focus true");
+    game.ok("step");
+    EXPECT_EQ(game.get("NativeAndroidTextSharing.isProcessing"), false);
+    game.ok("press NativeAndroidTextSharing.ShareText");
+    EXPECT_EQ(bridgeCalls().size(), 26U);
+}
+
 TEST_F(TextSharing, AFailingCallEndsTheShareThereAndTheNextPressTriesAgain) {
     for (std::size_t failing = 1; failing <= 13; ++failing) {
         SCOPED_TRACE("call " + std::to_string(failing) + " fails");
