@@ -11,7 +11,8 @@ HeadlessGame::HeadlessGame(Options options)
       audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()),
       http_(host_.runtime().events()),
-      ads_(host_.runtime().events()) {}
+      ads_(host_.runtime().events()),
+      bridge_(host_.runtime().events()) {}
 
 HeadlessGame::~HeadlessGame() {
     session_.reset();
@@ -35,16 +36,19 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_});
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
     session_->setHttp(http_);
     session_->setAds(&ads_);
     session_->addFrameInput([this] { ads_.deliver(); });
+    session_->setBridge(bridge_);
     session_->setShutdownHook([this] {
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");
     });
     host_.begin(*platform_);
+    // No window to lose: the game has the focus from the start.
+    host_.runtime().notifyFocus(true);
 }
 
 int HeadlessGame::run(std::istream& in, std::ostream& out) {

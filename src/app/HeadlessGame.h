@@ -14,6 +14,7 @@
 #include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessHttpClient.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -68,6 +69,7 @@ private:
     HeadlessAddressOpener addresses_;
     HeadlessHttpClient http_;
     HeadlessAdsSdk ads_;
+    HeadlessJavaBridge bridge_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

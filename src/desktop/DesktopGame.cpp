@@ -16,6 +16,9 @@
 #include "desktop/DesktopAddressOpener.h"
 #include "desktop/DesktopAdsSdk.h"
 #include "desktop/HouseAd.h"
+#include "desktop/AndroidJavaBridge.h"
+#include "desktop/DesktopAddressOpener.h"
+#include "desktop/DesktopJavaBridge.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/SdlAudioOutput.h"
@@ -25,6 +28,7 @@
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessHttpClient.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -137,6 +141,7 @@ DesktopGame::~DesktopGame() {
     audio_.reset();
     addresses_.reset();
     http_.reset();
+    bridge_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -169,25 +174,36 @@ bool DesktopGame::start(std::string& error) {
         return false;
     }
     HeadlessHttpClient* answeredHttp = nullptr;
+    HeadlessJavaBridge* recordingBridge = nullptr;
     if (options_.control) {
         audio_ = std::make_unique<HeadlessAudioOutput>(host_.runtime().events(), host_.runtime().timeSource());
         addresses_ = std::make_unique<HeadlessAddressOpener>(host_.runtime().events());
         auto http = std::make_unique<HeadlessHttpClient>(host_.runtime().events());
         answeredHttp = http.get();
         http_ = std::move(http);
+        auto recording = std::make_unique<HeadlessJavaBridge>(host_.runtime().events());
+        recordingBridge = recording.get();
+        bridge_ = std::move(recording);
     } else {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
         auto opener = std::make_unique<DesktopAddressOpener>(host_.log());
         desktopAddresses_ = opener.get();
         addresses_ = std::move(opener);
         http_ = std::make_unique<CurlHttpClient>();
+#ifdef __ANDROID__
+        bridge_ = makeAndroidJavaBridge(host_.log());
+#else
+        bridge_ =
+            std::make_unique<DesktopJavaBridge>(host_.log(), [this](const std::string& text) { showNotice(text); });
+#endif
     }
     ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_});
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
         session_->setHttp(*answeredHttp);
         session_->addFrameInput([this] { ads_->deliver(); });
+        session_->setBridge(*recordingBridge);
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -196,6 +212,9 @@ bool DesktopGame::start(std::string& error) {
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
     }
     host_.begin(*platform_);
+    // The window's focus events only tell changes: the game learns the state
+    // it starts in. Under the protocol focus comes from `focus` commands.
+    host_.runtime().notifyFocus(options_.control || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
     refreshLayout();
     return true;
 }
@@ -341,7 +360,7 @@ void DesktopGame::refreshLayout() {
 }
 
 void DesktopGame::addNotice() {
-    if (noticeLeft_ <= 0.0) {
+    if (notice_.empty()) {
         return;
     }
     // Over everything, low on the canvas, away from the answers.
@@ -356,7 +375,7 @@ void DesktopGame::addNotice() {
     text.kind = DrawKind::Text;
     text.rect = panel.rect;
     text.color = Color{1.0F, 1.0F, 1.0F, alpha};
-    text.text = kOpenFailedNotice;
+    text.text = notice_;
     text.fontSize = 48.0F;
     list_.commands.push_back(text);
 }
@@ -702,6 +721,12 @@ void DesktopGame::typeText(const char* utf8) {
     refreshLayout();
 }
 
+void DesktopGame::showNotice(const std::string& text) {
+    notice_ = text;
+    noticeLeft_ = kNoticeSeconds;
+    needsDraw_ = true;
+}
+
 void DesktopGame::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -804,8 +829,11 @@ bool DesktopGame::advance(double seconds) {
         return false;
     }
     noticeLeft_ = std::max(0.0, noticeLeft_ - seconds);
+    if (noticeLeft_ <= 0.0) {
+        notice_.clear();
+    }
     if (desktopAddresses_ != nullptr && desktopAddresses_->collectFinished() > 0) {
-        noticeLeft_ = kNoticeSeconds;
+        showNotice(std::string(kOpenFailedNotice));
     }
     refreshLayout();
     return true;

@@ -22,6 +22,7 @@
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
+#include "services/JavaBridge.h"
 
 namespace quibbix {
 
@@ -70,8 +71,7 @@ public:
 
     // The most points a window side takes, from the command line or `resize`.
     static constexpr int kLargestWindowSide = 16384;
-    // How long the notice of an address that did not open stays, the last
-    // part of it fading.
+    // How long a notice stays, the last part of it fading.
     static constexpr double kNoticeSeconds = 2.5;
     static constexpr double kNoticeFadeSeconds = 0.5;
     static constexpr std::string_view kOpenFailedNotice = "Could not open the page";
@@ -113,6 +113,7 @@ public:
     SDL_Window* window() const { return window_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     const Renderer* renderer() const { return renderer_.get(); }
+    const std::string& notice() const { return notice_; }
 
 private:
     bool openWindow(std::string& error);
@@ -135,6 +136,7 @@ private:
     InputField* inputFieldAt(Vec2 point) const;
     void tap(Vec2 point);
     void toggleFullscreen();
+    void showNotice(const std::string& text);
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     int runControl();
@@ -150,8 +152,11 @@ private:
     std::unique_ptr<DesktopAdsSdk> ads_;
     // The same, in play: polled each frame for openers that ended.
     DesktopAddressOpener* desktopAddresses_ = nullptr;
-    // Seconds the notice of a failed open still shows.
+    // Seconds the notice still shows.
     double noticeLeft_ = 0.0;
+    // Shares go to the clipboard in play (through JNI on Android), to events
+    // under the protocol.
+    std::unique_ptr<JavaBridge> bridge_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -188,6 +193,10 @@ private:
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;
+
+    // A short line over the game that goes by itself (a share on the
+    // clipboard, a page that did not open).
+    std::string notice_;
 
     bool closed_ = false;
     bool shutDown_ = false;

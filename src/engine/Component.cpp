@@ -28,12 +28,18 @@ void Component::create() {
 }
 
 void Component::enable() {
+    const bool first = !enabledOnce_;
     enabledOnce_ = true;
     enabled_ = true;
     if (!started_) {
         runtime().noteStartPending();
     }
     onEnable();
+    // One that comes after the last focus notification (a reloaded scene, a
+    // panel first shown later) still learns whether the app has the focus.
+    if (const auto focus = runtime().focus(); first && focus && enabled_ && !destroyed_) {
+        onApplicationFocus(*focus);
+    }
 }
 
 void Component::disable() {

@@ -313,6 +313,7 @@ void Runtime::setKeyHeld(const std::string& key, bool held) {
 }
 
 void Runtime::notifyFocus(bool hasFocus) {
+    focus_ = hasFocus;
     forEachObject([&](GameObject& object) {
         for (std::size_t i = 0; i < object.components_.size(); ++i) {
             Component& component = *object.components_[i];

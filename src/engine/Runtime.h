@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -111,7 +112,11 @@ public:
     bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
     // Went down since the previous frame ended, whether held still or not.
     bool wasKeyPressed(const std::string& key) const { return pressedKeys_.count(key) != 0; }
+    // Tells every created, shown component, and remembers it for those first
+    // enabled later. Front ends deliver the state they start in.
     void notifyFocus(bool hasFocus);
+    // The last notification's state; none before the first.
+    std::optional<bool> focus() const { return focus_; }
     // Front ends queue input to be delivered in the next frame's input phase;
     // input delivered at once between frames is the same thing.
     void queueInput(std::function<void()> action) { pendingInput_.push_back(std::move(action)); }
@@ -169,6 +174,7 @@ private:
     std::vector<LayoutNode> inputLayout_;
     std::unordered_set<std::string> heldKeys_;
     std::unordered_set<std::string> pressedKeys_;
+    std::optional<bool> focus_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;
     bool startsPending_ = false;

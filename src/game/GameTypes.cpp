@@ -12,7 +12,9 @@
 #include "game/gameplay/TimerBarColor.h"
 #include "game/online/AdManager.h"
 #include "game/online/LeaderboardScript.h"
+#include "game/online/NativeAndroidTextSharing.h"
 #include "game/online/NetworkManager.h"
+#include "game/online/ShareVia.h"
 #include "game/online/SocialScript.h"
 #include "game/screens/ExitScript.h"
 #include "game/screens/FreeGift.h"
@@ -49,6 +51,8 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<SocialScript>());
     registry.add(typeInfoOf<NetworkManager>());
     registry.add(typeInfoOf<AdManager>());
+    registry.add(typeInfoOf<NativeAndroidTextSharing>());
+    registry.add(typeInfoOf<ShareVia>());
     registry.add(typeInfoOf<SplashSceneScript>());
     registry.add(typeInfoOf<ScaleAnimation>());
     registry.add(typeInfoOf<InfoPanel>());

@@ -55,4 +55,9 @@ inline AdsSdk& service<AdsSdk>(const Component& component) {
     return platformOf(component.runtime()).ads;
 }
 
+template <>
+inline JavaBridge& service<JavaBridge>(const Component& component) {
+    return platformOf(component.runtime()).bridge;
+}
+
 }  // namespace quibbix

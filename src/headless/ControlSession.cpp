@@ -11,6 +11,7 @@
 #include "services/MemoryPreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
@@ -181,6 +182,9 @@ Json ControlSession::execute(const std::string& line) {
         }
         runtime_.notifyFocus(value == "true");
         return {{"ok", true}};
+    }
+    if (command == "bridge") {
+        return bridge(rest);
     }
     if (command == "load") {
         std::string name = firstWord(rest);
@@ -406,6 +410,20 @@ Json ControlSession::ads(const std::string& rest) {
         return failure(error);
     }
     return {{"ok", true}, {"answered", answered}};
+}
+
+Json ControlSession::bridge(const std::string& text) {
+    std::string rest = text;
+    const std::string word = firstWord(rest);
+    std::uint64_t calls = 1;
+    if (word != "fail" || (!rest.empty() && !parseCount(rest, calls))) {
+        return failure("usage: bridge fail [N] (the N-th bridge call from now fails; default 1, the next)");
+    }
+    if (bridge_ == nullptr) {
+        return failure("bridge fail: this front end has no recording bridge");
+    }
+    bridge_->failNext(calls);
+    return {{"ok", true}};
 }
 
 void ControlSession::shutDown() {

@@ -13,6 +13,7 @@
 
 namespace quibbix {
 
+class HeadlessJavaBridge;
 class MemoryPreferenceStore;
 class HeadlessHttpClient;
 class HeadlessAdsSdk;
@@ -42,6 +43,8 @@ public:
     void addFrameInput(std::function<void()> input) { frameInputs_.push_back(std::move(input)); }
     // The ads whose results `ads ...` gives; none: the command is refused.
     void setAds(HeadlessAdsSdk* ads) { ads_ = ads; }
+    // The recording bridge that `bridge fail` arms.
+    void setBridge(HeadlessJavaBridge& bridge) { bridge_ = &bridge; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -52,6 +55,7 @@ private:
     Json pref(const std::string& rest);
     Json http(const std::string& rest);
     Json ads(const std::string& rest);
+    Json bridge(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -68,6 +72,7 @@ private:
     HeadlessHttpClient* http_ = nullptr;
     std::vector<std::function<void()>> frameInputs_;
     HeadlessAdsSdk* ads_ = nullptr;
+    HeadlessJavaBridge* bridge_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

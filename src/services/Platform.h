@@ -5,6 +5,7 @@
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
+#include "services/JavaBridge.h"
 #include "services/PreferenceStore.h"
 
 namespace quibbix {
@@ -19,6 +20,7 @@ struct Platform {
     const AppConfig& settings;
     HttpClient& http;
     AdsSdk& ads;
+    JavaBridge& bridge;
 };
 
 }  // namespace quibbix

@@ -249,6 +249,31 @@ TEST_F(RuntimeTest, FirstEnableWaitsForTheFirstFrameTheComponentIsShownIn) {
     EXPECT_EQ(take(), (Calls{"O.onEnable", "O.start", "O.update", "O.update"}));
 }
 
+// Journals focus notifications besides the hooks.
+class FocusProbe : public Probe {
+public:
+    void onApplicationFocus(bool hasFocus) override { note(name() + (hasFocus ? ".focus" : ".blur")); }
+};
+
+TEST_F(RuntimeTest, AComponentFirstEnabledAfterAFocusNotificationLearnsTheStateOnce) {
+    rt.createObject("Early").addComponent<FocusProbe>();
+    GameObject& hidden = hiddenRoot("Hidden");
+    hidden.addComponent<FocusProbe>();
+    EXPECT_EQ(take(), (Calls{"Early.awake", "Early.onEnable"})) << "no state is known before a notification";
+
+    rt.notifyFocus(true);
+    rt.notifyFocus(false);
+    EXPECT_EQ(take(), (Calls{"Early.focus", "Early.blur"})) << "a hidden component hears nothing";
+
+    hidden.setActive(true);
+    rt.createObject("Late").addComponent<FocusProbe>();
+    EXPECT_EQ(take(),
+              (Calls{"Hidden.awake", "Hidden.onEnable", "Hidden.blur", "Late.awake", "Late.onEnable", "Late.blur"}));
+    hidden.setActive(false);
+    hidden.setActive(true);
+    EXPECT_EQ(take(), (Calls{"Hidden.onDisable", "Hidden.onEnable"})) << "only the first enable";
+}
+
 TEST_F(RuntimeTest, ActiveInHierarchyFollowsTheParents) {
     GameObject& parent = hiddenRoot("Parent");
     GameObject& shown = parent.addChild("Shown");

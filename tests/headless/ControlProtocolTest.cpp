@@ -494,11 +494,13 @@ TEST_F(ControlProtocol, KeyDownHoldsTheKeyForEveryFrameUntilUp) {
 }
 
 TEST_F(ControlProtocol, FocusReachesEveryShownComponentAtOnce) {
+    // The headless game has the focus from the start and says so.
+    EXPECT_EQ(game_.get("Probe[0].focusLog"), Json::array({1}));
     game_.ok("set Probe[1].active false");
     game_.ok("focus false");
     game_.ok("focus true");
-    EXPECT_EQ(game_.get("Probe[0].focusLog"), Json::array({0, 1}));
-    EXPECT_EQ(game_.get("Probe[1].focusLog"), Json::array());
+    EXPECT_EQ(game_.get("Probe[0].focusLog"), Json::array({1, 0, 1}));
+    EXPECT_EQ(game_.get("Probe[1].focusLog"), Json::array({1}));
 }
 
 // ---- scenes, events, state, the end -------------------------------------------------
