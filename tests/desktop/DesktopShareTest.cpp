@@ -14,6 +14,7 @@
 #include "game/online/NativeAndroidTextSharing.h"
 #include "game/online/ShareIntent.h"
 #include "support/Harness.h"
+#include "support/LocalHttpServer.h"
 
 namespace quibbix {
 namespace {
@@ -23,6 +24,8 @@ constexpr const char* kNotice = "Copied to the clipboard, ready to paste";
 
 class DesktopShare : public ::testing::Test {
 protected:
+    test::LocalHttpServer server_;
+
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -36,6 +39,8 @@ protected:
         options.windowWidth = 540;
         options.windowHeight = 960;
         options.config.storeListingUrl = kStore;
+        // A probe that succeeds keeps the no-internet popup away.
+        options.config.probeUrl = server_.url("/ok");
         auto game = std::make_unique<DesktopGame>(std::move(options));
         std::string error;
         EXPECT_TRUE(game->start(error)) << error;
