@@ -9,7 +9,8 @@ HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
       host_(hostOptionsOf(options_)),
       audio_(host_.runtime().events(), host_.runtime().timeSource()),
-      addresses_(host_.runtime().events()) {}
+      addresses_(host_.runtime().events()),
+      games_(host_.runtime().events()) {}
 
 HeadlessGame::~HeadlessGame() {
     session_.reset();
@@ -33,8 +34,14 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config});
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, games_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+    session_->setGamesService(&games_);
+    session_->setFrameInput([this] {
+        if (games_.awaitsDelivery()) {
+            host_.runtime().queueInput([this] { games_.deliver(); });
+        }
+    });
     session_->setShutdownHook([this] {
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");

@@ -12,6 +12,7 @@
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessGamesService.h"
 
 namespace quibbix {
 
@@ -56,6 +57,7 @@ public:
     Runtime& runtime() { return host_.runtime(); }
     MemoryPreferenceStore& preferences() { return host_.preferences(); }
     Log& log() { return host_.log(); }
+    HeadlessGamesService& games() { return games_; }
 
 private:
     void begin();
@@ -64,6 +66,7 @@ private:
     GameHost host_;
     HeadlessAudioOutput audio_;
     HeadlessAddressOpener addresses_;
+    HeadlessGamesService games_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

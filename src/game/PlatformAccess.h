@@ -46,5 +46,9 @@ template <>
 inline AddressOpener& service<AddressOpener>(const Component& component) {
     return platformOf(component.runtime()).addresses;
 }
+template <>
+inline GamesService& service<GamesService>(const Component& component) {
+    return platformOf(component.runtime()).games;
+}
 
 }  // namespace quibbix

@@ -9,6 +9,7 @@
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "services/MemoryPreferenceStore.h"
+#include "services/headless/HeadlessGamesService.h"
 
 namespace quibbix {
 
@@ -100,7 +101,7 @@ Json ControlSession::execute(const std::string& line) {
     const std::string command = firstWord(rest);
     const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
                              command == "call" || command == "key" || command == "focus" || command == "load" ||
-                             command == "set";
+                             command == "set" || command == "games";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -189,6 +190,9 @@ Json ControlSession::execute(const std::string& line) {
         // Loads happen at the end of a frame.
         return runFrames(1);
     }
+    if (command == "games") {
+        return games(rest);
+    }
     if (command == "events") {
         return {{"ok", true}, {"events", runtime_.events().drain()}};
     }
@@ -209,6 +213,9 @@ Json ControlSession::execute(const std::string& line) {
 
 Json ControlSession::runFrames(std::uint64_t frames) {
     for (std::uint64_t i = 0; i < frames && !gameQuit_; ++i) {
+        if (frameInput_) {
+            frameInput_();
+        }
         runtime_.frame(frameSeconds_);
         if (runtime_.quitRequested()) {
             gameQuit_ = true;
@@ -358,6 +365,28 @@ Json ControlSession::pref(const std::string& text) {
         return failure("usage: pref KEY [int N|string S]");
     }
     return {{"ok", true}, {"value", preferences_.value(key)}};
+}
+
+Json ControlSession::games(const std::string& text) {
+    std::string rest = text;
+    const std::string kind = firstWord(rest);
+    const std::string value = firstWord(rest);
+    const bool known = (kind == "signin" || kind == "report") ? (value == "ok" || value == "fail")
+                       : kind == "signedin"                   ? (value == "true" || value == "false")
+                                                              : false;
+    if (!known || !rest.empty()) {
+        return failure("usage: games signin ok|fail, games report ok|fail or games signedin true|false");
+    }
+    if (games_ == nullptr) {
+        return failure("games " + kind + ": this front end's games service gives its own results");
+    }
+    if (kind == "signedin") {
+        games_->setSignedIn(value == "true");
+        return {{"ok", true}};
+    }
+    const std::string error =
+        kind == "signin" ? games_->answerSignIn(value == "ok") : games_->answerReport(value == "ok");
+    return error.empty() ? Json{{"ok", true}} : failure(error);
 }
 
 void ControlSession::shutDown() {

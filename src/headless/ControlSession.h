@@ -14,6 +14,7 @@
 namespace quibbix {
 
 class MemoryPreferenceStore;
+class HeadlessGamesService;
 
 // The headless control protocol: one command in, one JSON reply out.
 class ControlSession {
@@ -33,6 +34,12 @@ public:
     // first; no reply means the command is not one of its own.
     using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
     void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
+    // Runs before every frame the session runs: the front end queues the
+    // services' results into that frame's input step.
+    void setFrameInput(std::function<void()> input) { frameInput_ = std::move(input); }
+    // The games service the `games` result commands answer for; none on a
+    // front end whose games service is a real one.
+    void setGamesService(HeadlessGamesService* games) { games_ = games; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -41,6 +48,7 @@ private:
     Json tap(const std::string& arguments);
     Json call(const std::string& call, const std::string& argument, bool hasArgument);
     Json pref(const std::string& rest);
+    Json games(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -54,6 +62,8 @@ private:
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
     ExtraCommands extra_;
+    std::function<void()> frameInput_;
+    HeadlessGamesService* games_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

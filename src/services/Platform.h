@@ -3,6 +3,7 @@
 #include "services/AddressOpener.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
+#include "services/GamesService.h"
 #include "services/PreferenceStore.h"
 
 namespace quibbix {
@@ -15,6 +16,7 @@ struct Platform {
     AddressOpener& addresses;
     // Identifiers and addresses of outside services.
     const AppConfig& settings;
+    GamesService& games;
 };
 
 }  // namespace quibbix
