@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/widgets/Widgets.h"
+#include "game/audio/SettingsScript.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GameGlobal.h"
 #include "game/data/GameLifeCycle.h"
@@ -9,7 +10,7 @@
 #include "game/gameplay/ProgressBar.h"
 #include "game/gameplay/ProgressBarNewScript.h"
 #include "game/gameplay/TimerBarColor.h"
-#include "game/audio/SettingsScript.h"
+#include "game/online/GoogleLoginHelper.h"
 #include "game/online/LeaderboardScript.h"
 #include "game/online/NetworkManager.h"
 #include "game/online/SocialScript.h"
@@ -33,6 +34,7 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<MainApp>());
     registry.add(typeInfoOf<SoundManager>());
     registry.add(typeInfoOf<LeaderboardScript>());
+    registry.add(typeInfoOf<GoogleLoginHelper>());
     registry.add(typeInfoOf<GamePlayScript>());
     registry.add(typeInfoOf<ProgressBar>());
     registry.add(typeInfoOf<ProgressBarNewScript>());
