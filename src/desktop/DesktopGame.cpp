@@ -13,9 +13,11 @@
 #include "desktop/DesktopAddressOpener.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
+#include "desktop/LeaderboardOverlay.h"
 #include "desktop/SdlAudioOutput.h"
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
+#include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 
@@ -72,9 +74,27 @@ bool parseInt(const std::string& text, int& out) {
     return true;
 }
 
+// The window's own classes (its overlays) beside the game's.
+GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
+    GameHost::Options host = hostOptionsOf(options);
+    host.extraTypes = [extra = options.extraTypes](TypeRegistry& types) {
+        types.add(typeInfoOf<LeaderboardOverlay>());
+        if (extra) {
+            extra(types);
+        }
+    };
+    return host;
+}
+
+// One leaderboard file in the data folder, beside the preferences; none (in
+// memory) when the preferences are.
+std::filesystem::path leaderboardFileFor(const std::filesystem::path& preferences) {
+    return preferences.empty() ? std::filesystem::path() : preferences.parent_path() / "leaderboard.json";
+}
+
 }  // namespace
 
-DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(hostOptionsOf(options_)) {}
+DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(desktopHostOptions(options_)) {}
 
 DesktopGame::~DesktopGame() {
     shutDown();
@@ -85,6 +105,7 @@ DesktopGame::~DesktopGame() {
     platform_.reset();
     audio_.reset();
     addresses_.reset();
+    games_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -123,9 +144,14 @@ bool DesktopGame::start(std::string& error) {
         audio_ = std::make_unique<SdlAudioOutput>(host_.log());
         addresses_ = std::make_unique<DesktopAddressOpener>(host_.log());
     }
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config});
+    // The local games service also under the protocol: its overlay is what a
+    // window run shows, and its results come on the frame clock all the same.
+    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.preferencesFile),
+                                                   [this] { return PlayerRecord::playerName(host_.preferences()); });
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *games_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+        session_->setFrameInput([this] { queueServiceResults(); });
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -448,6 +474,18 @@ Button* DesktopGame::shownButtonBoundTo(std::string_view operation) const {
 }
 
 void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
+    // Escape closes an overlay and goes no further, also while it is held
+    // on: it never quits from one.
+    if (key.keysym.sym == SDLK_ESCAPE) {
+        if (escapeClosedOverlay_) {
+            return;
+        }
+        if (games_ != nullptr && games_->closeOverlay()) {
+            escapeClosedOverlay_ = true;
+            refreshLayout();
+            return;
+        }
+    }
     if (focusedField_) {
         // Editing: the keys edit the field, Return and Escape end it.
         if (key.keysym.sym == SDLK_BACKSPACE) {
@@ -496,6 +534,10 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
 }
 
 void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_ESCAPE && escapeClosedOverlay_) {
+        escapeClosedOverlay_ = false;
+        return;
+    }
     const KeyCommand command = mapKey(key.keysym.sym);
     if (command.kind == KeyCommand::Kind::Hold) {
         host_.runtime().setKeyHeld(std::string(command.key), false);
@@ -628,8 +670,15 @@ int DesktopGame::run() {
     return options_.control ? runControl() : runPlay();
 }
 
+void DesktopGame::queueServiceResults() {
+    if (games_ != nullptr && games_->awaitsDelivery()) {
+        host_.runtime().queueInput([this] { games_->deliver(); });
+    }
+}
+
 bool DesktopGame::advance(double seconds) {
     caretClock_ += seconds;
+    queueServiceResults();
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;

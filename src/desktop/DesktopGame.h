@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "app/GameHost.h"
+#include "desktop/DesktopGamesService.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"
 #include "desktop/Renderer.h"
@@ -117,6 +118,8 @@ private:
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     int runControl();
+    // Before each frame: the services' results go into its input step.
+    void queueServiceResults();
 
     Options options_;
     GameHost host_;
@@ -124,6 +127,7 @@ private:
     // recorded as events instead, so that a run is the same on any desktop.
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AddressOpener> addresses_;
+    std::unique_ptr<DesktopGamesService> games_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -149,6 +153,9 @@ private:
     SDL_FingerID finger_ = 0;
     // What the last click or key pressed, for the protocol's reply.
     std::string lastPressed_;
+
+    // The Escape that closed an overlay, until it is let go.
+    bool escapeClosedOverlay_ = false;
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;
