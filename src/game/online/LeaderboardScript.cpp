@@ -74,6 +74,11 @@ void LeaderboardScript::openLeaderboard() {
 Routine LeaderboardScript::alertTween() {
     co_await seconds(kAlertSeconds);
     if (HomeScreen* home = homeScreenOf(runtime()); home != nullptr && home->alertLabel) {
+        // The slide ends in this very frame, after the routines: it is
+        // replaced by a standstill, or its last step would undo the reset.
+        if (home->alertTween) {
+            runtime().startTween(home->alertTween->gameObject(), TweenProperty::AnchoredY, 0.0F, 0.0F);
+        }
         home->alertLabel->setActive(false);
         home->alertLabel->localPosition = Vec3{0.0F, 0.0F, 0.0F};
     }
