@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -28,20 +29,45 @@ bool isInvisibleControl(char32_t c) {
            (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
 }
 
-// The code point at `i` of well-formed UTF-8, and its length.
-char32_t decodeAt(std::string_view text, std::size_t i, std::size_t& length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
+// The code point at `i` and its length, or nothing for a byte that does not
+// start a well-formed UTF-8 sequence.
+std::optional<char32_t> decodeAt(std::string_view text, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + length > text.size() || firstInvalidUtf8(text.substr(i, length)) != std::string_view::npos) {
         length = 1;
-        return lead;
+        return std::nullopt;
     }
-    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-        c = (c << 6U) | (byte(i + k) & 0x3FU);
+    char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        c = (c << 6U) | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
     }
     return c;
+}
+
+// One character as it is kept: itself, or an escape that shows what it was.
+std::string keptForm(std::string_view text, std::size_t i, std::size_t& length) {
+    const std::optional<char32_t> c = decodeAt(text, i, length);
+    char buffer[12];
+    if (!c) {
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+        return buffer;
+    }
+    switch (*c) {
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        break;
+    }
+    if (*c < 0x20 || *c == 0x7F || isInvisibleControl(*c)) {
+        std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(*c));
+        return buffer;
+    }
+    return std::string(text.substr(i, length));
 }
 
 bool isBlank(char c) {
@@ -97,23 +123,13 @@ std::string LocalLeaderboard::cleanName(std::string_view name) {
     while (!name.empty() && isBlank(name.back())) {
         name.remove_suffix(1);
     }
-    // Control characters and stray bytes first: what is left is UTF-8.
-    const std::string escapedText = printableText(name, name.size() * 6 + 16);
     std::string out;
     std::size_t characters = 0;
     // Where the name is cut if it turns out too long: room is left for the "…".
     std::size_t cut = std::string::npos;
-    for (std::size_t i = 0; i < escapedText.size();) {
+    for (std::size_t i = 0; i < name.size();) {
         std::size_t length = 1;
-        const char32_t c = decodeAt(escapedText, i, length);
-        std::string piece;
-        if (isInvisibleControl(c)) {
-            char buffer[12];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
-            piece = buffer;
-        } else {
-            piece = escapedText.substr(i, length);
-        }
+        const std::string piece = keptForm(name, i, length);
         // An escape is drawn as wide as its characters.
         const std::size_t width = piece.size() == length ? 1 : piece.size();
         if (cut == std::string::npos && characters + width > kLongestName - 1) {
