@@ -57,7 +57,6 @@ public:
     Runtime& runtime() { return host_.runtime(); }
     MemoryPreferenceStore& preferences() { return host_.preferences(); }
     Log& log() { return host_.log(); }
-    HeadlessGamesService& games() { return games_; }
 
 private:
     void begin();
