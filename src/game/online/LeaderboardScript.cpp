@@ -36,13 +36,17 @@ void LeaderboardScript::awake() {
 }
 
 void LeaderboardScript::handOverTo(LeaderboardScript& survivor) {
-    // The survivor's button went with the old scene, and this scene's button
-    // is bound to this copy, which is about to go: both now lead to the survivor.
+    // After a reload the survivor's button went with the old scene, and this
+    // scene's button is bound to this copy, which is about to go: both now
+    // lead to the survivor.
     Button* button = lbButton.get();
     if (button == nullptr) {
         return;
     }
-    survivor.lbButton = Ref<Button>(button);
+    // A second copy in the same scene leaves the survivor's own button alone.
+    if (!survivor.lbButton) {
+        survivor.lbButton = Ref<Button>(button);
+    }
     for (ButtonBinding& binding : button->onClick) {
         if (binding.target.get() == &gameObject()) {
             binding.target = Ref<GameObject>(&survivor.gameObject());

@@ -252,5 +252,25 @@ TEST_F(Games, AfterAReplayTheLeaderboardButtonOfTheNewSceneReachesTheSurvivor) {
     EXPECT_EQ(game.get("LeaderboardScript.lbButton.interactable"), true);
 }
 
+TEST(LeaderboardCopies, ASecondCopyInOneSceneKeepsTheFirstsButtonAndSendsItsOwnPressesThere) {
+    test::Harness game;
+    ASSERT_TRUE(game.startFromText(R"({"name": "Two", "objects": [
+      {"name": "First", "components": [{"type": "LeaderboardScript", "lbButton": "Canvas/A"}]},
+      {"name": "Second", "components": [{"type": "LeaderboardScript", "lbButton": "Canvas/B"}]},
+      {"name": "Canvas", "components": [{"type": "RectTransform", "size": [1080, 1920]}], "children": [
+        {"name": "A", "position": [0, 300, 0], "components": [{"type": "RectTransform", "size": [200, 200]},
+          {"type": "Button", "onClick": [{"target": "First", "call": "LeaderboardScript.openLeaderboard"}]}]},
+        {"name": "B", "position": [0, -300, 0], "components": [{"type": "RectTransform", "size": [200, 200]},
+          {"type": "Button", "onClick": [{"target": "Second", "call": "LeaderboardScript.openLeaderboard"}]}]}]}
+    ]})"));
+    game.ok("step");
+    EXPECT_EQ(game.get("LeaderboardScript.instance"), "First");
+    EXPECT_EQ(game.get("LeaderboardScript[1].path"), nullptr) << "the copy removed its object";
+    EXPECT_EQ(game.get("LeaderboardScript.lbButton"), "Canvas/A");
+    // Nobody is signed in here: a press that reaches the first copy disables its button.
+    EXPECT_EQ(game.ok("tap 540 1260")["button"], "Canvas/B");
+    EXPECT_EQ(game.get("LeaderboardScript.lbButton.interactable"), false);
+}
+
 }  // namespace
 }  // namespace quibbix
