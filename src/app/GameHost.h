@@ -24,7 +24,7 @@ class FilePreferenceStore;
 //
 //   GameHost host(options);
 //   host.open("MainScene", error);     // reads the scene, then the preferences
-//   Platform platform{host.preferences(), audio, opener, settings};
+//   Platform platform{host.preferences(), audio, opener, settings, games};
 //   host.begin(platform);              // the scene comes alive
 //   while (...) host.frame(seconds);
 //   host.shutDown();                   // the last flush

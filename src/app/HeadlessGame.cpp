@@ -12,7 +12,8 @@ HeadlessGame::HeadlessGame(Options options)
       addresses_(host_.runtime().events()),
       http_(host_.runtime().events()),
       ads_(host_.runtime().events()),
-      bridge_(host_.runtime().events()) {}
+      bridge_(host_.runtime().events()),
+      games_(host_.runtime().events()) {}
 
 HeadlessGame::~HeadlessGame() {
     session_.reset();
@@ -36,12 +37,19 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_});
+    platform_.emplace(
+        Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
     session_->setHttp(http_);
     session_->setAds(&ads_);
     session_->addFrameInput([this] { ads_.deliver(); });
     session_->setBridge(bridge_);
+    session_->setGamesService(&games_);
+    session_->addFrameInput([this] {
+        if (games_.awaitsDelivery()) {
+            host_.runtime().queueInput([this] { games_.deliver(); });
+        }
+    });
     session_->setShutdownHook([this] {
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");

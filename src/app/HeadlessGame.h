@@ -15,6 +15,7 @@
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/headless/HeadlessGamesService.h"
 
 namespace quibbix {
 
@@ -70,6 +71,7 @@ private:
     HeadlessHttpClient http_;
     HeadlessAdsSdk ads_;
     HeadlessJavaBridge bridge_;
+    HeadlessGamesService games_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 };

@@ -21,10 +21,12 @@
 #include "desktop/DesktopJavaBridge.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
+#include "desktop/LeaderboardOverlay.h"
 #include "desktop/SdlAudioOutput.h"
 #include "desktop/ShownSize.h"
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
+#include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessHttpClient.h"
@@ -119,11 +121,18 @@ GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
     GameHost::Options host = hostOptionsOf(options);
     host.extraTypes = [extra = options.extraTypes](TypeRegistry& types) {
         types.add(typeInfoOf<HouseAd>());
+        types.add(typeInfoOf<LeaderboardOverlay>());
         if (extra) {
             extra(types);
         }
     };
     return host;
+}
+
+// One leaderboard file in the data folder, beside the preferences; none (in
+// memory) when the preferences are.
+std::filesystem::path leaderboardFileFor(const std::filesystem::path& preferences) {
+    return preferences.empty() ? std::filesystem::path() : preferences.parent_path() / "leaderboard.json";
 }
 
 }  // namespace
@@ -142,6 +151,7 @@ DesktopGame::~DesktopGame() {
     addresses_.reset();
     http_.reset();
     bridge_.reset();
+    games_.reset();
     renderer_.reset();
     fonts_.reset();
     if (sdlRenderer_ != nullptr) {
@@ -198,12 +208,18 @@ bool DesktopGame::start(std::string& error) {
 #endif
     }
     ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_});
+    // The local games service also under the protocol: its overlay is what a
+    // window run shows, and its results come on the frame clock all the same.
+    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.preferencesFile),
+                                                   [this] { return PlayerRecord::playerName(host_.preferences()); });
+    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_,
+                               *games_});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
         session_->setHttp(*answeredHttp);
         session_->addFrameInput([this] { ads_->deliver(); });
         session_->setBridge(*recordingBridge);
+        session_->addFrameInput([this] { queueServiceResults(); });
         session_->setShutdownHook([this] {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
@@ -614,6 +630,18 @@ Button* DesktopGame::shownButtonBoundTo(std::string_view operation) const {
 }
 
 void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
+    // Escape closes an overlay and goes no further, also while it is held
+    // on: it never quits from one.
+    if (key.keysym.sym == SDLK_ESCAPE) {
+        if (escapeClosedOverlay_) {
+            return;
+        }
+        if (games_ != nullptr && games_->closeOverlay()) {
+            escapeClosedOverlay_ = true;
+            refreshLayout();
+            return;
+        }
+    }
     if (focusedField_) {
         // Editing: the keys edit the field, Return and Escape end it.
         if (key.keysym.sym == SDLK_BACKSPACE) {
@@ -675,6 +703,10 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
 }
 
 void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_ESCAPE && escapeClosedOverlay_) {
+        escapeClosedOverlay_ = false;
+        return;
+    }
     const KeyCommand command = mapKey(key.keysym.sym);
     if (command.kind == KeyCommand::Kind::Hold) {
         if (command.key == "escape") {
@@ -816,6 +848,12 @@ int DesktopGame::run() {
     return options_.control ? runControl() : runPlay();
 }
 
+void DesktopGame::queueServiceResults() {
+    if (games_ != nullptr && games_->awaitsDelivery()) {
+        host_.runtime().queueInput([this] { games_->deliver(); });
+    }
+}
+
 bool DesktopGame::advance(double seconds) {
     caretClock_ += seconds;
     // Only while a request is out, so that an idle frame queues nothing.
@@ -824,6 +862,7 @@ bool DesktopGame::advance(double seconds) {
     }
     // Between frames, after this pass's events: the input step.
     ads_->deliver();
+    queueServiceResults();
     host_.frame(seconds);
     if (host_.quitRequested()) {
         return false;

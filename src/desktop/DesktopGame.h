@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "app/GameHost.h"
+#include "desktop/DesktopGamesService.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"
 #include "desktop/Renderer.h"
@@ -140,6 +141,8 @@ private:
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     int runControl();
+    // Before each frame: the services' results go into its input step.
+    void queueServiceResults();
 
     Options options_;
     GameHost host_;
@@ -157,6 +160,7 @@ private:
     // Shares go to the clipboard in play (through JNI on Android), to events
     // under the protocol.
     std::unique_ptr<JavaBridge> bridge_;
+    std::unique_ptr<DesktopGamesService> games_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -190,6 +194,8 @@ private:
 
     // The back key's press closed an ad: it is not the game's until released.
     bool backKeyTakenByAd_ = false;
+    // The Escape that closed an overlay, until it is let go.
+    bool escapeClosedOverlay_ = false;
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;

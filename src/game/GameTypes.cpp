@@ -11,6 +11,7 @@
 #include "game/gameplay/ProgressBarNewScript.h"
 #include "game/gameplay/TimerBarColor.h"
 #include "game/online/AdManager.h"
+#include "game/online/GoogleLoginHelper.h"
 #include "game/online/LeaderboardScript.h"
 #include "game/online/NativeAndroidTextSharing.h"
 #include "game/online/NetworkManager.h"
@@ -36,6 +37,7 @@ void registerGameTypes(TypeRegistry& registry) {
     registry.add(typeInfoOf<MainApp>());
     registry.add(typeInfoOf<SoundManager>());
     registry.add(typeInfoOf<LeaderboardScript>());
+    registry.add(typeInfoOf<GoogleLoginHelper>());
     registry.add(typeInfoOf<GamePlayScript>());
     registry.add(typeInfoOf<ProgressBar>());
     registry.add(typeInfoOf<ProgressBarNewScript>());

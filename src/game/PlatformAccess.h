@@ -60,4 +60,9 @@ inline JavaBridge& service<JavaBridge>(const Component& component) {
     return platformOf(component.runtime()).bridge;
 }
 
+template <>
+inline GamesService& service<GamesService>(const Component& component) {
+    return platformOf(component.runtime()).games;
+}
+
 }  // namespace quibbix

@@ -15,4 +15,16 @@ bool openWebAddress(const Component& asker, const std::string& address);
 inline constexpr std::size_t kMaxWebAddressBytes = 8192;
 bool isWebAddress(const std::string& address);
 
+// The store app's page of a package: "market://details?id=" and the package
+// identifier from the settings, which must be a package name (letters,
+// digits, '_' and '.'); anything else is refused with one error line.
+bool openStorePage(const Component& asker, const std::string& packageId);
+// A new mail: "mailto:", the address, "?subject=" and the subject, as they
+// are. The address from the settings must be one mailbox (no blank, no
+// control character, nothing that starts a query or a second recipient);
+// anything else is refused with one error line.
+bool openMail(const Component& asker, const std::string& address, const std::string& subject);
+bool isPackageName(const std::string& name);
+bool isMailbox(const std::string& address);
+
 }  // namespace quibbix

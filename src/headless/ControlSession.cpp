@@ -12,6 +12,7 @@
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/headless/HeadlessGamesService.h"
 
 namespace quibbix {
 
@@ -103,7 +104,7 @@ Json ControlSession::execute(const std::string& line) {
     const std::string command = firstWord(rest);
     const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
                              command == "call" || command == "key" || command == "focus" || command == "load" ||
-                             command == "set" || command == "ads";
+                             command == "set" || command == "ads" || command == "games";
     if (gameQuit_ && changesGame) {
         return failure("the game has quit");
     }
@@ -200,6 +201,9 @@ Json ControlSession::execute(const std::string& line) {
     }
     if (command == "ads") {
         return ads(rest);
+    }
+    if (command == "games") {
+        return games(rest);
     }
     if (command == "events") {
         return {{"ok", true}, {"events", runtime_.events().drain()}};
@@ -424,6 +428,28 @@ Json ControlSession::bridge(const std::string& text) {
     }
     bridge_->failNext(calls);
     return {{"ok", true}};
+}
+
+Json ControlSession::games(const std::string& text) {
+    std::string rest = text;
+    const std::string kind = firstWord(rest);
+    const std::string value = firstWord(rest);
+    const bool known = (kind == "signin" || kind == "report") ? (value == "ok" || value == "fail")
+                       : kind == "signedin"                   ? (value == "true" || value == "false")
+                                                              : false;
+    if (!known || !rest.empty()) {
+        return failure("usage: games signin ok|fail, games report ok|fail or games signedin true|false");
+    }
+    if (games_ == nullptr) {
+        return failure("games " + kind + ": this front end's games service gives its own results");
+    }
+    if (kind == "signedin") {
+        games_->setSignedIn(value == "true");
+        return {{"ok", true}};
+    }
+    const std::string error =
+        kind == "signin" ? games_->answerSignIn(value == "ok") : games_->answerReport(value == "ok");
+    return error.empty() ? Json{{"ok", true}} : failure(error);
 }
 
 void ControlSession::shutDown() {

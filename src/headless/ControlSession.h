@@ -17,6 +17,7 @@ class HeadlessJavaBridge;
 class MemoryPreferenceStore;
 class HeadlessHttpClient;
 class HeadlessAdsSdk;
+class HeadlessGamesService;
 
 // The headless control protocol: one command in, one JSON reply out.
 class ControlSession {
@@ -45,6 +46,9 @@ public:
     void setAds(HeadlessAdsSdk* ads) { ads_ = ads; }
     // The recording bridge that `bridge fail` arms.
     void setBridge(HeadlessJavaBridge& bridge) { bridge_ = &bridge; }
+    // The games service the `games` result commands answer for; none on a
+    // front end whose games service is a real one.
+    void setGamesService(HeadlessGamesService* games) { games_ = games; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -56,6 +60,7 @@ private:
     Json http(const std::string& rest);
     Json ads(const std::string& rest);
     Json bridge(const std::string& rest);
+    Json games(const std::string& rest);
     Json clock() const;
 
     Runtime& runtime_;
@@ -73,6 +78,7 @@ private:
     std::vector<std::function<void()>> frameInputs_;
     HeadlessAdsSdk* ads_ = nullptr;
     HeadlessJavaBridge* bridge_ = nullptr;
+    HeadlessGamesService* games_ = nullptr;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

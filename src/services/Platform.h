@@ -6,6 +6,7 @@
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
 #include "services/JavaBridge.h"
+#include "services/GamesService.h"
 #include "services/PreferenceStore.h"
 
 namespace quibbix {
@@ -21,6 +22,7 @@ struct Platform {
     HttpClient& http;
     AdsSdk& ads;
     JavaBridge& bridge;
+    GamesService& games;
 };
 
 }  // namespace quibbix

@@ -121,6 +121,31 @@ TEST(ScreenshotTour, EveryScreenIsDrawn) {
         tour.ok("wait 0.8");
         tour.shoot("settings");
     }
+    {
+        Tour tour;
+        tour.ok("step 30");
+        tour.ok("press HomeScreen.onSocialClick");
+        tour.ok("wait 0.8");
+        tour.shoot("social");
+    }
+    {
+        // Three players on this computer's board, the last one signed in.
+        Tour tour;
+        tour.ok("step");
+        const struct {
+            const char* name;
+            int score;
+        } players[] = {{"Mia", 31}, {"Noor", 17}, {"Sam", 24}};
+        for (const auto& player : players) {
+            tour.ok(std::string("pref PlayerName string ") + player.name);
+            tour.ok("call GoogleLoginHelper.LogIn");
+            tour.ok("wait 0.6");
+            tour.ok("call LeaderboardScript.UpdateLeaderboard " + std::to_string(player.score));
+        }
+        tour.ok("press LeaderboardScript.openLeaderboard");
+        tour.ok("wait 0.2");
+        tour.shoot("leaderboard");
+    }
     const struct {
         const char* mode;
         const char* name;

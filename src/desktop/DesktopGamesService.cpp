@@ -1,0 +1,92 @@
+#include "desktop/DesktopGamesService.h"
+
+#include "desktop/LeaderboardOverlay.h"
+#include "engine/GameObject.h"
+#include "engine/JsonInput.h"
+#include "engine/Runtime.h"
+
+namespace quibbix {
+
+DesktopGamesService::DesktopGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
+                                         std::function<std::string()> playerName)
+    : runtime_(runtime), board_(std::move(leaderboardFile), runtime.log()), playerName_(std::move(playerName)) {}
+
+DesktopGamesService::~DesktopGamesService() = default;
+
+void DesktopGamesService::initialize() {
+    runtime_.log().info(board_.path().empty()
+                            ? std::string("games service: a local profile, with a leaderboard kept in memory")
+                            : "games service: a local profile, with its leaderboard in " +
+                                  quotedName(board_.path().string(), 4096));
+}
+
+void DesktopGamesService::signIn(Outcome done) {
+    if (signIns_.empty()) {
+        signInDone_ = runtime_.time() + kSignInSeconds;
+    }
+    signIns_.push_back(std::move(done));
+}
+
+void DesktopGamesService::reportScore(std::int64_t score, const std::string& /*leaderboard*/, Outcome done) {
+    // One board for the whole app; a score without a signed-in player has
+    // nobody to go to, as with a real service.
+    const bool accepted = player_.has_value() && board_.record(*player_, score);
+    arrived_.emplace_back(std::move(done), accepted);
+}
+
+void DesktopGamesService::deliver() {
+    auto arrived = std::move(arrived_);
+    arrived_.clear();
+    if (!signIns_.empty() && runtime_.time() + 1e-9 >= signInDone_) {
+        const std::string name = playerName_ ? playerName_() : std::string();
+        const bool signedIn = !LocalLeaderboard::cleanName(name).empty();
+        if (signedIn) {
+            player_ = name;
+        }
+        for (Outcome& done : signIns_) {
+            arrived.emplace_back(std::move(done), signedIn);
+        }
+        signIns_.clear();
+    }
+    if (viewAsked_) {
+        viewAsked_ = false;
+        openOverlay();
+    }
+    for (auto& [done, outcome] : arrived) {
+        if (done) {
+            done(outcome);
+        }
+    }
+}
+
+void DesktopGamesService::openOverlay() {
+    if (overlayShown()) {
+        return;
+    }
+    const auto& ranking = board_.ranking();
+    const std::size_t own = player_ ? board_.placeOf(*player_) : 0;
+    std::vector<LeaderboardOverlay::Row> rows;
+    for (std::size_t i = 0; i < ranking.size() && i < LeaderboardOverlay::kRowsShown; ++i) {
+        rows.push_back({i + 1, ranking[i].name, ranking[i].score, own == i + 1});
+    }
+    if (own > LeaderboardOverlay::kRowsShown) {
+        rows.push_back({own, ranking[own - 1].name, ranking[own - 1].score, true});
+    }
+    overlay_ = Ref<LeaderboardOverlay>(&LeaderboardOverlay::show(runtime_, rows));
+}
+
+bool DesktopGamesService::overlayShown() const {
+    return overlay_.get() != nullptr;
+}
+
+bool DesktopGamesService::closeOverlay() {
+    LeaderboardOverlay* overlay = overlay_.get();
+    if (overlay == nullptr) {
+        return false;
+    }
+    overlay->close();
+    overlay_.reset();
+    return true;
+}
+
+}  // namespace quibbix

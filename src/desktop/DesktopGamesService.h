@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "services/GamesService.h"
+#include "services/LocalLeaderboard.h"
+
+namespace quibbix {
+
+class LeaderboardOverlay;
+class Runtime;
+
+// The games service of a computer without one: a local profile that signs in
+// as the saved player name, one leaderboard file beside the preferences
+// (LocalLeaderboard), and the leaderboard view as an overlay over the game.
+// A sign-in takes a short while on the frame clock, as an interactive one
+// does, and every result comes in a frame's input step.
+class DesktopGamesService final : public GamesService {
+public:
+    // How long a sign-in takes, in seconds of frame time.
+    static constexpr double kSignInSeconds = 0.5;
+
+    // `leaderboardFile` empty: the board is kept in memory. `playerName` is
+    // asked at each sign-in.
+    DesktopGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
+                        std::function<std::string()> playerName);
+    ~DesktopGamesService() override;
+
+    void initialize() override;
+    void enableDebugLog(bool /*enabled*/) override {}
+    void activate() override {}
+    void signIn(Outcome done) override;
+    void signOut() override { player_.reset(); }
+    bool isSignedIn() override { return player_.has_value(); }
+    void reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) override;
+    void showLeaderboard() override { viewAsked_ = true; }
+    void deliver() override;
+    bool awaitsDelivery() const override { return !signIns_.empty() || !arrived_.empty() || viewAsked_; }
+
+    bool overlayShown() const;
+    // Escape: true when it closed the overlay (and so the key goes no further).
+    bool closeOverlay();
+
+    const LocalLeaderboard& leaderboard() const { return board_; }
+    const std::optional<std::string>& player() const { return player_; }
+
+private:
+    void openOverlay();
+
+    Runtime& runtime_;
+    LocalLeaderboard board_;
+    std::function<std::string()> playerName_;
+    std::optional<std::string> player_;
+    // Sign-ins under way join the first one: they all end at its time.
+    std::vector<Outcome> signIns_;
+    double signInDone_ = 0.0;
+    std::vector<std::pair<Outcome, bool>> arrived_;
+    bool viewAsked_ = false;
+    Ref<LeaderboardOverlay> overlay_;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,191 @@
+// The desktop leaderboard file: the best score per player, names kept
+// bounded and escaped, and files that are not leaderboards moved aside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Log.h"
+#include "services/LocalLeaderboard.h"
+#include "support/TempDir.h"
+
+namespace quibbix {
+namespace {
+
+namespace fs = std::filesystem;
+using Entry = LocalLeaderboard::Entry;
+using test::TempDir;
+
+struct QuietLog {
+    QuietLog() {
+        log.setEchoToStderr(false);
+        log.setSink([this](Log::Level level, std::string_view text) {
+            if (level == Log::Level::Error) {
+                errors.emplace_back(text);
+            }
+        });
+    }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+    Log log;
+    std::vector<std::string> errors;
+};
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LocalLeaderboard, KeepsTheBestScoreOfEachPlayerBestFirstAcrossRuns) {
+    TempDir dir;
+    const fs::path file = dir.path() / "data" / "leaderboard.json";
+    QuietLog quiet;
+    {
+        LocalLeaderboard board(file, quiet.log);
+        for (const auto& [name, score] : std::vector<std::pair<std::string, int>>{
+                 {"Ann", 5}, {"Bob", 9}, {"Ann", 3}, {"Cy", 9}, {"Ann", 12}, {"Bob", 1}}) {
+            EXPECT_TRUE(board.record(name, score)) << name << " " << score;
+        }
+        EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Ann", 12}, {"Bob", 9}, {"Cy", 9}}));
+        EXPECT_EQ(board.placeOf("Cy"), 3U);
+        EXPECT_EQ(board.placeOf("Dee"), 0U);
+    }
+    LocalLeaderboard again(file, quiet.log);
+    EXPECT_EQ(again.ranking(), (std::vector<Entry>{{"Ann", 12}, {"Bob", 9}, {"Cy", 9}}));
+    EXPECT_TRUE(quiet.errors.empty());
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "leaderboard.json" || name == "leaderboard.json.lock") << "left behind: " << name;
+    }
+}
+
+TEST(LocalLeaderboard, TwoGamesOnOneFolderKeepEachOthersScores) {
+    TempDir dir;
+    const fs::path file = dir.path() / "leaderboard.json";
+    QuietLog quiet;
+    LocalLeaderboard first(file, quiet.log);
+    LocalLeaderboard second(file, quiet.log);
+    ASSERT_TRUE(first.record("Ann", 4));
+    ASSERT_TRUE(second.record("Bob", 7));
+    ASSERT_TRUE(first.record("Ann", 6));
+    EXPECT_EQ(first.ranking(), (std::vector<Entry>{{"Bob", 7}, {"Ann", 6}}));
+    EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), first.ranking());
+}
+
+TEST(LocalLeaderboard, NamesAreEscapedAndBounded) {
+    const std::string longName(100, 'x');
+    struct Case {
+        std::string given;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"  Ann  ", "Ann"},
+        {"two\nlines", "two\\nlines"},
+        {"\x1b[31mred", "\\u001B[31mred"},
+        {"bad\xff byte", "bad\\xFF byte"},
+        {"\xe2\x80\xae"
+         "evil",
+         "\\u202Eevil"},                                 // right-to-left override
+        {"quote\" and \\ stay", "quote\" and \\ stay"},  // JSON escapes them in the file
+        {"Zoë 🎲", "Zoë 🎲"},
+        {longName, std::string(LocalLeaderboard::kLongestName - 1, 'x') + "…"},
+        {std::string(22, 'y') + "\n\n", std::string(22, 'y') + "…"},
+        {std::string(20, 'y') + "\t\t", std::string(20, 'y') + "\\t\\t"},
+        {std::string(21, 'y') + "\t\t", std::string(21, 'y') + "\\t…"},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string kept = LocalLeaderboard::cleanName(c.given);
+        EXPECT_EQ(kept, c.kept) << c.given;
+        EXPECT_EQ(LocalLeaderboard::cleanName(kept), kept) << "a kept name stays as it is: " << kept;
+    }
+}
+
+TEST(LocalLeaderboard, HostileNamesGoIntoTheFileEscapedAndComeBackTheSame) {
+    TempDir dir;
+    const fs::path file = dir.path() / "leaderboard.json";
+    QuietLog quiet;
+    LocalLeaderboard board(file, quiet.log);
+    const std::vector<std::string> names = {"a\"}]}, {\"name\": \"x", "line\nfeed", std::string(5000, 'z'),
+                                            "\xc3\x28 broken",
+                                            "\xe2\x80\xae"
+                                            "flipped"};
+    std::int64_t score = 1;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(board.record(name, score++)) << name;
+    }
+    EXPECT_FALSE(board.record("  ", 99)) << "a blank name is nobody";
+    const std::string text = readBytes(file);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_LT(text.size(), 1000U) << "names are bounded in the file too";
+    std::string problem;
+    const auto read = LocalLeaderboard::parse(text, problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(*read, board.ranking());
+    EXPECT_EQ(read->size(), names.size());
+    EXPECT_EQ(LocalLeaderboard(file, quiet.log).placeOf("line\nfeed"), 4U);
+}
+
+TEST(LocalLeaderboard, AFileThatIsNotALeaderboardIsMovedAsideWithOneLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"not json", "{\"players\": [{\"name\": \"Ann\""},
+        {"an array", "[]"},
+        {"another key", "{\"players\": [], \"cheat\": 1}"},
+        {"a fractional score", "{\"players\": [{\"name\": \"Ann\", \"score\": 1.5}]}"},
+        {"a score beyond 64 bits", "{\"players\": [{\"name\": \"Ann\", \"score\": 18446744073709551615}]}"},
+        {"a name it would not write", "{\"players\": [{\"name\": \"a\\nb\", \"score\": 1}]}"},
+        {"a name twice", "{\"players\": [{\"name\": \"Ann\", \"score\": 1}, {\"name\": \"Ann\", \"score\": 2}]}"},
+        {"bytes that are not UTF-8", "{\"players\": [{\"name\": \"\xff\", \"score\": 1}]}"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        const fs::path file = dir.write("leaderboard.json", text);
+        dir.write("leaderboard.json.corrupt-1", "an earlier one");
+        QuietLog quiet;
+        LocalLeaderboard board(file, quiet.log);
+        EXPECT_TRUE(board.ranking().empty());
+        ASSERT_EQ(quiet.errors.size(), 1U);
+        EXPECT_NE(quiet.errors[0].find("moved it aside"), std::string::npos) << quiet.errors[0];
+        EXPECT_EQ(readBytes(dir.path() / "leaderboard.json.corrupt-2"), text) << "kept whole, beside the earlier one";
+        EXPECT_EQ(readBytes(dir.path() / "leaderboard.json.corrupt-1"), "an earlier one");
+        EXPECT_FALSE(fs::exists(file));
+        ASSERT_TRUE(board.record("Ann", 3));
+        EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), (std::vector<Entry>{{"Ann", 3}}));
+        EXPECT_EQ(quiet.errors.size(), 1U);
+    }
+}
+
+TEST(LocalLeaderboard, AFailedSaveSaysSoOnceAndLosesNothingOnDisk) {
+    TempDir dir;
+    QuietLog quiet;
+    // A file where the folder should be: nothing can be written below it.
+    dir.write("data", "a file");
+    LocalLeaderboard blocked(dir.path() / "data" / "leaderboard.json", quiet.log);
+    EXPECT_FALSE(blocked.record("Ann", 3));
+    ASSERT_EQ(quiet.errors.size(), 1U);
+    EXPECT_NE(quiet.errors[0].find("could not save the leaderboard"), std::string::npos) << quiet.errors[0];
+    EXPECT_EQ(readBytes(dir.path() / "data"), "a file");
+
+    const fs::path file = dir.path() / "leaderboard.json";
+    LocalLeaderboard board(file, quiet.log);
+    ASSERT_TRUE(board.record("Ann", 3));
+    const std::string before = readBytes(file);
+    EXPECT_TRUE(board.record("Ann", 2)) << "a lower score is taken and changes nothing";
+    EXPECT_EQ(readBytes(file), before);
+}
+
+TEST(LocalLeaderboard, InMemoryWithoutAFile) {
+    QuietLog quiet;
+    LocalLeaderboard board({}, quiet.log);
+    EXPECT_TRUE(board.record("Ann", 3));
+    EXPECT_TRUE(board.record("Ann", 8));
+    EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Ann", 8}}));
+}
+
+}  // namespace
+}  // namespace quibbix
