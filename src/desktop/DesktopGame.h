@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -29,7 +31,8 @@ class InputField;
 // The game in a window: SDL2 video, the renderer, pointer, touch and keyboard
 // input, frames paced to the clock. With `control` it also reads the control
 // protocol from stdin, on the protocol's fixed clock, plus the window's own
-// commands `click X Y`, `screenshot FILE.png` and `resize W H`.
+// commands `click X Y`, `keystroke KEY`, `screenshot FILE.png` and
+// `resize W H`.
 class DesktopGame {
 public:
     struct Options {
@@ -55,6 +58,10 @@ public:
         // fonts-dejavu-core folder.
         std::filesystem::path fontsFolder;
         bool echoLogToStderr = true;
+        // Also the game's diagnostics on stderr (information lines and its
+        // traces); without it only the faults. The protocol's `log` events
+        // carry everything either way.
+        bool verbose = false;
         // Measurement runs: draw every frame, as a moving scene does, say on
         // stderr when the first frame is shown, and quit after this many
         // drawn frames (0: play as usual).
@@ -110,7 +117,9 @@ private:
     void keyUp(const SDL_KeyboardEvent& key);
     void focusField(InputField* field);
     void typeText(const char* utf8);
-    Button* shownButtonBoundTo(std::string_view operation) const;
+    // Taps the topmost shown button bound to one of `operations` that nothing
+    // covers; false when there is none.
+    bool pressTopmost(std::span<const std::string_view> operations);
     InputField* inputFieldAt(Vec2 point) const;
     void tap(Vec2 point);
     void toggleFullscreen();
@@ -152,6 +161,8 @@ private:
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;
+    // The focused field's "length/limit", drawn under it.
+    std::string lengthCounter_;
 
     bool closed_ = false;
     bool shutDown_ = false;
