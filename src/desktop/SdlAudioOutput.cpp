@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,12 @@ constexpr int kBufferFrames = 2048;
 // A voice cut in the middle clicks; stopped, it fades out over this instead,
 // no longer counted as playing.
 constexpr int kStopFadeMs = 12;
+// A stopped loop (the music) fades away over this, counted in the sound
+// mixed: SDL_mixer's own fade runs on the wall clock and steps once a buffer.
+constexpr int kLoopFadeMs = 400;
+// When SDL_mixer lets go of the faded loop's channel, by its clock: well after
+// the fade was mixed. Till then the channel mixes silence.
+constexpr int kLoopReleaseMs = kLoopFadeMs + 1000;
 
 // Pitches are told apart to a thousandth, each with its own converted copy.
 int pitchKey(float pitch) {
@@ -76,6 +83,34 @@ struct Converted {
     }
 };
 
+// A loop's fade-out: frames still to mix, -1 while the voice is not fading.
+struct LoopFade {
+    std::atomic<int> left{-1};
+    int frames = 1;
+    int channels = 2;
+};
+
+// On the audio thread, over the channel's signed 16-bit samples before they
+// are mixed: a straight ramp down, then silence.
+extern "C" void applyLoopFade(int /*channel*/, void* stream, int length, void* data) {
+    auto* fade = static_cast<LoopFade*>(data);
+    int left = fade->left.load(std::memory_order_acquire);
+    if (left < 0) {
+        return;
+    }
+    auto* samples = static_cast<std::int16_t*>(stream);
+    const int frames = length / static_cast<int>(sizeof(std::int16_t)) / fade->channels;
+    for (int f = 0; f < frames; ++f) {
+        const float gain = static_cast<float>(left) / static_cast<float>(fade->frames);
+        for (int c = 0; c < fade->channels; ++c) {
+            std::int16_t& sample = samples[f * fade->channels + c];
+            sample = static_cast<std::int16_t>(std::lround(static_cast<float>(sample) * gain));
+        }
+        left = std::max(left - 1, 0);
+    }
+    fade->left.store(left, std::memory_order_release);
+}
+
 }  // namespace
 
 struct SdlAudioOutput::Device {
@@ -85,6 +120,8 @@ struct SdlAudioOutput::Device {
     Uint16 format = 0;
     int channels = 0;
     std::vector<bool> channelTaken;
+    // By channel; the mixer holds their addresses.
+    std::vector<std::unique_ptr<LoopFade>> loopFades;
     std::map<std::string, std::vector<std::int16_t>, std::less<>> clips;
     // By clip, pitch and whether the seam of a resampled loop was kept.
     std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Converted>> converted;
@@ -127,6 +164,9 @@ struct SdlAudioOutput::Device {
             return static_cast<int>(free - channelTaken.begin());
         }
         channelTaken.push_back(true);
+        loopFades.push_back(std::make_unique<LoopFade>());
+        loopFades.back()->frames = std::max(1, frequency * kLoopFadeMs / 1000);
+        loopFades.back()->channels = channels;
         const int count = static_cast<int>(channelTaken.size());
         if (Mix_AllocateChannels(-1) < count) {
             Mix_AllocateChannels(count);
@@ -305,7 +345,17 @@ private:
 
     void halt() {
         if (sounding_ && channel_ >= 0 && Mix_Playing(channel_) != 0) {
-            Mix_FadeOutChannel(channel_, kStopFadeMs);
+            if (voice_.loop && device_->format == AUDIO_S16SYS) {
+                // The music fades away rather than stopping dead. The mixer
+                // drops a channel's effects when its voice ends: each fade
+                // registers anew.
+                LoopFade& fade = *device_->loopFades[static_cast<std::size_t>(channel_)];
+                fade.left.store(fade.frames, std::memory_order_release);
+                Mix_RegisterEffect(channel_, applyLoopFade, nullptr, &fade);
+                Mix_ExpireChannel(channel_, kLoopReleaseMs);
+            } else {
+                Mix_FadeOutChannel(channel_, kStopFadeMs);
+            }
         }
         sounding_ = false;
     }
