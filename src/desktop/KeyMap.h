@@ -19,8 +19,8 @@ struct KeyCommand {
     std::string_view key;                          // Hold
 
     friend bool operator==(const KeyCommand& a, const KeyCommand& b) {
-        return a.kind == b.kind && a.key == b.key && std::equal(a.operations.begin(), a.operations.end(),
-                                                                b.operations.begin(), b.operations.end());
+        return a.kind == b.kind && a.key == b.key &&
+               std::equal(a.operations.begin(), a.operations.end(), b.operations.begin(), b.operations.end());
     }
 };
 

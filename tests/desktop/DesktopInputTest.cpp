@@ -438,9 +438,9 @@ TEST_F(DesktopInput, EveryBackOperationIsBoundToAButtonOfTheMainScene) {
         }
     });
     for (const std::string_view operation : backOperations()) {
-        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
-                                [&](const Button* b) { return b->isBoundTo(operation); }))
-            << operation;
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const Button* b) {
+            return b->isBoundTo(operation);
+        })) << operation;
     }
 }
 

@@ -429,7 +429,8 @@ TEST(SdlAudioOutputTest, StoppedMusicFadesAwayOverAboutFourTenthsOfASecond) {
                 steady = steady && gain <= previous + 0.02;
                 if (previousAt != 0) {
                     // Per block, over the quiet blocks left out too.
-                    largestDrop = std::max(largestDrop, (previous - gain) * kBlock / static_cast<double>(at - previousAt));
+                    largestDrop =
+                        std::max(largestDrop, (previous - gain) * kBlock / static_cast<double>(at - previousAt));
                 }
                 previous = gain;
                 previousAt = at;

@@ -230,10 +230,10 @@ TEST(WindowRun, ASliverOfAWindowKeepsTheGameRunningAndDrawsAsBeforeWhenItComesBa
 
 TEST(WindowRun, WindowCommandsRefuseBadArgumentsAndTheSessionGoesOn) {
     TempDir dir;
-    const WindowResult run = runWindow(dir, "--window-size 540x960",
-                                       {"click", "click 10", "click ten 20", "resize 0 5", "resize 5", "screenshot",
-                                        "screenshot " + (dir.path() / "no" / "such" / "x.png").string(), "keystroke",
-                                        "keystroke NoSuchKey", "step"});
+    const WindowResult run = runWindow(
+        dir, "--window-size 540x960",
+        {"click", "click 10", "click ten 20", "resize 0 5", "resize 5", "screenshot",
+         "screenshot " + (dir.path() / "no" / "such" / "x.png").string(), "keystroke", "keystroke NoSuchKey", "step"});
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), 10U);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -246,10 +246,10 @@ TEST(WindowRun, WindowCommandsRefuseBadArgumentsAndTheSessionGoesOn) {
 
 TEST(WindowRun, TheKeyboardsEscapeGoesBackAndOnlyThePhonesBackKeyQuits) {
     TempDir dir;
-    const WindowResult run = runWindow(dir, "--scene MainScene --window-size 540x960",
-                                       {"step", "press HomeScreen.OnGamePlayClick", "wait 0.4", "keystroke Escape",
-                                        "wait 0.6", "keystroke Escape", "wait 0.6", "keystroke Escape", "wait 0.6",
-                                        "get PauseScreen.activeInHierarchy", "key escape down", "step"});
+    const WindowResult run = runWindow(
+        dir, "--scene MainScene --window-size 540x960",
+        {"step", "press HomeScreen.OnGamePlayClick", "wait 0.4", "keystroke Escape", "wait 0.6", "keystroke Escape",
+         "wait 0.6", "keystroke Escape", "wait 0.6", "get PauseScreen.activeInHierarchy", "key escape down", "step"});
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), 12U);
     EXPECT_EQ(run.reply(3)["button"], "Canvas/GamePlay/PauseButton");
