@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -427,7 +428,7 @@ TEST_F(DesktopInput, TheNameEditorTakesTheKeyboardSavesOnReturnAndCancelsOnEscap
     EXPECT_EQ(ok(*game, "pref PlayerName")["value"], "PlayAdaLovelace-");
 }
 
-TEST_F(DesktopInput, EveryBackOperationIsBoundToAButtonOfTheMainScene) {
+TEST_F(DesktopInput, EveryBackOperationIsBoundInTheMainSceneAndEveryCoverHasOne) {
     // A renamed operation would leave its screen without a way back by key.
     auto game = open("");
     ok(*game, "step");
@@ -436,6 +437,30 @@ TEST_F(DesktopInput, EveryBackOperationIsBoundToAButtonOfTheMainScene) {
         if (auto* button = object.getComponent<Button>(); button != nullptr) {
             buttons.push_back(button);
         }
+    });
+    const auto isBack = [](const Button& button) {
+        return std::any_of(backOperations().begin(), backOperations().end(),
+                           [&](std::string_view operation) { return button.isBoundTo(operation); });
+    };
+    // And every panel that covers what lies under it (a popup's backdrop, the
+    // gameplay panel's background) holds a way back: Escape never meets a
+    // screen it cannot leave.
+    game->runtime().forEachObject([&](GameObject& object) {
+        const auto* image = object.getComponent<Image>();
+        if (image == nullptr || !image->blocksPresses || object.parent() == nullptr) {
+            return;
+        }
+        bool found = false;
+        const std::function<void(const GameObject&)> visit = [&](const GameObject& node) {
+            if (const auto* button = node.getComponent<Button>(); button != nullptr && isBack(*button)) {
+                found = true;
+            }
+            for (const auto& child : node.children()) {
+                visit(*child);
+            }
+        };
+        visit(*object.parent());
+        EXPECT_TRUE(found) << object.parent()->path() << " has no button bound to a back operation";
     });
     for (const std::string_view operation : backOperations()) {
         EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const Button* b) {
