@@ -19,8 +19,8 @@ constexpr std::array kFalse{"GamePlayScript.onFalseButtonClicked"sv};
 // covers the pause button.
 constexpr std::array kPauseOrResume{"GamePlayScript.onPauseClick"sv, "PauseScreen.onResumeButtonbClick"sv};
 // Every popup's and panel's way out, the pause in a game, and the home
-// screen's exit button, which opens the confirmation. Whatever is open covers
-// what lies under it, so the topmost one of these is the one shown on top.
+// screen's exit button, which opens the confirmation. An open screen covers
+// the ones under it, so the button pressed is the top screen's own.
 constexpr std::array kBack{
     "SettingsScript.onCancelNameClick"sv,
     "SettingsScript.closeScreen"sv,
