@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     std::string windowSize;
     std::string fontsFolder;
     std::uint64_t measureFrames = 0;
+    bool verbose = false;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
                              " a side, such as 540x960";
         });
     cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
+    cli.add_flag("--verbose", verbose, "In the window, also the game's diagnostic lines on stderr, not only faults");
     cli.add_option("--measure-frames", measureFrames,
                    "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
     try {
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
         options.accelerated = rendererName == "accelerated";
         options.fontsFolder = fontsFolder;
         options.measureFrames = measureFrames;
+        options.verbose = verbose;
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }

@@ -39,6 +39,9 @@ namespace {
 constexpr double kLongestFrame = 0.1;
 constexpr double kCaretPeriod = 1.0;
 constexpr int kIconSize = 128;
+// The length counter under a focused field: light, and amber once full.
+constexpr Color kCounter{0.75F, 0.8F, 0.9F, 1.0F};
+constexpr Color kCounterFull{1.0F, 0.78F, 0.24F, 1.0F};
 
 Json refusal(const std::string& error) {
     return {{"ok", false}, {"error", error}};
@@ -137,7 +140,9 @@ std::filesystem::path leaderboardFileFor(const std::filesystem::path& preference
 
 }  // namespace
 
-DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(desktopHostOptions(options_)) {}
+DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(desktopHostOptions(options_)) {
+    host_.log().setEchoDiagnostics(options_.verbose);
+}
 
 DesktopGame::~DesktopGame() {
     shutDown();
@@ -359,6 +364,15 @@ void DesktopGame::updateLetterbox() {
 
 void DesktopGame::refreshLayout() {
     list_ = builder_.build(host_.runtime().roots());
+    for (const DrawCommand& command : list_.commands) {
+        if (command.kind != DrawKind::InputField) {
+            continue;
+        }
+        if (auto* shown = command.owner->getComponent<InputField>();
+            shown != nullptr && shown->takeActivation() && shown->interactable) {
+            focusField(shown);
+        }
+    }
     addNotice();
     InputField* field = focusedField_.get();
     if (field == nullptr) {
@@ -368,10 +382,31 @@ void DesktopGame::refreshLayout() {
         focusField(nullptr);
         return;
     }
-    for (DrawCommand& command : list_.commands) {
-        if (command.kind == DrawKind::InputField && command.owner == &field->gameObject()) {
-            command.focused = true;
+    for (std::size_t i = 0; i < list_.commands.size(); ++i) {
+        DrawCommand& command = list_.commands[i];
+        if (command.kind != DrawKind::InputField || command.owner != &field->gameObject()) {
+            continue;
         }
+        command.focused = true;
+        if (field->characterLimit > 0) {
+            // The limit in sight while typing, under the field's right end:
+            // a name is never cut without a word.
+            const std::size_t length = utf8Length(field->text);
+            const bool full = length >= static_cast<std::size_t>(field->characterLimit);
+            lengthCounter_ = std::to_string(length) + "/" + std::to_string(field->characterLimit);
+            DrawCommand counter;
+            counter.kind = DrawKind::Text;
+            counter.rect = CanvasRect{command.rect.x, command.rect.y + command.rect.h * 1.05F, command.rect.w,
+                                      command.rect.h * 0.45F};
+            counter.color = full ? kCounterFull : kCounter;
+            counter.text = lengthCounter_;
+            counter.fontSize = command.fontSize * 0.7F;
+            counter.alignment = TextAlign::Right;
+            counter.bold = full;
+            counter.owner = command.owner;
+            list_.commands.insert(list_.commands.begin() + static_cast<std::ptrdiff_t>(i) + 1, counter);
+        }
+        break;
     }
 }
 
@@ -618,15 +653,23 @@ InputField* DesktopGame::inputFieldAt(Vec2 point) const {
     return nullptr;
 }
 
-Button* DesktopGame::shownButtonBoundTo(std::string_view operation) const {
-    for (const LayoutNode& node : builder_.layout()) {
-        Button* button = node.button;
-        if (button != nullptr && &button->gameObject() == node.object && button->interactable &&
-            button->isBoundTo(operation)) {
-            return button;
+bool DesktopGame::pressTopmost(std::span<const std::string_view> operations) {
+    const auto& layout = builder_.layout();
+    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
+        Button* button = node->button;
+        if (button == nullptr || &button->gameObject() != node->object || !button->interactable ||
+            std::none_of(operations.begin(), operations.end(),
+                         [button](std::string_view operation) { return button->isBoundTo(operation); })) {
+            continue;
+        }
+        // As a tap at the button's middle: nothing happens when it is covered.
+        const Vec2 middle{node->rect.x + node->rect.w / 2.0F, node->rect.y + node->rect.h / 2.0F};
+        if (host_.runtime().hitTest(middle.x, middle.y).pressed == button) {
+            tap(middle);
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
@@ -636,14 +679,15 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         if (escapeClosedOverlay_) {
             return;
         }
-        if (games_ != nullptr && games_->closeOverlay()) {
+        if ((games_ != nullptr && games_->closeOverlay()) || (key.repeat == 0 && ads_->closeTopAd())) {
             escapeClosedOverlay_ = true;
             refreshLayout();
             return;
         }
     }
     if (focusedField_) {
-        // Editing: the keys edit the field, Return and Escape end it.
+        // Editing: the keys edit the field; Return (saves) and Escape
+        // (cancels) end the editing, then press what they stand for.
         if (key.keysym.sym == SDLK_BACKSPACE) {
             std::string& text = focusedField_->text;
             while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) {
@@ -652,8 +696,11 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
             if (!text.empty()) {
                 text.pop_back();
             }
-        } else if (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER || key.keysym.sym == SDLK_ESCAPE) {
+        } else if (const KeyCommand command = mapEditingKey(key.keysym.sym); command.kind == KeyCommand::Kind::Press) {
             focusField(nullptr);
+            if (key.repeat == 0) {
+                pressTopmost(command.operations);
+            }
         }
         refreshLayout();
         return;
@@ -663,8 +710,8 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
     case KeyCommand::Kind::None:
         break;
     case KeyCommand::Kind::Hold:
-        // The back key closes a full-screen ad first; only without one does
-        // it reach the game (which quits on it).
+        // The phone's back key closes a full-screen ad first; only without
+        // one does it reach the game (which quits on it).
         if (command.key == "escape") {
             if (key.repeat == 0 && ads_->closeTopAd()) {
                 backKeyTakenByAd_ = true;
@@ -683,22 +730,11 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
             toggleFullscreen();
         }
         break;
-    case KeyCommand::Kind::Press: {
-        if (key.repeat != 0) {
-            break;
-        }
-        // As a tap at the button's middle: nothing happens when it is covered.
-        Button* button = shownButtonBoundTo(command.operation);
-        const LayoutNode* node = button != nullptr ? findNode(builder_.layout(), button->gameObject()) : nullptr;
-        if (node == nullptr) {
-            break;
-        }
-        const Vec2 middle{node->rect.x + node->rect.w / 2.0F, node->rect.y + node->rect.h / 2.0F};
-        if (host_.runtime().hitTest(middle.x, middle.y).pressed == button) {
-            tap(middle);
+    case KeyCommand::Kind::Press:
+        if (key.repeat == 0) {
+            pressTopmost(command.operations);
         }
         break;
-    }
     }
 }
 
@@ -791,6 +827,31 @@ std::optional<Json> DesktopGame::windowCommand(const std::string& command, const
         SDL_PushEvent(&event);
         event.type = SDL_MOUSEBUTTONUP;
         event.button.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+        pumpEvents();
+        Json reply{{"ok", true}};
+        reply["button"] = lastPressed_.empty() ? Json(nullptr) : Json(lastPressed_);
+        return reply;
+    }
+    if (command == "keystroke") {
+        if (session_->gameQuit()) {
+            return refusal("the game has quit");
+        }
+        const SDL_Keycode code = rest.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(rest.c_str());
+        if (code == SDLK_UNKNOWN) {
+            return refusal("usage: keystroke KEY (a key name such as Escape, Return, P, Space)");
+        }
+        // A real key's events, through the same handling as the keyboard's.
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(window_);
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = code;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        lastPressed_.clear();
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
         SDL_PushEvent(&event);
         pumpEvents();
         Json reply{{"ok", true}};

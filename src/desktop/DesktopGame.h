@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,8 @@ class InputField;
 // The game in a window: SDL2 video, the renderer, pointer, touch and keyboard
 // input, frames paced to the clock. With `control` it also reads the control
 // protocol from stdin, on the protocol's fixed clock, plus the window's own
-// commands `click X Y`, `screenshot FILE.png` and `resize W H`.
+// commands `click X Y`, `keystroke KEY`, `screenshot FILE.png` and
+// `resize W H`.
 class DesktopGame {
 public:
     struct Options {
@@ -64,6 +66,10 @@ public:
         // The window's size on the screen when SDL may not know it; empty:
         // asked of the display server (tests stand in for a window manager).
         std::function<std::optional<SDL_Point>(SDL_Window*)> shownSize;
+        // Also the game's diagnostics on stderr (information lines and its
+        // traces); without it only the faults. The protocol's `log` events
+        // carry everything either way.
+        bool verbose = false;
         // Measurement runs: draw every frame, as a moving scene does, say on
         // stderr when the first frame is shown, and quit after this many
         // drawn frames (0: play as usual).
@@ -133,7 +139,9 @@ private:
     void keyUp(const SDL_KeyboardEvent& key);
     void focusField(InputField* field);
     void typeText(const char* utf8);
-    Button* shownButtonBoundTo(std::string_view operation) const;
+    // Taps the topmost shown button bound to one of `operations` that nothing
+    // covers; false when there is none.
+    bool pressTopmost(std::span<const std::string_view> operations);
     InputField* inputFieldAt(Vec2 point) const;
     void tap(Vec2 point);
     void toggleFullscreen();
@@ -199,6 +207,8 @@ private:
 
     Ref<InputField> focusedField_;
     double caretClock_ = 0.0;
+    // The focused field's "length/limit", drawn under it.
+    std::string lengthCounter_;
 
     // A short line over the game that goes by itself (a share on the
     // clipboard, a page that did not open).

@@ -33,6 +33,9 @@ constexpr int kStopFadeMs = 12;
 // the fade was mixed (a buffer or two after the stop), even on a busy machine.
 // Till then the channel mixes silence.
 constexpr int kStopReleaseMs = 1000;
+// A stopped loop (the music) fades away over this instead, rather than
+// stopping dead.
+constexpr int kLoopFadeMs = 400;
 
 // Pitches are told apart to a thousandth, each with its own converted copy.
 int pitchKey(float pitch) {
@@ -344,6 +347,9 @@ private:
         Mix_Volume(channel_, mixerVolume(volume()));
         Fade& fade = *device_->fades[static_cast<std::size_t>(channel_)];
         fade.left.store(-1, std::memory_order_release);
+        // Set while no voice sounds on the channel, so the audio thread never
+        // reads it mid-change.
+        fade.frames = std::max(1, device_->frequency * (loop() ? kLoopFadeMs : kStopFadeMs) / 1000);
         // The mixer drops a channel's effects whenever its voice ends: each
         // voice gets the fade anew.
         if (device_->format == AUDIO_S16SYS) {
@@ -358,7 +364,7 @@ private:
             if (device_->format == AUDIO_S16SYS) {
                 int expected = -1;
                 fade.left.compare_exchange_strong(expected, fade.frames, std::memory_order_acq_rel);
-                Mix_ExpireChannel(channel_, kStopReleaseMs);
+                Mix_ExpireChannel(channel_, (voice_.loop ? kLoopFadeMs : 0) + kStopReleaseMs);
             } else {
                 Mix_FadeOutChannel(channel_, kStopFadeMs);
             }

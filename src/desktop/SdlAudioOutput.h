@@ -14,7 +14,8 @@ namespace quibbix {
 // and pitch, when first played.
 //
 // A stop (or disabling) ends the play at once, the voice fading out over a
-// few milliseconds so it does not click.
+// few milliseconds so it does not click; a loop (the music) fades away over
+// 0.4 s instead, a ramp counted in the samples mixed.
 // A setter on a sounding source: volume applies at once; disabling stops it;
 // a new clip or pitch restarts it from the beginning; switching the loop on
 // restarts it as a loop; switching the loop off lets the current pass fade

@@ -185,10 +185,12 @@ TEST_F(DesktopGames, EscapeClosesTheOverlayAndQuitsNothingEvenWhenHeld) {
     EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
     key(*game, SDLK_ESCAPE, false);
 
-    // With nothing over the game, Escape is the back key again.
+    // With nothing over the game, Escape goes back as on any screen: at home
+    // it asks before leaving.
     key(*game, SDLK_ESCAPE, true);
     key(*game, SDLK_ESCAPE, false);
-    EXPECT_EQ(ok(*game, "step").value("quit", false), true);
+    EXPECT_NE(ok(*game, "step").value("quit", false), true);
+    EXPECT_EQ(ok(*game, "get ExitScript.activeInHierarchy")["value"], true);
 }
 
 }  // namespace

@@ -10,14 +10,20 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
 #include "desktop/DesktopGame.h"
 #include "desktop/Png.h"
+#include "desktop/KeyMap.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Widgets.h"
 #include "game/PlatformAccess.h"
@@ -290,7 +296,7 @@ TEST_F(DesktopInput, PlayKeysAnswerInTheShownLayoutOfEachMode) {
     }
 }
 
-TEST_F(DesktopInput, KeysDoNothingUnderACoverAndEscapeIsTheHeldBackKey) {
+TEST_F(DesktopInput, KeysDoNothingUnderACoverAndThePhonesBackKeyIsHeld) {
     auto game = open("");
     ok(*game, "set GamePlayScript.active true");
     ok(*game, "call GamePlayScript.onPlayClick AnswerTypeGame");
@@ -300,7 +306,7 @@ TEST_F(DesktopInput, KeysDoNothingUnderACoverAndEscapeIsTheHeldBackKey) {
     sheet.addComponent<RectTransform>().size = {1080.0F, 1920.0F};
     sheet.addComponent<Image>().blocksPresses = true;
     ok(*game, "step");
-    for (const SDL_Keycode code : {SDLK_1, SDLK_2, SDLK_3, SDLK_p, SDLK_SPACE}) {
+    for (const SDL_Keycode code : {SDLK_1, SDLK_2, SDLK_3, SDLK_p, SDLK_SPACE, SDLK_ESCAPE}) {
         key(*game, code);
     }
     ok(*game, "step 2");
@@ -313,17 +319,197 @@ TEST_F(DesktopInput, KeysDoNothingUnderACoverAndEscapeIsTheHeldBackKey) {
     ok(*game, "step 2");
     EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), true);
 
-    key(*game, SDLK_ESCAPE, true, false);
+    key(*game, SDLK_AC_BACK, true, false);
     EXPECT_TRUE(game->runtime().isKeyHeld("escape"));
-    key(*game, SDLK_ESCAPE, false, true);
+    key(*game, SDLK_AC_BACK, false, true);
     EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
 }
 
-TEST_F(DesktopInput, TheBackKeyDownAndUpInOneEventPumpQuits) {
+TEST_F(DesktopInput, ThePhonesBackKeyDownAndUpInOneEventPumpQuits) {
     auto game = open("");
     ok(*game, "step");
-    key(*game, SDLK_ESCAPE);
+    key(*game, SDLK_AC_BACK);
     EXPECT_EQ(ok(*game, "step")["quit"], true);
+}
+
+// Escape, as the desktop's keyboard sends it, never quits: each row opens a
+// screen from home, and Escape closes it again.
+TEST_F(DesktopInput, EscapeClosesTheOpenPopupOrPanel) {
+    const struct {
+        const char* name;
+        std::vector<const char*> open;
+        const char* shown;
+    } table[] = {
+        {"settings", {"press HomeScreen.onSettingButtonClick"}, "SettingsScript"},
+        {"stats", {"press HomeScreen.onPlayerstatsClick"}, "PlayerStatsPanel"},
+        {"goals", {"press HomeScreen.onMissionClick"}, "MissionPanel"},
+        {"help", {"press HomeScreen.onHeplAndRulesScreenClick"}, "InfoPanel[2]"},
+        {"mode chooser", {"press GameSelectionScript.OpenScreen"}, "GameSelectionScript"},
+        {"social", {"press HomeScreen.onSocialClick"}, "SocialScript"},
+        {"no internet", {"call InGamePopup.OpenScreen"}, "InGamePopup"},
+        {"second-chance offer", {"call FreeGift.OpenScreen"}, "FreeGift"},
+        {"name editor",
+         {"press HomeScreen.onSettingButtonClick", "wait 0.6", "press SettingsScript.onEditNAmeClick"},
+         "SettingsScript.inputNameField"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        auto game = open("");
+        ok(*game, "step");
+        for (const char* line : row.open) {
+            ok(*game, line);
+        }
+        ok(*game, "wait 0.6");
+        ASSERT_EQ(get(*game, std::string(row.shown) + ".activeInHierarchy"), true);
+        const Json reply = ok(*game, "keystroke Escape");
+        EXPECT_TRUE(reply["button"].is_string()) << reply.dump();
+        EXPECT_NE(ok(*game, "wait 0.6").value("quit", false), true);
+        EXPECT_EQ(get(*game, std::string(row.shown) + ".activeInHierarchy"), false);
+        EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), false) << "only the topmost screen goes back";
+    }
+    // The name editor goes back to the settings it lies on.
+    auto game = open("");
+    ok(*game, "step");
+    ok(*game, "press HomeScreen.onSettingButtonClick");
+    ok(*game, "wait 0.6");
+    ok(*game, "press SettingsScript.onEditNAmeClick");
+    ok(*game, "keystroke Escape");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "SettingsScript.inputNameField.activeInHierarchy"), false);
+    EXPECT_EQ(get(*game, "SettingsScript.activeInHierarchy"), true);
+}
+
+TEST_F(DesktopInput, EscapeAtHomeAsksAndInAGamePausesAndResumes) {
+    auto game = open("");
+    ok(*game, "step");
+    EXPECT_EQ(ok(*game, "keystroke Escape")["button"], "Canvas/HomeScreen/Exit");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), true);
+    EXPECT_EQ(ok(*game, "keystroke Escape")["button"], "Canvas/Exit/Body/Dialog/No");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), false);
+
+    ok(*game, "press HomeScreen.OnGamePlayClick");
+    ok(*game, "wait 0.4");
+    ASSERT_EQ(get(*game, "GamePlayScript.activeInHierarchy"), true);
+    key(*game, SDLK_ESCAPE);
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), true);
+    key(*game, SDLK_ESCAPE);
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), false);
+    EXPECT_EQ(get(*game, "GamePlayScript.activeInHierarchy"), true);
+    EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), false);
+    // Held down, as a key left down repeats: still no quit.
+    key(*game, SDLK_ESCAPE, true, false);
+    EXPECT_NE(ok(*game, "step 5").value("quit", false), true);
+    EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
+}
+
+TEST_F(DesktopInput, PAndSpaceTogglePauseAndResume) {
+    for (const SDL_Keycode toggle : {SDLK_p, SDLK_SPACE}) {
+        auto game = open("");
+        ok(*game, "step");
+        ok(*game, "press HomeScreen.OnGamePlayClick");
+        ok(*game, "wait 0.4");
+        key(*game, SDLK_0 + get(*game, "GamePlayScript.ansValue").get<int>());
+        ok(*game, "wait 0.6");
+        ASSERT_EQ(get(*game, "GamePlayScript.currentScore"), 1);
+        for (int round = 0; round < 2; ++round) {
+            key(*game, toggle);
+            ok(*game, "wait 0.6");
+            EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), true) << round;
+            const float paused = get(*game, "GamePlayScript.fillAmount.fillAmount").get<float>();
+            key(*game, toggle);
+            ok(*game, "wait 0.6");
+            EXPECT_EQ(get(*game, "PauseScreen.activeInHierarchy"), false) << round;
+            EXPECT_LT(get(*game, "GamePlayScript.fillAmount.fillAmount").get<float>(), paused) << "the bar drains on";
+        }
+    }
+}
+
+TEST_F(DesktopInput, TheNameEditorTakesTheKeyboardSavesOnReturnAndCancelsOnEscape) {
+    auto game = open("");
+    ok(*game, "step");
+    ok(*game, "press HomeScreen.onSettingButtonClick");
+    ok(*game, "wait 0.6");
+    ok(*game, "press SettingsScript.onEditNAmeClick");
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "focused as it opens";
+    key(*game, SDLK_BACKSPACE);
+    key(*game, SDLK_BACKSPACE);
+    type(*game, "Ada");
+    EXPECT_EQ(get(*game, "SettingsScript.inputField.text"), "PlayAda");
+    // The length in sight while typing, and the limit when it is reached.
+    const auto counter = [&]() -> std::string {
+        for (const DrawCommand& command : game->drawList().commands) {
+            const std::string_view text = command.text;
+            if (command.kind == DrawKind::Text && !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                text.find('/') != std::string_view::npos) {
+                return std::string(command.text);
+            }
+        }
+        return "";
+    };
+    EXPECT_EQ(counter(), "7/16");
+    type(*game, "Lovelace-Byron");
+    EXPECT_EQ(get(*game, "SettingsScript.inputField.text"), "PlayAdaLovelace-");
+    EXPECT_EQ(counter(), "16/16");
+    key(*game, SDLK_RETURN);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(counter(), "") << "shown only while typing";
+    EXPECT_EQ(get(*game, "SettingsScript.inputNameField.activeInHierarchy"), false);
+    EXPECT_EQ(ok(*game, "pref PlayerName")["value"], "PlayAdaLovelace-");
+    EXPECT_EQ(get(*game, "SettingsScript.playerName.text"), "PlayAdaLovelace-");
+
+    ok(*game, "press SettingsScript.onEditNAmeClick");
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    type(*game, "!!");
+    key(*game, SDLK_ESCAPE);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(get(*game, "SettingsScript.inputNameField.activeInHierarchy"), false);
+    EXPECT_EQ(get(*game, "SettingsScript.activeInHierarchy"), true) << "Escape left the editor only";
+    EXPECT_EQ(ok(*game, "pref PlayerName")["value"], "PlayAdaLovelace-");
+}
+
+TEST_F(DesktopInput, EveryBackOperationIsBoundInTheMainSceneAndEveryCoverHasOne) {
+    // A renamed operation would leave its screen without a way back by key.
+    auto game = open("");
+    ok(*game, "step");
+    std::vector<Button*> buttons;
+    game->runtime().forEachObject([&](GameObject& object) {
+        if (auto* button = object.getComponent<Button>(); button != nullptr) {
+            buttons.push_back(button);
+        }
+    });
+    const auto isBack = [](const Button& button) {
+        return std::any_of(backOperations().begin(), backOperations().end(),
+                           [&](std::string_view operation) { return button.isBoundTo(operation); });
+    };
+    // And every panel that covers what lies under it (a popup's backdrop, the
+    // gameplay panel's background) holds a way back: Escape never meets a
+    // screen it cannot leave.
+    game->runtime().forEachObject([&](GameObject& object) {
+        const auto* image = object.getComponent<Image>();
+        if (image == nullptr || !image->blocksPresses || object.parent() == nullptr) {
+            return;
+        }
+        bool found = false;
+        const std::function<void(const GameObject&)> visit = [&](const GameObject& node) {
+            if (const auto* button = node.getComponent<Button>(); button != nullptr && isBack(*button)) {
+                found = true;
+            }
+            for (const auto& child : node.children()) {
+                visit(*child);
+            }
+        };
+        visit(*object.parent());
+        EXPECT_TRUE(found) << object.parent()->path() << " has no button bound to a back operation";
+    });
+    for (const std::string_view operation : backOperations()) {
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const Button* b) {
+            return b->isBoundTo(operation);
+        })) << operation;
+    }
 }
 
 TEST_F(DesktopInput, AnUnchangedFrameIsNotDrawnAgain) {

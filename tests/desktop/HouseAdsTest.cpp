@@ -172,9 +172,9 @@ TEST_F(HouseAds, EscapeClosesAFullScreenAdAndDoesNotQuit) {
     EXPECT_FALSE(game->finished());
     EXPECT_EQ(game->execute("get HouseAd.path")["ok"], false);
 
-    key(*game, SDLK_ESCAPE);  // with no ad up: the game's own back key
-    game->execute("step");
-    EXPECT_TRUE(game->finished());
+    key(*game, SDLK_ESCAPE);  // with no ad up: the game's own Escape, which never quits
+    ok(*game, "step");
+    EXPECT_FALSE(game->finished());
 }
 
 TEST_F(HouseAds, OneBannerAtTheBottomOpensTheStoreAndHides) {

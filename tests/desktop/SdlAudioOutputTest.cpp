@@ -378,7 +378,7 @@ TEST(SdlAudioOutputTest, SettersTakeEffectOnASoundingVoice) {
     }
 }
 
-TEST(SdlAudioOutputTest, AStoppedOrDisabledVoiceFadesOutOverAFewMillisecondsOfItsSound) {
+TEST(SdlAudioOutputTest, AStoppedOneShotFadesOutOverAFewMillisecondsOfItsSound) {
     // Counted in the sound mixed, not on the clock: the disk driver mixes far
     // faster than a device plays, so a fade timed by the clock would stretch
     // here, and on a device shrink to a cut at a buffer's edge.
@@ -388,8 +388,6 @@ TEST(SdlAudioOutputTest, AStoppedOrDisabledVoiceFadesOutOverAFewMillisecondsOfIt
         bool loop;
         bool disable;
     } table[] = {
-        {"music stopped", "Music", true, false},
-        {"music disabled", "Music", true, true},
         {"chime stopped", "Sound_4", false, false},
     };
     for (const auto& row : table) {
@@ -447,6 +445,80 @@ TEST(SdlAudioOutputTest, AStoppedOrDisabledVoiceFadesOutOverAFewMillisecondsOfIt
         EXPECT_LE(fadeMs, 30.0);
         EXPECT_TRUE(between) << "no step on the way down";
         const auto after = std::find_if(recording.begin() + static_cast<std::ptrdiff_t>(fadeEnd) + 64,
+                                        recording.end(), [](std::int16_t x) { return std::abs(x) > 1; });
+        EXPECT_EQ(after, recording.end()) << "sound after the fade";
+    }
+}
+
+TEST(SdlAudioOutputTest, StoppedMusicFadesAwayOverAboutFourTenthsOfASecond) {
+    // Measured in the sound mixed: the disk driver mixes far faster than a
+    // device plays, so only a fade counted in samples keeps its length here.
+    for (const bool disable : {false, true}) {
+        SCOPED_TRACE(disable ? "switched off" : "stopped");
+        DiskAudio audio;
+        ASSERT_TRUE(audio.hasDevice());
+        AudioSource& music = audio.source("Music", 1.0F, 1.0F, true);
+        music.play();
+        audio.mix(0.3);
+        if (disable) {
+            music.setEnabled(false);
+        } else {
+            music.stop();
+        }
+        EXPECT_FALSE(music.isPlaying()) << "counted as stopped at once";
+        audio.mix(1.0);
+        const std::vector<std::int16_t> clip = synthesizeClip("Music");
+        const std::vector<std::int16_t> recording = audio.recording();
+        const std::ptrdiff_t onset = onsetOf(recording, clip);
+        ASSERT_GE(onset, 0);
+
+        // The gain against the clip in short blocks where the clip is loud
+        // enough to tell: 1 until the stop, then down to nothing.
+        constexpr std::size_t kBlock = 256;
+        std::size_t fadeStart = 0;
+        std::size_t fadeEnd = 0;
+        double previous = 1.0;
+        std::size_t previousAt = 0;
+        bool steady = true;
+        // A ramp, not steps: each block a little below the one before.
+        double largestDrop = 0.0;
+        for (std::size_t at = static_cast<std::size_t>(onset); at + kBlock <= recording.size(); at += kBlock) {
+            double cross = 0.0;
+            double power = 0.0;
+            for (std::size_t i = at; i < at + kBlock; ++i) {
+                const double reference = clip[(i - static_cast<std::size_t>(onset)) % clip.size()];
+                cross += reference * recording[i];
+                power += reference * reference;
+            }
+            if (power < kBlock * 300.0 * 300.0) {
+                continue;
+            }
+            const double gain = cross / power;
+            if (fadeStart == 0 && gain < 0.97) {
+                fadeStart = at;
+            }
+            if (fadeStart != 0 && fadeEnd == 0) {
+                steady = steady && gain <= previous + 0.02;
+                if (previousAt != 0) {
+                    // Per block, over the quiet blocks left out too.
+                    largestDrop =
+                        std::max(largestDrop, (previous - gain) * kBlock / static_cast<double>(at - previousAt));
+                }
+                previous = gain;
+                previousAt = at;
+                if (gain < 0.01) {
+                    fadeEnd = at;
+                }
+            }
+        }
+        ASSERT_GT(fadeStart, static_cast<std::size_t>(onset) + kClipSampleRate / 5) << "sounded whole till the stop";
+        ASSERT_GT(fadeEnd, fadeStart) << "it never went silent";
+        const double fadeSeconds = static_cast<double>(fadeEnd - fadeStart) / kClipSampleRate;
+        EXPECT_GT(fadeSeconds, 0.3) << "cut, not faded";
+        EXPECT_LT(fadeSeconds, 0.5);
+        EXPECT_TRUE(steady) << "the level rose on the way down";
+        EXPECT_LT(largestDrop, 0.03) << "stepped down, not ramped";
+        const auto after = std::find_if(recording.begin() + static_cast<std::ptrdiff_t>(fadeEnd + kBlock),
                                         recording.end(), [](std::int16_t x) { return std::abs(x) > 1; });
         EXPECT_EQ(after, recording.end()) << "sound after the fade";
     }

@@ -230,16 +230,17 @@ TEST(WindowRun, ASliverOfAWindowKeepsTheGameRunningAndDrawsAsBeforeWhenItComesBa
 
 TEST(WindowRun, WindowCommandsRefuseBadArgumentsAndTheSessionGoesOn) {
     TempDir dir;
-    const WindowResult run = runWindow(dir, "--window-size 540x960",
-                                       {"click", "click 10", "click ten 20", "resize 0 5", "resize 5", "screenshot",
-                                        "screenshot " + (dir.path() / "no" / "such" / "x.png").string(), "step"});
+    const WindowResult run = runWindow(
+        dir, "--window-size 540x960",
+        {"click", "click 10", "click ten 20", "resize 0 5", "resize 5", "screenshot",
+         "screenshot " + (dir.path() / "no" / "such" / "x.png").string(), "keystroke", "keystroke NoSuchKey", "step"});
     ASSERT_EQ(run.status, 0);
-    ASSERT_EQ(run.replies.size(), 8U);
-    for (std::size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(run.replies.size(), 10U);
+    for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(run.reply(i)["ok"], false) << run.reply(i);
         EXPECT_FALSE(run.reply(i)["error"].get<std::string>().empty());
     }
-    EXPECT_EQ(run.reply(7)["frame"], 1);
+    EXPECT_EQ(run.reply(9)["frame"], 1);
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
@@ -298,6 +299,53 @@ TEST(WindowRun, AScreenshotThereIsNoMemoryForIsRefusedAndTheSessionGoesOn) {
     EXPECT_EQ(picture(small).width, 540);
 }
 #endif
+
+TEST(WindowRun, TheKeyboardsEscapeGoesBackAndOnlyThePhonesBackKeyQuits) {
+    TempDir dir;
+    const WindowResult run = runWindow(
+        dir, "--scene MainScene --window-size 540x960",
+        {"step", "press HomeScreen.OnGamePlayClick", "wait 0.4", "keystroke Escape", "wait 0.6", "keystroke Escape",
+         "wait 0.6", "keystroke Escape", "wait 0.6", "get PauseScreen.activeInHierarchy", "key escape down", "step"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.replies.size(), 12U);
+    EXPECT_EQ(run.reply(3)["button"], "Canvas/GamePlay/PauseButton");
+    EXPECT_EQ(run.reply(5)["button"], "Canvas/PauseScreen/Body/Dialog/Resume");
+    EXPECT_EQ(run.reply(7)["button"], "Canvas/GamePlay/PauseButton");
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_FALSE(run.reply(i).contains("quit")) << i;
+    }
+    EXPECT_EQ(run.reply(9)["value"], true);
+    EXPECT_EQ(run.reply(11)["quit"], true);
+}
+
+// The game's traces (its button and switch lines, written at the error level)
+// and information lines reach stderr only with --verbose; faults always do,
+// and the protocol's events carry everything either way.
+TEST(WindowRun, DiagnosticLinesReachStderrOnlyWhenVerbose) {
+    const auto has = [](const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        TempDir dir;
+        dir.write("prefs.json", "{not json");  // a fault: moved aside, one error line
+        const WindowResult run =
+            runWindow(dir, std::string("--scene MainScene --window-size 540x960") + (verbose ? " --verbose" : ""),
+                      {"step", "press HomeScreen.onSettingButtonClick", "wait 0.6", "press SettingsScript.onMusicClick",
+                       "events"});
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.replies.size(), 5U);
+        bool traced = false;
+        for (const Json& event : run.reply(4)["events"]) {
+            traced = traced || (event["kind"] == "log" && event["level"] == "error" &&
+                                event["text"].get<std::string>().rfind("music switch: ", 0) == 0);
+        }
+        EXPECT_TRUE(traced) << "the trace is a log event";
+        EXPECT_TRUE(has(run.err, "[error] preferences file")) << "a fault always reaches stderr";
+        EXPECT_EQ(has(run.err, "music switch: "), verbose);
+    }
+}
 
 TEST(WindowRun, AStartThatCannotOpenItsFontsOrItsWindowEndsWithOneLineAndStatusOne) {
     const struct {

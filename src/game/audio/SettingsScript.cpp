@@ -114,7 +114,13 @@ void SettingsScript::onEditNAmeClick() {
     show(inputNameField, true);
     if (inputField) {
         inputField->text = PlayerRecord::playerName(service<PreferenceStore>(*this));
+        inputField->activate();
     }
+}
+
+void SettingsScript::onCancelNameClick() {
+    playButtonSound();
+    show(inputNameField, false);
 }
 
 void SettingsScript::onSaveButtonClick() {
@@ -137,7 +143,7 @@ void SettingsScript::onMusicClick() {
     if (sounds != nullptr) {
         sounds->playButtonSound();
     }
-    runtime().log().error(std::string("music switch: mute image shown ") +
+    runtime().log().trace(std::string("music switch: mute image shown ") +
                           (muteImage && muteImage->activeSelf() ? "True" : "False"));
     PauseScreen* pause = nullptr;
     if (auto* registry = SubScreenPopup::Instance(runtime()); registry != nullptr) {
@@ -226,6 +232,7 @@ TypeInfo SettingsScript::describe() {
         .op("closeScreen", &SettingsScript::closeScreen)
         .op("onEditNAmeClick", &SettingsScript::onEditNAmeClick)
         .op("onSaveButtonClick", &SettingsScript::onSaveButtonClick)
+        .op("onCancelNameClick", &SettingsScript::onCancelNameClick)
         .op("onMusicClick", &SettingsScript::onMusicClick)
         .op("onSFXClick", &SettingsScript::onSFXClick)
         .op("onPrivacyPolicyClick", &SettingsScript::onPrivacyPolicyClick)

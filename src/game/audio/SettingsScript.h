@@ -30,6 +30,8 @@ public:
     void closeScreen();
     void onEditNAmeClick();
     void onSaveButtonClick();
+    // Leaves the name editor with the saved name unchanged.
+    void onCancelNameClick();
     void onMusicClick();
     void onSFXClick();
     void onPrivacyPolicyClick();

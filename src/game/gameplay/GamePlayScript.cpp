@@ -208,7 +208,7 @@ void GamePlayScript::onGameStart() {
 }
 
 void GamePlayScript::onNumberAnswer(std::int32_t buttonValue, const char* caption) {
-    runtime().log().error(std::string("Game Play script: ") + caption + " " + (isSoundEnabled ? "True" : "False"));
+    runtime().log().trace(std::string("Game Play script: ") + caption + " " + (isSoundEnabled ? "True" : "False"));
     if (!answersOpen_ || awaitingNextQuestion_) {
         return;  // a second press on the same question, or after the game ended
     }

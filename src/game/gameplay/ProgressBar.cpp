@@ -28,7 +28,7 @@ void ProgressBar::increamentProgress(float newProgress) {
 }
 
 void ProgressBar::decreamentProgress(float newProgress) {
-    runtime().log().error("Decrease progress bar :: ");
+    runtime().log().trace("Decrease progress bar :: ");
     if (!slider) {
         return;
     }
@@ -48,19 +48,19 @@ Routine ProgressBar::updateProgress(float target) {
 
 Routine ProgressBar::decreaseProgress(float target) {
     Log& log = runtime().log();
-    log.error("Decrease progress bar :: targetProgress: " + number(target) + " slider.value " +
+    log.trace("Decrease progress bar :: targetProgress: " + number(target) + " slider.value " +
               number(slider->value()));
     while (slider) {
         if (slider->value() <= target) {
             co_return;
         }
-        log.error("Decrease progress bar :: slider.value: " + number(slider->value()));
+        log.trace("Decrease progress bar :: slider.value: " + number(slider->value()));
         co_await seconds(0.2);
         if (!slider) {
             co_return;
         }
         slider->setValue(slider->value() - fillSpeed * runtime().deltaTime());
-        log.error("Decrease progress bar :: slider.value: 1 " + number(slider->value()));
+        log.trace("Decrease progress bar :: slider.value: 1 " + number(slider->value()));
     }
 }
 

@@ -30,9 +30,9 @@ GamePlayScript* gameOf(Runtime& runtime) {
 void PauseScreen::setSoundSystemUI() {
     PreferenceStore& store = service<PreferenceStore>(*this);
     Log& log = runtime().log();
-    log.error("setsound system : " + std::to_string(store.getInt(GameGlobal::MUSIC)));
+    log.trace("setsound system : " + std::to_string(store.getInt(GameGlobal::MUSIC)));
     SettingsScript* settings = settingsOf(runtime());
-    log.error(store.hasKey(GameGlobal::MUSIC) ? "setsound system : 0 " : "setsound system : 1 ");
+    log.trace(store.hasKey(GameGlobal::MUSIC) ? "setsound system : 0 " : "setsound system : 1 ");
     const bool on = GameGlobal::musicOn(store);
     if (settings != nullptr) {
         settings->isSoundEnabled = on;
@@ -56,6 +56,7 @@ void PauseScreen::OpenScreen() {
         }
         bestScore->text = "Best Score: " + std::to_string(best);
     }
+    resumed_ = false;
     transition_.open(*this, tweenParent);
 }
 
@@ -71,6 +72,12 @@ Routine PauseScreen::closeScreen_() {
 }
 
 void PauseScreen::onResumeButtonbClick() {
+    // A second press while the popup shrinks away would start a second drain
+    // of the bar beside the first.
+    if (resumed_) {
+        return;
+    }
+    resumed_ = true;
     closeScreen();
     show(gameplayScreen, true);
     if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
@@ -80,7 +87,7 @@ void PauseScreen::onResumeButtonbClick() {
 
 void PauseScreen::onSoundClick() {
     const bool muteShown = muteImage && muteImage->activeSelf();
-    runtime().log().error(std::string("onsound Click :0 :  ") + (muteShown ? "True" : "False"));
+    runtime().log().trace(std::string("onsound Click :0 :  ") + (muteShown ? "True" : "False"));
     SettingsScript* settings = settingsOf(runtime());
     GamePlayScript* game = gameOf(runtime());
     const bool wasOn = settings != nullptr && settings->isSoundEnabled;
@@ -96,7 +103,7 @@ void PauseScreen::onSoundClick() {
         if (game != nullptr) {
             game->isSoundEnabled = true;
         }
-        runtime().log().error("onsound Click :0 :  >> ");
+        runtime().log().trace("onsound Click :0 :  >> ");
     }
     if (settings != nullptr) {
         settings->onMusicClick();

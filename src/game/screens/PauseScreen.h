@@ -7,8 +7,9 @@
 
 namespace quibbix {
 
-// The pause popup over a running game: the scores, resume, and a second face
-// of the settings screen's music switch.
+// The pause popup over a running game: the scores, resume, a way home (the
+// scene's Home button ends the game through the replay action), and a second
+// face of the settings screen's music switch.
 class PauseScreen : public Component {
 public:
     Ref<GameObject> gameplayScreen;
@@ -30,6 +31,8 @@ private:
     Routine closeScreen_();
 
     PopupTransition transition_{0.5F, 0.5F, 0.4F};
+    // Resume was pressed since the popup last opened.
+    bool resumed_ = false;
 };
 
 }  // namespace quibbix

@@ -254,6 +254,60 @@ TEST_F(Road, PauseShowsTheScoresSwitchesTheSoundAndResumes) {
     EXPECT_GT(game.get("GamePlayScript.currentScore").get<int>(), score) << "the buttons take presses again";
 }
 
+TEST_F(Road, ThePauseScreensHomeButtonEndsTheGameAsAGameEnd) {
+    startAtHome();
+    playFromHome();
+    for (int i = 0; i < 3; ++i) {
+        answer(true);
+        game.ok("wait 0.5");
+    }
+    const int score = game.get("GamePlayScript.currentScore").get<int>();
+    ASSERT_GE(score, 3);
+    game.ok("press GamePlayScript.onPauseClick");
+    game.ok("wait 0.5");
+    const Json home = game.ok("press GamePlayScript.onReplayClick");
+    EXPECT_EQ(home["button"], "Canvas/PauseScreen/Body/Dialog/Home");
+    game.ok("step 2");
+    // Recorded as a game that ended, and back at a fresh home screen.
+    EXPECT_EQ(game.cmd("pref GamesPlayed_1")["value"], 1);
+    EXPECT_EQ(game.cmd("pref TotalScore")["value"], score);
+    EXPECT_EQ(game.cmd("pref BestScore_1")["value"], score);
+    EXPECT_EQ(game.cmd("pref BESTSCORE")["value"], score);
+    EXPECT_FALSE(shown("GamePlayScript"));
+    EXPECT_FALSE(shown("PauseScreen"));
+    EXPECT_TRUE(shown("HomeScreen.quibbixText"));
+    EXPECT_EQ(game.get("HomeScreen.HighScore_1.text"), "HS: " + std::to_string(score));
+    // The next game starts from nothing.
+    playFromHome();
+    EXPECT_EQ(game.get("GamePlayScript.currentScore"), 0);
+    answer(true);
+    EXPECT_EQ(game.get("GamePlayScript.currentScore"), 1);
+}
+
+TEST_F(Road, ResumePressedTwiceAsThePauseClosesDrainsTheBarOnce) {
+    // The bar's level a second after the resume, pressed once or twice.
+    auto levelAfterResume = [this](int presses) {
+        playFromHome();
+        answer(true);
+        game.ok("wait 0.5");
+        game.ok("press GamePlayScript.onPauseClick");
+        game.ok("wait 0.5");
+        for (int i = 0; i < presses; ++i) {
+            game.ok("press PauseScreen.onResumeButtonbClick");
+            game.ok("step");
+        }
+        game.ok("wait 0.5");
+        return game.get("GamePlayScript.fillAmount.fillAmount").get<float>();
+    };
+    startAtHome();
+    const float once = levelAfterResume(1);
+    game.ok("call GamePlayScript.onReplayClick");
+    game.ok("step");
+    const float twice = levelAfterResume(2);
+    EXPECT_LT(once, 1.0F);
+    EXPECT_NEAR(twice, once, 0.02F);
+}
+
 // Enough right answers on a full bar for the offer (above 10 points), then a wrong one.
 void earnTheOffer(test::Harness& game) {
     while (game.get("GamePlayScript.currentScore").get<int>() <= 10) {
