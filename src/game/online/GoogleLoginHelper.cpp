@@ -32,9 +32,9 @@ void GoogleLoginHelper::start() {
 void GoogleLoginHelper::startUpResult(bool signedIn) {
     if (signedIn) {
         googleLoginStatus = GoogleLoginStatus::LOGEDIN;
-        runtime().log().error("Logged n successfully");
+        runtime().log().trace("Logged n successfully");
     } else {
-        runtime().log().error("Failed to Login");
+        runtime().log().trace("Failed to Login");
         googleLoginStatus = GoogleLoginStatus::LOGEDOUT;
     }
 }
@@ -67,7 +67,7 @@ void GoogleLoginHelper::LogOut() {
     service<GamesService>(*this).signOut();
     googleLoginStatus = GoogleLoginStatus::LOGEDOUT;
     refreshSocialScreen();
-    runtime().log().error("Logout Called");
+    runtime().log().trace("Logout Called");
 }
 
 void GoogleLoginHelper::refreshSocialScreen() {

@@ -98,7 +98,7 @@ void LeaderboardScript::UpdateLeaderboard(std::int32_t currentScore) {
         static_cast<std::int64_t>(currentScore), GPGSIds::leaderboard_high_score(runtime()),
         [self = Ref<LeaderboardScript>(this)](bool accepted) {
             if (LeaderboardScript* script = self.get(); script != nullptr && accepted) {
-                script->runtime().log().error("Score Updated score " + std::to_string(script->score));
+                script->runtime().log().trace("Score Updated score " + std::to_string(script->score));
             }
         });
 }

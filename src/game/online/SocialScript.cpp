@@ -34,14 +34,14 @@ void SocialScript::playButtonSound() {
 
 void SocialScript::onEnable() {
     GamesService& games = service<GamesService>(*this);
-    runtime().log().error(std::string("SocialScript onEnable: isSignedIn: ") + (games.isSignedIn() ? "True" : "False"));
+    runtime().log().trace(std::string("SocialScript onEnable: isSignedIn: ") + (games.isSignedIn() ? "True" : "False"));
     googleStatus = statusText(games.isSignedIn());
     changeGoogleButtonStatus(googleStatus);
 }
 
 void SocialScript::start() {
     googleStatus = statusText(loginStatus(runtime()) == GoogleLoginStatus::LOGEDIN);
-    runtime().log().error("changeGoogleButtonStatus:start: googleStatus: " + googleStatus);
+    runtime().log().trace("changeGoogleButtonStatus:start: googleStatus: " + googleStatus);
     changeGoogleButtonStatus(googleStatus);
 }
 
@@ -61,7 +61,7 @@ Routine SocialScript::closeScreen_() {
 }
 
 void SocialScript::changeGoogleButtonStatus(std::string status) {
-    runtime().log().error("changeGoogleButtonStatus: status: " + status);
+    runtime().log().trace("changeGoogleButtonStatus: status: " + status);
     if (googleText) {
         googleText->text = status == kConnected ? kConnected : kDisconnected;
     }
@@ -69,7 +69,7 @@ void SocialScript::changeGoogleButtonStatus(std::string status) {
 
 void SocialScript::GoogleLoginCallBack() {
     const GoogleLoginStatus status = loginStatus(runtime());
-    runtime().log().error("GoogleLoginCallBack Status:" +
+    runtime().log().trace("GoogleLoginCallBack Status:" +
                           std::string(EnumNames<GoogleLoginStatus>::names.at(static_cast<std::size_t>(status))));
     googleStatus = statusText(status == GoogleLoginStatus::LOGEDIN);
     changeGoogleButtonStatus(googleStatus);
