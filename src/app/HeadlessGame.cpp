@@ -1,5 +1,6 @@
 #include "app/HeadlessGame.h"
 
+#include <cstdio>
 #include <istream>
 #include <ostream>
 
@@ -68,6 +69,21 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.
+    return unsavedPreferences() ? 1 : 0;
+}
+
+int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
+    host_.deferWrites();
+    // Events are for a script to read; the bot reads the scene.
+    host_.runtime().events().setEnabled(false);
+    Bot player(host_.runtime(), *session_, bot);
+    const Bot::Result result = player.play();
+    shutDown();
+    Bot::report(result, bot, out);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "quibbix: bot: %s\n", result.error.c_str());
+        return 1;
+    }
     return unsavedPreferences() ? 1 : 0;
 }
 
