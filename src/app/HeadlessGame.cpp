@@ -65,7 +65,12 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
     while (!finished() && std::getline(in, line)) {
         // A reply may echo bytes that are not UTF-8 (a bare-word string): they
         // become U+FFFD instead of aborting the run with preferences unsaved.
-        out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+        out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        // A script that sends ahead gets its replies in one write; one that
+        // waits for each reply gets it before the next read blocks.
+        if (in.rdbuf()->in_avail() <= 0) {
+            out.flush();
+        }
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.

@@ -34,6 +34,10 @@ std::uint64_t freshSeed() {
 int main(int argc, char** argv) {
     using namespace quibbix;
 
+    // stdout is written only through std::cout and stdin read only through
+    // std::cin: unsynced, each reply is not a write of its own.
+    std::ios::sync_with_stdio(false);
+
     CLI::App cli{"Quibbix: a mental-arithmetic quiz game", "quibbix"};
     bool headless = false;
     bool control = false;
