@@ -70,7 +70,7 @@ void GameHost::begin(Platform& platform) {
     // At most one write per frame, also in the frame that quits. The frame
     // clock paces retries, so a headless run retries at the same frames every time.
     runtime_->setEndOfFrameHook([this] {
-        if (filePreferences_ != nullptr) {
+        if (filePreferences_ != nullptr && !writesDeferred_) {
             filePreferences_->flushIfDirty(runtime_->time());
         }
     });
@@ -87,6 +87,10 @@ void GameHost::shutDown() {
     if (filePreferences_ != nullptr) {
         filePreferences_->flush();
     }
+}
+
+std::uint64_t GameHost::preferenceWrites() const {
+    return filePreferences_ != nullptr ? filePreferences_->attempts() : 0;
 }
 
 std::optional<std::string> GameHost::unsavedPreferences() const {

@@ -63,6 +63,11 @@ public:
     void frame(double frameSeconds) { runtime_->frame(frameSeconds); }
     bool quitRequested() const { return runtime_->quitRequested(); }
 
+    // No write at the end of each frame, only the last one: for a run that
+    // plays many games in a burst (the bot).
+    void deferWrites() { writesDeferred_ = true; }
+    // Writes of the preference file tried so far.
+    std::uint64_t preferenceWrites() const;
     // The last write of the preferences; later calls do nothing.
     void shutDown();
     // After shutDown(): why some preferences are not on disk, if they are not.
@@ -87,6 +92,7 @@ private:
     std::unique_ptr<MemoryPreferenceStore> preferences_;
     FilePreferenceStore* filePreferences_ = nullptr;
     bool shutDown_ = false;
+    bool writesDeferred_ = false;
     bool preferencesInUse_ = false;
 };
 

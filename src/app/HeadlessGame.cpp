@@ -1,5 +1,6 @@
 #include "app/HeadlessGame.h"
 
+#include <cstdio>
 #include <istream>
 #include <ostream>
 
@@ -64,10 +65,30 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
     while (!finished() && std::getline(in, line)) {
         // A reply may echo bytes that are not UTF-8 (a bare-word string): they
         // become U+FFFD instead of aborting the run with preferences unsaved.
-        out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+        out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        // A script that sends ahead gets its replies in one write; one that
+        // waits for each reply gets it before the next read blocks.
+        if (in.rdbuf()->in_avail() <= 0) {
+            out.flush();
+        }
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.
+    return unsavedPreferences() ? 1 : 0;
+}
+
+int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
+    host_.deferWrites();
+    // Events are for a script to read; the bot reads the scene.
+    host_.runtime().events().setEnabled(false);
+    Bot player(host_.runtime(), *session_, bot);
+    const Bot::Result result = player.play();
+    shutDown();
+    Bot::report(result, bot, out);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "quibbix: bot: %s\n", result.error.c_str());
+        return 1;
+    }
     return unsavedPreferences() ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/GameHost.h"
+#include "headless/Bot.h"
 #include "headless/ControlSession.h"
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
@@ -50,6 +51,12 @@ public:
     // end of input; then the last write. The exit status: 0, or 1 when the
     // preferences could not be saved.
     int run(std::istream& in, std::ostream& out);
+
+    // Plays the bot's games in process, writes the preferences once at the
+    // end and prints the bot's report to `out`. The exit status: 0, or 1 when
+    // the games did not all end or the preferences could not be saved.
+    int runBot(const Bot::Options& bot, std::ostream& out);
+    std::uint64_t preferenceWrites() const { return host_.preferenceWrites(); }
 
     Json execute(const std::string& line) { return session_->execute(line); }
     bool finished() const { return session_->finished(); }

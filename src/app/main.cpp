@@ -34,6 +34,10 @@ std::uint64_t freshSeed() {
 int main(int argc, char** argv) {
     using namespace quibbix;
 
+    // stdout is written only through std::cout and stdin read only through
+    // std::cin: unsynced, each reply is not a write of its own.
+    std::ios::sync_with_stdio(false);
+
     CLI::App cli{"Quibbix: a mental-arithmetic quiz game", "quibbix"};
     bool headless = false;
     bool control = false;
@@ -49,8 +53,10 @@ int main(int argc, char** argv) {
     std::string fontsFolder;
     std::uint64_t measureFrames = 0;
     bool verbose = false;
+    Bot::Options bot;
+    std::string botMode;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
-    cli.add_flag("--headless", headless, "Run without window, audio device or network");
+    auto* headlessFlag = cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random draw (default: a new one each run)");
     cli.add_option("--fps", fps, "Frames per second of the fixed clock")
@@ -81,6 +87,22 @@ int main(int argc, char** argv) {
     cli.add_flag("--verbose", verbose, "In the window, also the game's diagnostic lines on stderr, not only faults");
     cli.add_option("--measure-frames", measureFrames,
                    "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
+    auto* botOption = cli.add_option("--bot", bot.games, "Play N whole games in process and print their scores")
+                          ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+                          ->needs(headlessFlag)
+                          ->excludes("--control");
+    cli.add_option("--accuracy", bot.accuracy, "The bot's chance of a right answer, 0 to 1")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1.0))
+        ->needs(botOption);
+    cli.add_option("--mode", botMode, "The bot's mode (default: each in turn)")
+        ->check(CLI::IsMember({"answer", "truefalse", "fill"}))
+        ->needs(botOption);
+    cli.add_option("--bot-answers", bot.answersPerGame,
+                   "Questions the bot answers in a game before it lets the bar run out")
+        ->capture_default_str()
+        ->check(CLI::Range(0U, 1000000U))
+        ->needs(botOption);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -156,10 +178,24 @@ int main(int argc, char** argv) {
     options.scenesFolder = data.scenesFolder;
     options.preferencesFile = preferences;
     options.config = *config;
+    if (botOption->count() != 0) {
+        // Every answer writes a log line: a report of thousands of games
+        // would drown in them.
+        options.echoLogToStderr = false;
+    }
     HeadlessGame game(std::move(options));
     if (!game.start(scene, error)) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
         return game.preferencesInUse() ? kPreferencesRefused : kBadStart;
+    }
+    if (botOption->count() != 0) {
+        bot.seed = seed;
+        if (!botMode.empty()) {
+            bot.mode = botMode == "answer" ? Bot::Mode::Answer
+                       : botMode == "truefalse" ? Bot::Mode::TrueFalse
+                                                : Bot::Mode::Fill;
+        }
+        return game.runBot(bot, std::cout);
     }
     return game.run(std::cin, std::cout);
 }

@@ -224,21 +224,28 @@ Json ControlSession::execute(const std::string& line) {
 }
 
 Json ControlSession::runFrames(std::uint64_t frames) {
-    for (std::uint64_t i = 0; i < frames && !gameQuit_; ++i) {
-        for (const auto& input : frameInputs_) {
-            input();
-        }
-        runtime_.frame(frameSeconds_);
-        if (runtime_.quitRequested()) {
-            gameQuit_ = true;
-            shutDown();
-        }
+    for (std::uint64_t i = 0; i < frames && advance(); ++i) {
     }
     Json reply = clock();
     if (gameQuit_) {
         reply["quit"] = true;
     }
     return reply;
+}
+
+bool ControlSession::advance() {
+    if (gameQuit_) {
+        return false;
+    }
+    for (const auto& input : frameInputs_) {
+        input();
+    }
+    runtime_.frame(frameSeconds_);
+    if (runtime_.quitRequested()) {
+        gameQuit_ = true;
+        shutDown();
+    }
+    return !gameQuit_;
 }
 
 Json ControlSession::runSeconds(double seconds) {

@@ -49,6 +49,9 @@ public:
     // The games service the `games` result commands answer for; none on a
     // front end whose games service is a real one.
     void setGamesService(HeadlessGamesService* games) { games_ = games; }
+    // One frame, as `step` runs it, for a driver in process; false once the
+    // game has quit.
+    bool advance();
 
 private:
     Json runFrames(std::uint64_t frames);
