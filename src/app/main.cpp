@@ -10,6 +10,7 @@
 #include "app/DataFiles.h"
 #include "app/HeadlessGame.h"
 #include "desktop/DesktopGame.h"
+#include "headless/Replay.h"
 #include "services/AppConfig.h"
 
 namespace {
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     std::string windowSize;
     std::string fontsFolder;
     std::uint64_t measureFrames = 0;
+    std::string recordFile;
+    std::string replayFile;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -79,6 +82,11 @@ int main(int argc, char** argv) {
     cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
     cli.add_option("--measure-frames", measureFrames,
                    "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
+    cli.add_option("--record", recordFile, "Write the session as a replay: seed, frame rate, preferences, commands");
+    cli.add_option("--replay", replayFile,
+                   "Play a replay back, on its own seed, frame rate and preferences (the preference file is "
+                   "left alone); with --control, then take commands")
+        ->excludes(seedOption);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -96,6 +104,29 @@ int main(int argc, char** argv) {
     }
     if (seedOption->count() == 0) {
         seed = freshSeed();
+    }
+    std::optional<Replay> replay;
+    if (!replayFile.empty()) {
+        std::string problem;
+        replay = readReplay(replayFile, problem);
+        if (!replay) {
+            std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
+            return kBadStart;
+        }
+        if (!headless) {
+            std::fprintf(stderr, "quibbix: --replay plays back headless only; add --headless\n");
+            return kBadStart;
+        }
+        seed = replay->seed;
+        fps = replay->fps;
+        if (replay->version != Runtime::version()) {
+            std::fprintf(stderr, "quibbix: the replay was made by version %s, this is %s: it may not end the same\n",
+                         replay->version.c_str(), Runtime::version().c_str());
+        }
+    }
+    if (!recordFile.empty() && !headless) {
+        std::fprintf(stderr, "quibbix: --record records headless sessions only; add --headless\n");
+        return kBadStart;
     }
 
     std::string error;
@@ -153,10 +184,31 @@ int main(int argc, char** argv) {
     options.scenesFolder = data.scenesFolder;
     options.preferencesFile = preferences;
     options.config = *config;
+    options.recordFile = recordFile;
+    if (replay) {
+        // A replay starts from the recorded preferences and keeps what it
+        // writes in memory: playing a bug report back costs no one a score.
+        options.preferencesFile.clear();
+        options.startPreferences = replay->preferences;
+    }
     HeadlessGame game(std::move(options));
     if (!game.start(scene, error)) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
         return game.preferencesInUse() ? kPreferencesRefused : kBadStart;
+    }
+    if (replay) {
+        if (!game.replay(replay->steps, error)) {
+            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+            game.shutDown();
+            return kBadStart;
+        }
+        if (!control) {
+            // Where it ended, for a script to compare.
+            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << '\n';
+            game.shutDown();
+            return 0;
+        }
     }
     return game.run(std::cin, std::cout);
 }
