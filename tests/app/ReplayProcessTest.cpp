@@ -47,8 +47,8 @@ void answer(test::GameProcess& game, const std::string& mode, bool right) {
 }
 
 // Two games of the mode: one lost by a wrong answer, one by the clock, with a
-// change of focus, a key, a preference write and a set in between.
-void playGames(test::GameProcess& game, const std::string& mode) {
+// change of focus, a key and a preference write in between.
+void playGames(test::GameProcess& game, const std::string& mode, int modeNumber) {
     ask(game, "press GameSelectionScript.OpenScreen");
     ask(game, "wait 0.6");
     EXPECT_EQ(ask(game, "press GameSelectionScript." + mode + "typeGamePlay")["ok"], true);
@@ -69,6 +69,7 @@ void playGames(test::GameProcess& game, const std::string& mode) {
         }
         ask(game, "wait 1.5");
     }
+    EXPECT_EQ(ask(game, "pref GamesPlayed_" + std::to_string(modeNumber))["value"], 2) << "both games ended";
     ask(game, "key space down");
     ask(game, "step");
     ask(game, "key space up");
@@ -81,14 +82,14 @@ struct Recorded {
 };
 
 // The session: its replay file and its final `state` reply.
-Recorded record(const test::TempDir& dir, const fs::path& replay, const std::string& mode) {
+Recorded record(const test::TempDir& dir, const fs::path& replay, const std::string& mode, int modeNumber) {
     const fs::path prefs = dir.write("prefs-" + mode + ".json", R"({"BESTSCORE": 7, "BestScore_1": 7})");
     test::GameProcess::Options options;
     options.arguments = {"--headless", "--control",      "--seed",    "11",          "--scene",
                          "MainScene",  "--prefs",        prefs.string(), "--record", replay.string()};
     test::GameProcess game(options);
     ask(game, "step");
-    playGames(game, mode);
+    playGames(game, mode, modeNumber);
     Recorded result;
     EXPECT_TRUE(game.send("state\n"));
     result.state = game.readLine().value_or("");
@@ -99,11 +100,13 @@ Recorded record(const test::TempDir& dir, const fs::path& replay, const std::str
 }
 
 TEST(Replay, ARecordedSessionOfEachModeReplaysToTheSameState) {
-    for (const std::string mode : {"Answer", "TrueFalse", "FillBlanks"}) {
+    const std::vector<std::string> modes = {"Answer", "TrueFalse", "FillBlanks"};
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const std::string& mode = modes[i];
         SCOPED_TRACE(mode);
         test::TempDir dir;
         const fs::path replay = dir.path() / "session.jsonl";
-        const Recorded recorded = record(dir, replay, mode);
+        const Recorded recorded = record(dir, replay, mode, static_cast<int>(i) + 1);
         ASSERT_FALSE(recorded.state.empty());
         EXPECT_NE(readText(replay).find("\"BESTSCORE\":7"), std::string::npos)
             << "the preferences it started from are in the header";
@@ -136,7 +139,7 @@ TEST(Replay, ARecordedSessionOfEachModeReplaysToTheSameState) {
 TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
     test::TempDir dir;
     const fs::path first = dir.path() / "first.jsonl";
-    record(dir, first, "Answer");
+    record(dir, first, "Answer", 1);
     const fs::path second = dir.path() / "second.jsonl";
     test::GameProcess::Options options;
     options.arguments = {"--headless", "--control", "--scene",  "MainScene",    "--prefs",
