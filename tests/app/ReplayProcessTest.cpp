@@ -196,6 +196,14 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     EXPECT_EQ(run.status, 2);
     ASSERT_EQ(run.err.size(), 1U);
     EXPECT_NE(run.err[0].find("cannot read the replay"), std::string::npos) << run.err[0];
+
+    options.arguments = {"--headless", "--control", "--prefs", (dir.path() / "p.json").string(), "--record",
+                         (dir.path() / "no-folder" / "r.jsonl").string()};
+    const auto unwritable = test::runToEnd(options, "state\n");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_TRUE(unwritable.out.empty());
+    ASSERT_EQ(unwritable.err.size(), 1U);
+    EXPECT_NE(unwritable.err[0].find("cannot write the replay"), std::string::npos) << unwritable.err[0];
 }
 
 }  // namespace
