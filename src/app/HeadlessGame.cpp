@@ -34,7 +34,7 @@ HeadlessGame::~HeadlessGame() {
 }
 
 bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error) {
-    if (!host_.open(sceneNameOrFile, error) || !prepare(error)) {
+    if (!host_.open(sceneNameOrFile, error) || !prepare(sceneNameOrFile, error)) {
         return false;
     }
     begin();
@@ -42,14 +42,14 @@ bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error)
 }
 
 bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& error) {
-    if (!host_.openText(sceneJson, error) || !prepare(error)) {
+    if (!host_.openText(sceneJson, error) || !prepare("none", error)) {
         return false;
     }
     begin();
     return true;
 }
 
-bool HeadlessGame::prepare(std::string& error) {
+bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     if (options_.startPreferences) {
         for (const auto& [key, value] : options_.startPreferences->items()) {
             if (value.is_string()) {
@@ -68,6 +68,7 @@ bool HeadlessGame::prepare(std::string& error) {
     header.seed = options_.seed;
     header.fps = options_.fps;
     header.version = Runtime::version();
+    header.scene = scene;
     header.preferences = host_.preferences().toJson();
     return recorder_.open(options_.recordFile, header, error);
 }

@@ -72,7 +72,7 @@ public:
 
 private:
     // Between the open and the scene's start: the start preferences, the recording.
-    bool prepare(std::string& error);
+    bool prepare(const std::string& scene, std::string& error);
     void begin();
 
     Options options_;

@@ -33,6 +33,13 @@ bool readHeader(const Json& line, Replay& replay, std::string& problem) {
     replay.seed = seed->get<std::uint64_t>();
     replay.fps = fps->get<double>();
     replay.version = version->get<std::string>();
+    if (const auto scene = line.find("scene"); scene != line.end()) {
+        if (!scene->is_string() || scene->get<std::string>().empty()) {
+            problem = "the header's \"scene\" is not a scene name or file";
+            return false;
+        }
+        replay.scene = scene->get<std::string>();
+    }
     if (const auto prefs = line.find("prefs"); prefs != line.end()) {
         if (!prefs->is_object()) {
             problem = "the header's \"prefs\" is not an object";
@@ -126,7 +133,7 @@ bool ReplayRecorder::open(const std::filesystem::path& file, const Replay& heade
         return false;
     }
     const Json line{{"seed", header.seed}, {"fps", header.fps}, {"version", header.version},
-                    {"prefs", header.preferences}};
+                    {"scene", header.scene},  {"prefs", header.preferences}};
     out_ << line.dump() << '\n' << std::flush;
     return true;
 }

@@ -24,6 +24,8 @@ struct Replay {
     std::uint64_t seed = 0;
     double fps = 60.0;
     std::string version;
+    // The start scene as --scene gave it.
+    std::string scene = "SplashScene";
     // The preferences as the session found them (an object of ints and strings).
     nlohmann::json preferences = nlohmann::json::object();
     std::vector<ReplayStep> steps;

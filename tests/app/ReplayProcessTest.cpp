@@ -116,8 +116,7 @@ TEST(Replay, ARecordedSessionOfEachModeReplaysToTheSameState) {
         const std::string untouched = R"({"BESTSCORE": 99})";
         const fs::path other = dir.write("other.json", untouched);
         test::GameProcess::Options control;
-        control.arguments = {"--headless", "--control", "--scene", "MainScene", "--prefs", other.string(),
-                             "--replay",   replay.string()};
+        control.arguments = {"--headless", "--control", "--prefs", other.string(), "--replay", replay.string()};
         const auto controlled = test::runToEnd(control, "state\npref Note\nquit\n");
         EXPECT_EQ(controlled.status, 0);
         ASSERT_EQ(controlled.out.size(), 3U);
@@ -127,8 +126,7 @@ TEST(Replay, ARecordedSessionOfEachModeReplaysToTheSameState) {
 
         // Without --control it says where it ended and stops.
         test::GameProcess::Options plain = control;
-        plain.arguments = {"--headless", "--scene", "MainScene", "--prefs", other.string(), "--replay",
-                           replay.string()};
+        plain.arguments = {"--headless", "--prefs", other.string(), "--replay", replay.string()};
         const auto alone = test::runToEnd(plain, "");
         EXPECT_EQ(alone.status, 0);
         ASSERT_EQ(alone.out.size(), 1U);
@@ -142,8 +140,8 @@ TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
     record(dir, first, "Answer", 1);
     const fs::path second = dir.path() / "second.jsonl";
     test::GameProcess::Options options;
-    options.arguments = {"--headless", "--control", "--scene",  "MainScene",    "--prefs",
-                         (dir.path() / "p.json").string(), "--replay", first.string(), "--record", second.string()};
+    options.arguments = {"--headless", "--control", "--prefs",  (dir.path() / "p.json").string(),
+                         "--replay",   first.string(), "--record", second.string()};
     const auto run = test::runToEnd(options, "quit\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readText(second), readText(first));
@@ -151,7 +149,7 @@ TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
 
 TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* says;
     };
     const Case cases[] = {
@@ -162,6 +160,8 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         {"{\"seed\": -3, \"fps\": 60, \"version\": \"0\"}\n", "the header's \"seed\" is not a whole number"},
         {"{\"seed\": 1, \"fps\": 0, \"version\": \"0\"}\n", "the header's \"fps\" is not a number from 1 to 1000"},
         {"{\"seed\": 1, \"fps\": 60}\n", "the header's \"version\" is not a string"},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\", \"scene\": 4}\n",
+         "the header's \"scene\" is not a scene name or file"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\", \"prefs\": {\"A\": 1.5}}\n",
          "the header's preference \"A\" is neither a 32-bit integer nor a string"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0}\n", "line 2: \"command\" is not a string"},
@@ -170,7 +170,8 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 4, \"command\": \"step\"}\n"
          "{\"frame\": 2, \"command\": \"step\"}\n",
          "line 3: frame 2 comes after frame 4"},
-        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0.1.0\"}\n{\"frame\": 5, \"command\": \"step\"}\n",
+        {std::string("{\"seed\": 1, \"fps\": 60, \"version\": \"") + QUIBBIX_VERSION +
+             "\", \"scene\": \"MainScene\"}\n{\"frame\": 5, \"command\": \"step\"}\n",
          "the replay has left its recording at command 1 (step): the game is at frame 0, the recording at 5"},
     };
     for (const auto& c : cases) {
@@ -179,8 +180,8 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         const fs::path replay = dir.write("bad.jsonl", c.text);
         test::GameProcess::Options options;
         options.stderrFile = dir.path() / "err.txt";
-        options.arguments = {"--headless", "--control", "--scene", "MainScene", "--prefs",
-                             (dir.path() / "p.json").string(), "--replay", replay.string()};
+        options.arguments = {"--headless", "--control", "--prefs", (dir.path() / "p.json").string(), "--replay",
+                             replay.string()};
         const auto run = test::runToEnd(options, "state\n");
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.empty());
