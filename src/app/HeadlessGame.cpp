@@ -87,8 +87,8 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
     for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
         const auto frame = host_.runtime().frameCount();
         if (frame != steps[i].frame) {
-            error = "the replay has left its recording at command " + std::to_string(i + 1) + " (" +
-                    steps[i].command + "): the game is at frame " + std::to_string(frame) + ", the recording at " +
+            error = "the replay has left its recording at command " + std::to_string(i + 1) + " (" + steps[i].command +
+                    "): the game is at frame " + std::to_string(frame) + ", the recording at " +
                     std::to_string(steps[i].frame);
             return false;
         }
@@ -98,8 +98,7 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(
-        Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
     session_->setHttp(http_);
     session_->setAds(&ads_);

@@ -55,12 +55,12 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random draw (default: a new one each run)");
-    auto* fpsOption = cli.add_option("--fps", fps, "Frames per second of the fixed clock")
+    cli.add_option("--fps", fps, "Frames per second of the fixed clock")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 1000.0));
     cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
     cli.add_option("--config", configFile, "Settings file (default: the installed app.json)");
-    auto* sceneOption = cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
+    cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
     auto* windowedFlag = cli.add_flag("--windowed", windowed, "Play in a window (the default)");
     cli.add_flag("--fullscreen", fullscreen, "Play full screen (F11 toggles)")->excludes(windowedFlag);
     cli.add_option("--renderer", rendererName, "How the window is drawn")
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
                    "Play a replay back, on its own seed, frame rate and preferences (the preference file is "
                    "left alone); with --control, then take commands")
         ->excludes(seedOption)
-        ->excludes(sceneOption)
-        ->excludes(fpsOption);
+        ->excludes(cli.get_option("--scene"))
+        ->excludes(cli.get_option("--fps"));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -207,8 +207,7 @@ int main(int argc, char** argv) {
         }
         if (!control) {
             // Where it ended, for a script to compare.
-            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << '\n';
+            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
             game.shutDown();
             return 0;
         }

@@ -132,8 +132,11 @@ bool ReplayRecorder::open(const std::filesystem::path& file, const Replay& heade
         error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
         return false;
     }
-    const Json line{{"seed", header.seed}, {"fps", header.fps}, {"version", header.version},
-                    {"scene", header.scene},  {"prefs", header.preferences}};
+    const Json line{{"seed", header.seed},
+                    {"fps", header.fps},
+                    {"version", header.version},
+                    {"scene", header.scene},
+                    {"prefs", header.preferences}};
     out_ << line.dump() << '\n' << std::flush;
     return true;
 }

@@ -85,8 +85,8 @@ struct Recorded {
 Recorded record(const test::TempDir& dir, const fs::path& replay, const std::string& mode, int modeNumber) {
     const fs::path prefs = dir.write("prefs-" + mode + ".json", R"({"BESTSCORE": 7, "BestScore_1": 7})");
     test::GameProcess::Options options;
-    options.arguments = {"--headless", "--control",      "--seed",    "11",          "--scene",
-                         "MainScene",  "--prefs",        prefs.string(), "--record", replay.string()};
+    options.arguments = {"--headless", "--control", "--seed",       "11",       "--scene",
+                         "MainScene",  "--prefs",   prefs.string(), "--record", replay.string()};
     test::GameProcess game(options);
     ask(game, "step");
     playGames(game, mode, modeNumber);
@@ -140,7 +140,7 @@ TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
     record(dir, first, "Answer", 1);
     const fs::path second = dir.path() / "second.jsonl";
     test::GameProcess::Options options;
-    options.arguments = {"--headless", "--control", "--prefs",  (dir.path() / "p.json").string(),
+    options.arguments = {"--headless", "--control",    "--prefs",  (dir.path() / "p.json").string(),
                          "--replay",   first.string(), "--record", second.string()};
     const auto run = test::runToEnd(options, "quit\n");
     EXPECT_EQ(run.status, 0);
@@ -180,8 +180,8 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         const fs::path replay = dir.write("bad.jsonl", c.text);
         test::GameProcess::Options options;
         options.stderrFile = dir.path() / "err.txt";
-        options.arguments = {"--headless", "--control", "--prefs", (dir.path() / "p.json").string(), "--replay",
-                             replay.string()};
+        options.arguments = {"--headless", "--control",    "--prefs", (dir.path() / "p.json").string(),
+                             "--replay",   replay.string()};
         const auto run = test::runToEnd(options, "state\n");
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.empty());
@@ -198,8 +198,9 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     ASSERT_EQ(run.err.size(), 1U);
     EXPECT_NE(run.err[0].find("cannot read the replay"), std::string::npos) << run.err[0];
 
-    options.arguments = {"--headless", "--control", "--prefs", (dir.path() / "p.json").string(), "--record",
-                         (dir.path() / "no-folder" / "r.jsonl").string()};
+    options.arguments = {"--headless", "--control",
+                         "--prefs",    (dir.path() / "p.json").string(),
+                         "--record",   (dir.path() / "no-folder" / "r.jsonl").string()};
     const auto unwritable = test::runToEnd(options, "state\n");
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_TRUE(unwritable.out.empty());
