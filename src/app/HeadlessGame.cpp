@@ -6,6 +6,19 @@
 
 namespace quibbix {
 
+namespace {
+
+bool isQuit(const std::string& line) {
+    const auto begin = line.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return false;
+    }
+    const auto end = line.find_first_of(" \t\r", begin);
+    return line.compare(begin, end == std::string::npos ? std::string::npos : end - begin, "quit") == 0;
+}
+
+}  // namespace
+
 HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
       host_(hostOptionsOf(options_)),
@@ -22,7 +35,7 @@ HeadlessGame::~HeadlessGame() {
 }
 
 bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error) {
-    if (!host_.open(sceneNameOrFile, error)) {
+    if (!host_.open(sceneNameOrFile, error) || !prepare(sceneNameOrFile, error)) {
         return false;
     }
     begin();
@@ -30,16 +43,63 @@ bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error)
 }
 
 bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& error) {
-    if (!host_.openText(sceneJson, error)) {
+    if (!host_.openText(sceneJson, error) || !prepare("none", error)) {
         return false;
     }
     begin();
     return true;
 }
 
+bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
+    if (options_.startPreferences) {
+        for (const auto& [key, value] : options_.startPreferences->items()) {
+            if (value.is_string()) {
+                host_.preferences().setString(key, value.get<std::string>());
+            } else {
+                host_.preferences().setInt(key, value.get<std::int32_t>());
+            }
+        }
+    }
+    if (options_.recordFile.empty()) {
+        return true;
+    }
+    // The preferences are part of where the run starts: a high score or a
+    // setting changes what the same presses do.
+    Replay header;
+    header.seed = options_.seed;
+    header.fps = options_.fps;
+    header.version = Runtime::version();
+    header.scene = scene;
+    header.preferences = host_.preferences().toJson();
+    return recorder_.open(options_.recordFile, header, error);
+}
+
+Json HeadlessGame::execute(const std::string& line) {
+    // `quit` is left out: a replay goes on to take commands of its own.
+    if (recorder_.isOpen() && !session_->finished()) {
+        if (!isQuit(line)) {
+            recorder_.record(host_.runtime().frameCount(), line);
+        }
+    }
+    return session_->execute(line);
+}
+
+bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& error) {
+    for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
+        const auto frame = host_.runtime().frameCount();
+        if (frame != steps[i].frame) {
+            error = "the replay has left its recording at command " + std::to_string(i + 1) + " (" + steps[i].command +
+                    "): the game is at frame " + std::to_string(frame) + ", the recording at " +
+                    std::to_string(steps[i].frame);
+            return false;
+        }
+        execute(steps[i].command);
+    }
+    return true;
+}
+
 void HeadlessGame::begin() {
-    platform_.emplace(
-        Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
+    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
     session_->setHttp(http_);
     session_->setAds(&ads_);

@@ -10,6 +10,7 @@
 #include "app/GameHost.h"
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
+#include "headless/Replay.h"
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAdsSdk.h"
@@ -34,6 +35,11 @@ public:
         AppConfig config;
         // Registers classes beyond the game's own (test-only components).
         std::function<void(TypeRegistry&)> extraTypes;
+        // Given: the preferences the game starts from, set over the store's
+        // own before the scene comes alive (a replay's).
+        std::optional<nlohmann::json> startPreferences;
+        // Given: every command is recorded there as a replay.
+        std::filesystem::path recordFile;
     };
 
     explicit HeadlessGame(Options options);
@@ -58,7 +64,10 @@ public:
     int runBot(const Bot::Options& bot, std::ostream& out);
     std::uint64_t preferenceWrites() const { return host_.preferenceWrites(); }
 
-    Json execute(const std::string& line) { return session_->execute(line); }
+    Json execute(const std::string& line);
+    // Runs a replay's commands, each at its recorded frame; false, with the
+    // reason, where the run has left the recording.
+    bool replay(const std::vector<ReplayStep>& steps, std::string& error);
     bool finished() const { return session_->finished(); }
     void shutDown() { session_->shutDown(); }
     // After shutDown(): why some preferences are not on disk, if they are not.
@@ -69,6 +78,8 @@ public:
     Log& log() { return host_.log(); }
 
 private:
+    // Between the open and the scene's start: the start preferences, the recording.
+    bool prepare(const std::string& scene, std::string& error);
     void begin();
 
     Options options_;
@@ -81,6 +92,7 @@ private:
     HeadlessGamesService games_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
+    ReplayRecorder recorder_;
 };
 
 }  // namespace quibbix

@@ -10,6 +10,7 @@
 #include "app/DataFiles.h"
 #include "app/HeadlessGame.h"
 #include "desktop/DesktopGame.h"
+#include "headless/Replay.h"
 #include "services/AppConfig.h"
 
 namespace {
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     bool verbose = false;
     Bot::Options bot;
     std::string botMode;
+    std::string recordFile;
+    std::string replayFile;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     auto* headlessFlag = cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -103,6 +106,15 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0U, 1000000U))
         ->needs(botOption);
+    cli.add_option("--record", recordFile, "Write the session as a replay: seed, frame rate, preferences, commands")
+        ->excludes(botOption);
+    cli.add_option("--replay", replayFile,
+                   "Play a replay back, on its own seed, frame rate and preferences (the preference file is "
+                   "left alone); with --control, then take commands")
+        ->excludes(seedOption)
+        ->excludes(cli.get_option("--scene"))
+        ->excludes(cli.get_option("--fps"))
+        ->excludes(botOption);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -120,6 +132,30 @@ int main(int argc, char** argv) {
     }
     if (seedOption->count() == 0) {
         seed = freshSeed();
+    }
+    std::optional<Replay> replay;
+    if (!replayFile.empty()) {
+        std::string problem;
+        replay = readReplay(replayFile, problem);
+        if (!replay) {
+            std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
+            return kBadStart;
+        }
+        if (!headless) {
+            std::fprintf(stderr, "quibbix: --replay plays back headless only; add --headless\n");
+            return kBadStart;
+        }
+        seed = replay->seed;
+        fps = replay->fps;
+        scene = replay->scene;
+        if (replay->version != Runtime::version()) {
+            std::fprintf(stderr, "quibbix: the replay was made by version %s, this is %s: it may not end the same\n",
+                         replay->version.c_str(), Runtime::version().c_str());
+        }
+    }
+    if (!recordFile.empty() && !headless) {
+        std::fprintf(stderr, "quibbix: --record records headless sessions only; add --headless\n");
+        return kBadStart;
     }
 
     std::string error;
@@ -183,6 +219,13 @@ int main(int argc, char** argv) {
         // would drown in them.
         options.echoLogToStderr = false;
     }
+    options.recordFile = recordFile;
+    if (replay) {
+        // A replay starts from the recorded preferences and keeps what it
+        // writes in memory: playing a bug report back costs no one a score.
+        options.preferencesFile.clear();
+        options.startPreferences = replay->preferences;
+    }
     HeadlessGame game(std::move(options));
     if (!game.start(scene, error)) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
@@ -196,6 +239,19 @@ int main(int argc, char** argv) {
                                                 : Bot::Mode::Fill;
         }
         return game.runBot(bot, std::cout);
+    }
+    if (replay) {
+        if (!game.replay(replay->steps, error)) {
+            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+            game.shutDown();
+            return kBadStart;
+        }
+        if (!control) {
+            // Where it ended, for a script to compare.
+            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+            game.shutDown();
+            return 0;
+        }
     }
     return game.run(std::cin, std::cout);
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quibbix {
+
+// A recorded session: what it started from and every command with the frame
+// it reached the game at. The run is a function of these alone, so playing the
+// commands back on the same seed, frame rate and preferences ends in the same
+// state. One JSON object a line: the header, then one line a command.
+struct ReplayStep {
+    std::uint64_t frame = 0;
+    std::string command;
+};
+
+struct Replay {
+    std::uint64_t seed = 0;
+    double fps = 60.0;
+    std::string version;
+    // The start scene as --scene gave it.
+    std::string scene = "SplashScene";
+    // The preferences as the session found them (an object of ints and strings).
+    nlohmann::json preferences = nlohmann::json::object();
+    std::vector<ReplayStep> steps;
+};
+
+// The whole file, or a one-line reason naming the line at fault.
+std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
+
+// Writes a replay as the session goes, a line at a time and flushed, so a
+// session that crashes still leaves its replay behind.
+class ReplayRecorder {
+public:
+    bool open(const std::filesystem::path& file, const Replay& header, std::string& error);
+    bool isOpen() const { return out_.is_open(); }
+    void record(std::uint64_t frame, const std::string& command);
+
+private:
+    std::ofstream out_;
+};
+
+}  // namespace quibbix
