@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,10 @@ namespace quibbix {
 // The queue is bounded, so a reader that never drains it costs a fixed amount
 // of memory: past the limit the oldest events are dropped, and the next drain
 // starts with one event of kind "dropped" that counts them.
+//
+// A queued event is kept packed (its kind and fields as CBOR, most of them in
+// the string's own small buffer) and made JSON again only when drained: a
+// script that never reads `events` should not pay for a tree of nodes each.
 class EventStream {
 public:
     static constexpr std::size_t kDefaultLimit = 10000;
@@ -38,7 +43,12 @@ private:
     const double* time_ = nullptr;
     const std::uint64_t* frame_ = nullptr;
     std::size_t limit_ = kDefaultLimit;
-    std::deque<nlohmann::json> pending_;
+    struct Queued {
+        double time = 0.0;
+        std::uint64_t frame = 0;
+        std::string packed;
+    };
+    std::deque<Queued> pending_;
     // Since the last drain; the newest dropped event's stamp goes with the count.
     std::uint64_t dropped_ = 0;
     double droppedTime_ = 0.0;

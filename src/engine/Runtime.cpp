@@ -295,10 +295,14 @@ HitResult Runtime::hitTest(float x, float y) {
 
 HitResult Runtime::tap(float x, float y) {
     const HitResult hit = hitTest(x, y);
+    tap(hit);
+    return hit;
+}
+
+void Runtime::tap(const HitResult& hit) {
     if (hit.pressed != nullptr) {
         hit.pressed->press();
     }
-    return hit;
 }
 
 void Runtime::setKeyHeld(const std::string& key, bool held) {

@@ -127,6 +127,9 @@ public:
     // hit before the press; a press may destroy it, but its memory stays
     // until the next frame ends.
     HitResult tap(float x, float y);
+    // The same tap for a caller that has just laid out the scene and hit-tested
+    // it itself, so the scene is not laid out again; nothing may run between.
+    void tap(const HitResult& hit);
 
     static std::string version();
 

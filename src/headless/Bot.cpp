@@ -249,10 +249,11 @@ bool Bot::tapOn(GameObject& object) {
     // Only where a finger would press this button: a tap that would land on
     // something over it waits for the screen to clear.
     const Button* own = object.getComponent<Button>();
-    if (own == nullptr || hitTest(layout_, x, y).pressed != own) {
+    const HitResult hit = hitTest(layout_, x, y);
+    if (own == nullptr || hit.pressed != own) {
         return false;
     }
-    runtime_.tap(x, y);
+    runtime_.tap(hit);
     stepTime_ = runtime_.time();
     return true;
 }

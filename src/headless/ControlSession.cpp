@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
@@ -298,12 +299,13 @@ Json ControlSession::press(const std::string& call) {
     if (!onCanvas(x, y)) {
         return failure("press " + call + ": " + printableName(path, 400) + " is off the canvas");
     }
-    const HitResult hit = runtime_.hitTest(x, y);
+    // One layout serves finding the button, the cover check and the tap.
+    const HitResult hit = hitTest(layout_, x, y);
     if (hit.pressed != chosen) {
         return failure("press " + call + ": " + printableName(path, 400) + " is covered by " +
                        (hit.target != nullptr ? printableName(hit.target->path(), 400) : std::string("nothing")));
     }
-    runtime_.tap(x, y);
+    runtime_.tap(hit);
     return {{"ok", true}, {"button", path}};
 }
 

@@ -76,6 +76,32 @@ TEST_F(EventStreamTest, DefaultLimitIsTenThousand) {
     EXPECT_EQ(drained[10000]["text"], "10002");
 }
 
+// Queued events are packed and unpacked: every kind of value a service puts in
+// a field must come back as the same JSON text.
+TEST_F(EventStreamTest, DrainedEventsReadExactlyAsEmitted) {
+    const json cases[] = {
+        json::object(),
+        {{"text", "a longer line of text than any small buffer holds, with \"quotes\" and \u00e9"}},
+        {{"score", -12}, {"count", 4000000000ULL}, {"ratio", 0.1}, {"half", 0.5}, {"big", 1e300}},
+        {{"audible", true}, {"none", nullptr}, {"args", json::array({1, "two", json::array({3.25}), json::object()})}},
+        {{"on", {{"nested", {{"deep", json::array()}}}}}, {"empty", ""}},
+        {{"kind", "own"}, {"frame", 99}},
+    };
+    time = 2.75;
+    frame = 7;
+    for (const json& fields : cases) {
+        SCOPED_TRACE(fields.dump());
+        events.emit("bridge", fields);
+        json expected = {{"t", 2.75}, {"frame", 7}, {"kind", "bridge"}};
+        for (const auto& [key, value] : fields.items()) {
+            expected[key] = value;
+        }
+        const json drained = events.drain();
+        ASSERT_EQ(drained.size(), 1U);
+        EXPECT_EQ(drained[0].dump(), expected.dump());
+    }
+}
+
 TEST_F(EventStreamTest, ADisabledStreamKeepsNothing) {
     events.setEnabled(false);
     emitNumbered(1, 5);

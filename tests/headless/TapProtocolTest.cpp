@@ -134,6 +134,35 @@ TEST_F(TapProtocol, WhatCoversAButtonTakesTheTapAndIsNamed) {
     EXPECT_EQ(presses(), Json::array({"answer"}));
 }
 
+// A tap laid out before a change must not be reused after it: each change
+// comes in the same frame, between taps that have just laid out the scene.
+TEST_F(TapProtocol, ATapAfterAChangeInTheSameFrameFindsTheNewLayout) {
+    struct Case {
+        const char* change;
+        const char* line;
+        Json button;
+    };
+    const Case cases[] = {
+        {"set Button[1].localPosition [-300, 300, 0]", "tap 240 660", "Canvas/GamePlay/Answer"},
+        {nullptr, "tap 540 1460", nullptr},
+        {nullptr, "press Pad.answer", "Canvas/GamePlay/Answer"},
+        {"set Button[1].localScale [2, 2, 1]", "tap 240 840", "Canvas/GamePlay/Answer"},
+        {"set Button[1].active false", "tap 240 660", nullptr},
+        {"set Button[0].localPosition [0, 0, 0]", "tap 540 960", "Canvas/GamePlay/Over"},
+        {"set Button[3].active false", "tap 540 960", "Canvas/GamePlay/Under"},
+        {"set Button[2].active false", "tap 540 960", "Canvas/GamePlay/PauseButton"},
+    };
+    EXPECT_EQ(game_.cmd("press Pad.answer")["button"], "Canvas/GamePlay/Answer");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change != nullptr ? c.change : "-") + ", then " + c.line);
+        if (c.change != nullptr) {
+            game_.ok(c.change);
+        }
+        EXPECT_EQ(game_.ok(c.line)["button"], c.button);
+    }
+    EXPECT_EQ(game_.cmd("step")["frame"], 1) << "every change and tap came in the first frame";
+}
+
 TEST_F(TapProtocol, ABadTapFailsWithOneLineAndChangesNothing) {
     const char* lines[] = {"tap",       "tap 1",      "tap 1 2 3",  "tap x 2",        "tap 1 y",
                            "tap 1,2",   "tap -1 5",   "tap 1080 5", "tap 5 1920",     "tap nan 3",
