@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,17 @@ bool Renderer::coversCanvas(const DrawList& list) {
     return !list.commands.empty() && isBackground(list.commands.front()) && list.commands.front().button == nullptr;
 }
 
+std::size_t Renderer::firstShown(const DrawList& list, const Button* pressed) {
+    // A pressed background shrinks and a disabled one fades: neither covers.
+    for (std::size_t i = list.commands.size(); i-- > 0;) {
+        const DrawCommand& command = list.commands[i];
+        if (isBackground(command) && !command.disabled && (pressed == nullptr || command.button != pressed)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
     const SDL_Color bar = toSdl(barColor(list));
     SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
@@ -91,7 +103,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     const SDL_Rect clip{clipLeft, clipTop, static_cast<int>(std::lround(area.x + area.w)) - clipLeft,
                         static_cast<int>(std::lround(area.y + area.h)) - clipTop};
     SDL_RenderSetClipRect(renderer_, &clip);
-    surface_ = writableTarget();
+    surface_ = looks.plain ? nullptr : writableTarget();
     if (surface_ != nullptr) {
         const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
         SDL_IntersectRect(&clip, &bounds, &clip_);
@@ -101,8 +113,10 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     float pressedX = 0.0F;
     float pressedY = 0.0F;
     bool pressedFound = false;
+    const std::size_t first = looks.plain ? 0 : firstShown(list, looks.pressed);
 
-    for (const DrawCommand& command : list.commands) {
+    for (std::size_t index = 0; index < list.commands.size(); ++index) {
+        const DrawCommand& command = list.commands[index];
         PixelRect rect = box.toPixels(command.rect);
         Color color = command.color;
         float fontScale = box.scale();
@@ -114,10 +128,16 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
                 pressedY = rect.y + rect.h / 2.0F;
             }
             rect = shrinkAbout(rect, pressedX, pressedY, kPressedScale);
+            if (index < first) {
+                continue;
+            }
             fontScale *= kPressedScale;
             color.r *= kPressedShade;
             color.g *= kPressedShade;
             color.b *= kPressedShade;
+        }
+        if (index < first) {
+            continue;
         }
         if (command.disabled) {
             color.a *= kDisabledAlpha;
@@ -165,6 +185,7 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
     // What SDL has queued goes first, so that the layers keep their order.
     SDL_RenderFlush(renderer_);
     const Uint32 value = SDL_MapRGBA(surface_->format, color.r, color.g, color.b, 255);
+    const std::uint64_t pair = static_cast<std::uint64_t>(value) << 32U | value;
     for (int i = 0; i < count; ++i) {
         SDL_Rect part;
         if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
@@ -173,7 +194,18 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
             Uint32* first = reinterpret_cast<Uint32*>(row) + part.x;
-            std::fill(first, first + part.w, value);
+            std::size_t left = static_cast<std::size_t>(part.w);
+            // Two pixels a store from an 8-byte boundary on, which the
+            // compiler widens further; plain stores keep the rows in the
+            // cache for the blending and the present that follow.
+            if ((reinterpret_cast<std::uintptr_t>(first) & 7U) != 0U) {
+                *first++ = value;
+                --left;
+            }
+            std::fill_n(reinterpret_cast<std::uint64_t*>(first), left / 2, pair);
+            if ((left & 1U) != 0U) {
+                first[left - 1] = value;
+            }
         }
     }
 }

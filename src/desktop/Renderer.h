@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ public:
         bool caretOn = true;
         // Clear to transparent instead of the bars' colour.
         bool transparent = false;
+        // Every command drawn and every fill left to SDL: the reference the
+        // quick path must match pixel for pixel.
+        bool plain = false;
     };
 
     // `target`, when given, is the surface the software renderer draws on:
@@ -70,6 +74,9 @@ public:
     static Color barColor(const DrawList& list);
     // Whether the list's first command paints the whole canvas opaquely.
     static bool coversCanvas(const DrawList& list);
+    // The first command left visible: the last that paints the whole canvas
+    // opaquely as it is drawn, or 0. Everything before it is hidden.
+    static std::size_t firstShown(const DrawList& list, const Button* pressed);
 
     static constexpr float kPressedScale = 0.95F;
     static constexpr float kPressedShade = 0.8F;
