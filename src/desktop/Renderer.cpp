@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quibbix {
 
 namespace {
@@ -19,6 +23,32 @@ Uint8 channel(float value) {
 
 PixelRect shrinkAbout(const PixelRect& rect, float cx, float cy, float factor) {
     return PixelRect{cx + (rect.x - cx) * factor, cy + (rect.y - cy) * factor, rect.w * factor, rect.h * factor};
+}
+
+// Four pixels a store from a 16-byte boundary on (two without SSE2). Plain
+// stores, not streaming ones: the rows stay in the cache for the blending
+// and the present that follow.
+void fillRow(Uint32* first, std::size_t count, Uint32 value) {
+#if defined(__SSE2__)
+    constexpr std::uintptr_t kAlign = 15U;
+    for (; count > 0 && (reinterpret_cast<std::uintptr_t>(first) & kAlign) != 0U; --count) {
+        *first++ = value;
+    }
+    const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+    for (; count >= 4; count -= 4, first += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), four);
+    }
+#else
+    if (count > 0 && (reinterpret_cast<std::uintptr_t>(first) & 7U) != 0U) {
+        *first++ = value;
+        --count;
+    }
+    const std::uint64_t two = static_cast<std::uint64_t>(value) << 32U | value;
+    std::fill_n(reinterpret_cast<std::uint64_t*>(first), count / 2, two);
+    first += count & ~std::size_t{1};
+    count &= 1U;
+#endif
+    std::fill_n(first, count, value);
 }
 
 }  // namespace
@@ -185,7 +215,6 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
     // What SDL has queued goes first, so that the layers keep their order.
     SDL_RenderFlush(renderer_);
     const Uint32 value = SDL_MapRGBA(surface_->format, color.r, color.g, color.b, 255);
-    const std::uint64_t pair = static_cast<std::uint64_t>(value) << 32U | value;
     for (int i = 0; i < count; ++i) {
         SDL_Rect part;
         if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
@@ -194,18 +223,7 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
             Uint32* first = reinterpret_cast<Uint32*>(row) + part.x;
-            std::size_t left = static_cast<std::size_t>(part.w);
-            // Two pixels a store from an 8-byte boundary on, which the
-            // compiler widens further; plain stores keep the rows in the
-            // cache for the blending and the present that follow.
-            if ((reinterpret_cast<std::uintptr_t>(first) & 7U) != 0U) {
-                *first++ = value;
-                --left;
-            }
-            std::fill_n(reinterpret_cast<std::uint64_t*>(first), left / 2, pair);
-            if ((left & 1U) != 0U) {
-                first[left - 1] = value;
-            }
+            fillRow(first, static_cast<std::size_t>(part.w), value);
         }
     }
 }
