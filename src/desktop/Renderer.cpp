@@ -228,6 +228,45 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
     }
 }
 
+bool Renderer::blendable(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0 &&
+           (format->Amask == 0 || format->Aloss == 0);
+}
+
+void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
+    SDL_RenderFlush(renderer_);
+    // SDL's blend, in its integer steps: the colour premultiplied, then each
+    // channel as src + dst * (255 - a) / 255, the alpha channel likewise.
+    const auto mul = [](unsigned a, unsigned b) { return a * b / 255U; };
+    const unsigned a = color.a;
+    const unsigned inverse = 255U - a;
+    const unsigned r = mul(color.r, a);
+    const unsigned g = mul(color.g, a);
+    const unsigned b = mul(color.b, a);
+    const SDL_PixelFormat& f = *surface_->format;
+    const bool hasAlpha = f.Amask != 0;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect part;
+        if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
+            continue;
+        }
+        auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
+        for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
+            Uint32* pixel = reinterpret_cast<Uint32*>(row) + part.x;
+            for (int x = 0; x < part.w; ++x, ++pixel) {
+                const Uint32 old = *pixel;
+                Uint32 out = (mul(inverse, (old >> f.Rshift) & 0xFFU) + r) << f.Rshift |
+                             (mul(inverse, (old >> f.Gshift) & 0xFFU) + g) << f.Gshift |
+                             (mul(inverse, (old >> f.Bshift) & 0xFFU) + b) << f.Bshift;
+                if (hasAlpha) {
+                    out |= (mul(inverse, (old >> f.Ashift) & 0xFFU) + a) << f.Ashift;
+                }
+                *pixel = out;
+            }
+        }
+    }
+}
+
 DiscCache::~DiscCache() {
     clear();
 }
@@ -287,6 +326,10 @@ void DiscCache::endFrame() {
 void Renderer::plainFill(const SDL_Rect* rects, int count, SDL_Color color) {
     if (color.a == 255 && surface_ != nullptr) {
         writeRects(rects, count, color);
+        return;
+    }
+    if (surface_ != nullptr && blendable(surface_->format)) {
+        blendRects(rects, count, color);
         return;
     }
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);

@@ -62,7 +62,8 @@ public:
     };
 
     // `target`, when given, is the surface the software renderer draws on:
-    // opaque fills are then written straight into it, row by row. SDL's own
+    // fills are then written straight into it, row by row, the translucent
+    // ones blended as SDL blends them. SDL's own
     // fill uses streaming stores that bypass the cache, which costs more than
     // it saves on a frame whose pixels are blended and presented right after.
     Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL_Surface*()> target = {});
@@ -90,6 +91,9 @@ private:
     SDL_Surface* writableTarget() const;
     // Opaque rectangles written into `surface_`, within `clip_`.
     void writeRects(const SDL_Rect* rects, int count, SDL_Color color);
+    // Translucent rectangles blended into `surface_`, within `clip_`.
+    void blendRects(const SDL_Rect* rects, int count, SDL_Color color);
+    static bool blendable(const SDL_PixelFormat* format);
     // A label whose box has its top left corner at (x, y).
     void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);

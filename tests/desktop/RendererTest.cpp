@@ -543,5 +543,29 @@ TEST(Renderer, LayersUnderAnOpaqueFullCanvasImageAreSkippedWithoutChangingAPixel
     }
 }
 
+TEST(Renderer, TranslucentFillsBlendedInTheSurfaceMatchSdlsAtEveryAlpha) {
+    // A strip of each alpha over two grounds, one opaque and one translucent,
+    // in a surface with an alpha channel.
+    const auto fillUp = [](Canvas& canvas) {
+        canvas.add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, 960.0F}, kYellow);
+        canvas.add(DrawKind::Image, {0.0F, 960.0F, kCanvasWidth, 960.0F}, Color{0.3F, 0.9F, 0.6F, 0.4F});
+        for (int alpha = 1; alpha < 255; ++alpha) {
+            const float x = static_cast<float>(alpha) * 4.0F;
+            canvas.add(DrawKind::Image, {x, 0.0F, 4.0F, kCanvasHeight}, Color::fromBytes(40, 120, 250, alpha));
+        }
+    };
+    Canvas direct(1080, 1920, true);
+    Canvas sdl(1080, 1920, false);
+    fillUp(direct);
+    fillUp(sdl);
+    direct.draw();
+    sdl.draw();
+    const std::vector<Uint32> ours = direct.pixels();
+    const std::vector<Uint32> theirs = sdl.pixels();
+    ASSERT_EQ(ours.size(), theirs.size());
+    const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+    EXPECT_TRUE(differ.first == ours.end()) << "the first difference at pixel " << differ.first - ours.begin();
+}
+
 }  // namespace
 }  // namespace quibbix
