@@ -51,6 +51,37 @@ void fillRow(Uint32* first, std::size_t count, Uint32 value) {
     std::fill_n(first, count, value);
 }
 
+// Each byte b of the pixels becomes b * inverse / 255 + its byte of `src`,
+// then masked by `keep`. (t + 1 + (t >> 8)) >> 8 is t / 255 for every
+// product of two bytes.
+void blendRow(Uint32* pixel, std::size_t count, Uint32 src, Uint32 keep, unsigned inverse) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(inverse));
+    const __m128i add = _mm_set1_epi32(static_cast<int>(src));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(keep));
+    const auto scale = [&](__m128i wide) {
+        const __m128i t = _mm_mullo_epi16(wide, factor);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; count >= 4; count -= 4, pixel += 4) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        const __m128i mixed = _mm_add_epi8(
+            _mm_packus_epi16(scale(_mm_unpacklo_epi8(old, zero)), scale(_mm_unpackhi_epi8(old, zero))), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_and_si128(mixed, mask));
+    }
+#endif
+    for (; count > 0; --count, ++pixel) {
+        Uint32 out = 0;
+        for (unsigned shift = 0; shift < 32U; shift += 8U) {
+            const unsigned byte = ((*pixel >> shift) & 0xFFU) * inverse / 255U + ((src >> shift) & 0xFFU);
+            out |= (byte & 0xFFU) << shift;
+        }
+        *pixel = out & keep;
+    }
+}
+
 }  // namespace
 
 SDL_Color toSdl(const Color& color) {
@@ -236,15 +267,15 @@ bool Renderer::blendable(const SDL_PixelFormat* format) {
 void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
     SDL_RenderFlush(renderer_);
     // SDL's blend, in its integer steps: the colour premultiplied, then each
-    // channel as src + dst * (255 - a) / 255, the alpha channel likewise.
-    const auto mul = [](unsigned a, unsigned b) { return a * b / 255U; };
+    // channel as src + dst * (255 - a) / 255 rounded down, the alpha channel
+    // likewise. Every byte of a pixel takes the same step, so the channels'
+    // order does not matter; a padding byte ends up 0, as SDL leaves it.
+    const SDL_PixelFormat& f = *surface_->format;
     const unsigned a = color.a;
     const unsigned inverse = 255U - a;
-    const unsigned r = mul(color.r, a);
-    const unsigned g = mul(color.g, a);
-    const unsigned b = mul(color.b, a);
-    const SDL_PixelFormat& f = *surface_->format;
-    const bool hasAlpha = f.Amask != 0;
+    const Uint32 src = (color.r * a / 255U) << f.Rshift | (color.g * a / 255U) << f.Gshift |
+                       (color.b * a / 255U) << f.Bshift | (f.Amask != 0 ? a << f.Ashift : 0U);
+    const Uint32 keep = f.Rmask | f.Gmask | f.Bmask | f.Amask;
     for (int i = 0; i < count; ++i) {
         SDL_Rect part;
         if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
@@ -252,17 +283,7 @@ void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
         }
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
-            Uint32* pixel = reinterpret_cast<Uint32*>(row) + part.x;
-            for (int x = 0; x < part.w; ++x, ++pixel) {
-                const Uint32 old = *pixel;
-                Uint32 out = (mul(inverse, (old >> f.Rshift) & 0xFFU) + r) << f.Rshift |
-                             (mul(inverse, (old >> f.Gshift) & 0xFFU) + g) << f.Gshift |
-                             (mul(inverse, (old >> f.Bshift) & 0xFFU) + b) << f.Bshift;
-                if (hasAlpha) {
-                    out |= (mul(inverse, (old >> f.Ashift) & 0xFFU) + a) << f.Ashift;
-                }
-                *pixel = out;
-            }
+            blendRow(reinterpret_cast<Uint32*>(row) + part.x, static_cast<std::size_t>(part.w), src, keep, inverse);
         }
     }
 }
