@@ -480,7 +480,7 @@ bool DesktopGame::redraw(bool force) {
     return true;
 }
 
-bool DesktopGame::capture(RgbaImage& image, std::string& error) {
+bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
     refreshLayout();
     if (renderer_ == nullptr || !box_.visible()) {
         error = "the window shows nothing to capture";
@@ -498,6 +498,7 @@ bool DesktopGame::capture(RgbaImage& image, std::string& error) {
     }
     Renderer::Looks looks;
     looks.pressed = holding_ ? held_.get() : nullptr;
+    looks.plain = plain;
     SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
     const bool read =

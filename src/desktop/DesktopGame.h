@@ -112,7 +112,9 @@ public:
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);
-    bool capture(RgbaImage& image, std::string& error);
+    // The frame as shown; `plain` draws it the slow, obvious way instead, to
+    // check the quick one against.
+    bool capture(RgbaImage& image, std::string& error, bool plain = false);
 
     const DrawList& drawList() const { return list_; }
     const Letterbox& letterbox() const { return box_; }

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quibbix {
 
@@ -18,6 +23,63 @@ Uint8 channel(float value) {
 
 PixelRect shrinkAbout(const PixelRect& rect, float cx, float cy, float factor) {
     return PixelRect{cx + (rect.x - cx) * factor, cy + (rect.y - cy) * factor, rect.w * factor, rect.h * factor};
+}
+
+// Four pixels a store from a 16-byte boundary on (two without SSE2). Plain
+// stores, not streaming ones: the rows stay in the cache for the blending
+// and the present that follow.
+void fillRow(Uint32* first, std::size_t count, Uint32 value) {
+#if defined(__SSE2__)
+    constexpr std::uintptr_t kAlign = 15U;
+    for (; count > 0 && (reinterpret_cast<std::uintptr_t>(first) & kAlign) != 0U; --count) {
+        *first++ = value;
+    }
+    const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+    for (; count >= 4; count -= 4, first += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), four);
+    }
+#else
+    if (count > 0 && (reinterpret_cast<std::uintptr_t>(first) & 7U) != 0U) {
+        *first++ = value;
+        --count;
+    }
+    const std::uint64_t two = static_cast<std::uint64_t>(value) << 32U | value;
+    std::fill_n(reinterpret_cast<std::uint64_t*>(first), count / 2, two);
+    first += count & ~std::size_t{1};
+    count &= 1U;
+#endif
+    std::fill_n(first, count, value);
+}
+
+// Each byte b of the pixels becomes b * inverse / 255 + its byte of `src`,
+// then masked by `keep`. (t + 1 + (t >> 8)) >> 8 is t / 255 for every
+// product of two bytes.
+void blendRow(Uint32* pixel, std::size_t count, Uint32 src, Uint32 keep, unsigned inverse) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(inverse));
+    const __m128i add = _mm_set1_epi32(static_cast<int>(src));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(keep));
+    const auto scale = [&](__m128i wide) {
+        const __m128i t = _mm_mullo_epi16(wide, factor);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; count >= 4; count -= 4, pixel += 4) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        const __m128i mixed = _mm_add_epi8(
+            _mm_packus_epi16(scale(_mm_unpacklo_epi8(old, zero)), scale(_mm_unpackhi_epi8(old, zero))), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_and_si128(mixed, mask));
+    }
+#endif
+    for (; count > 0; --count, ++pixel) {
+        Uint32 out = 0;
+        for (unsigned shift = 0; shift < 32U; shift += 8U) {
+            const unsigned byte = ((*pixel >> shift) & 0xFFU) * inverse / 255U + ((src >> shift) & 0xFFU);
+            out |= (byte & 0xFFU) << shift;
+        }
+        *pixel = out & keep;
+    }
 }
 
 }  // namespace
@@ -56,6 +118,17 @@ bool Renderer::coversCanvas(const DrawList& list) {
     return !list.commands.empty() && isBackground(list.commands.front()) && list.commands.front().button == nullptr;
 }
 
+std::size_t Renderer::firstShown(const DrawList& list, const Button* pressed) {
+    // A pressed background shrinks and a disabled one fades: neither covers.
+    for (std::size_t i = list.commands.size(); i-- > 0;) {
+        const DrawCommand& command = list.commands[i];
+        if (isBackground(command) && !command.disabled && (pressed == nullptr || command.button != pressed)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
     const SDL_Color bar = toSdl(barColor(list));
     SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
@@ -91,7 +164,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     const SDL_Rect clip{clipLeft, clipTop, static_cast<int>(std::lround(area.x + area.w)) - clipLeft,
                         static_cast<int>(std::lround(area.y + area.h)) - clipTop};
     SDL_RenderSetClipRect(renderer_, &clip);
-    surface_ = writableTarget();
+    surface_ = looks.plain ? nullptr : writableTarget();
     if (surface_ != nullptr) {
         const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
         SDL_IntersectRect(&clip, &bounds, &clip_);
@@ -101,8 +174,10 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     float pressedX = 0.0F;
     float pressedY = 0.0F;
     bool pressedFound = false;
+    const std::size_t first = looks.plain ? 0 : firstShown(list, looks.pressed);
 
-    for (const DrawCommand& command : list.commands) {
+    for (std::size_t index = 0; index < list.commands.size(); ++index) {
+        const DrawCommand& command = list.commands[index];
         PixelRect rect = box.toPixels(command.rect);
         Color color = command.color;
         float fontScale = box.scale();
@@ -114,10 +189,16 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
                 pressedY = rect.y + rect.h / 2.0F;
             }
             rect = shrinkAbout(rect, pressedX, pressedY, kPressedScale);
+            if (index < first) {
+                continue;
+            }
             fontScale *= kPressedScale;
             color.r *= kPressedShade;
             color.g *= kPressedShade;
             color.b *= kPressedShade;
+        }
+        if (index < first) {
+            continue;
         }
         if (command.disabled) {
             color.a *= kDisabledAlpha;
@@ -173,7 +254,36 @@ void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
             Uint32* first = reinterpret_cast<Uint32*>(row) + part.x;
-            std::fill(first, first + part.w, value);
+            fillRow(first, static_cast<std::size_t>(part.w), value);
+        }
+    }
+}
+
+bool Renderer::blendable(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0 &&
+           (format->Amask == 0 || format->Aloss == 0);
+}
+
+void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
+    SDL_RenderFlush(renderer_);
+    // SDL's blend, in its integer steps: the colour premultiplied, then each
+    // channel as src + dst * (255 - a) / 255 rounded down, the alpha channel
+    // likewise. Every byte of a pixel takes the same step, so the channels'
+    // order does not matter; a padding byte ends up 0, as SDL leaves it.
+    const SDL_PixelFormat& f = *surface_->format;
+    const unsigned a = color.a;
+    const unsigned inverse = 255U - a;
+    const Uint32 src = (color.r * a / 255U) << f.Rshift | (color.g * a / 255U) << f.Gshift |
+                       (color.b * a / 255U) << f.Bshift | (f.Amask != 0 ? a << f.Ashift : 0U);
+    const Uint32 keep = f.Rmask | f.Gmask | f.Bmask | f.Amask;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect part;
+        if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
+            continue;
+        }
+        auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
+        for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
+            blendRow(reinterpret_cast<Uint32*>(row) + part.x, static_cast<std::size_t>(part.w), src, keep, inverse);
         }
     }
 }
@@ -237,6 +347,10 @@ void DiscCache::endFrame() {
 void Renderer::plainFill(const SDL_Rect* rects, int count, SDL_Color color) {
     if (color.a == 255 && surface_ != nullptr) {
         writeRects(rects, count, color);
+        return;
+    }
+    if (surface_ != nullptr && blendable(surface_->format)) {
+        blendRects(rects, count, color);
         return;
     }
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);

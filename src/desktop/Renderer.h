@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,10 +56,14 @@ public:
         bool caretOn = true;
         // Clear to transparent instead of the bars' colour.
         bool transparent = false;
+        // Every command drawn and every fill left to SDL: the reference the
+        // quick path must match pixel for pixel.
+        bool plain = false;
     };
 
     // `target`, when given, is the surface the software renderer draws on:
-    // opaque fills are then written straight into it, row by row. SDL's own
+    // fills are then written straight into it, row by row, the translucent
+    // ones blended as SDL blends them. SDL's own
     // fill uses streaming stores that bypass the cache, which costs more than
     // it saves on a frame whose pixels are blended and presented right after.
     Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL_Surface*()> target = {});
@@ -70,6 +75,9 @@ public:
     static Color barColor(const DrawList& list);
     // Whether the list's first command paints the whole canvas opaquely.
     static bool coversCanvas(const DrawList& list);
+    // The first command left visible: the last that paints the whole canvas
+    // opaquely as it is drawn, or 0. Everything before it is hidden.
+    static std::size_t firstShown(const DrawList& list, const Button* pressed);
 
     static constexpr float kPressedScale = 0.95F;
     static constexpr float kPressedShade = 0.8F;
@@ -83,6 +91,9 @@ private:
     SDL_Surface* writableTarget() const;
     // Opaque rectangles written into `surface_`, within `clip_`.
     void writeRects(const SDL_Rect* rects, int count, SDL_Color color);
+    // Translucent rectangles blended into `surface_`, within `clip_`.
+    void blendRects(const SDL_Rect* rects, int count, SDL_Color color);
+    static bool blendable(const SDL_PixelFormat* format);
     // A label whose box has its top left corner at (x, y).
     void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);

@@ -2,6 +2,7 @@
 // checked pixel by pixel: no window and no video driver needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -380,8 +381,8 @@ TEST(Renderer, AFittingTextShrinksOntoOneLineInsideItsBoxWhereAPlainOneWraps) {
     Ink shortLine;
     Ink wrapped;
     Ink fitted;
-    for (const Case c : {Case{"1+2=?", false}, Case{"1+2=?", true}, Case{"1+1-1+(2÷2)=?", false},
-                         Case{"1+1-1+(2÷2)=?", true}}) {
+    for (const Case c :
+         {Case{"1+2=?", false}, Case{"1+2=?", true}, Case{"1+1-1+(2÷2)=?", false}, Case{"1+1-1+(2÷2)=?", true}}) {
         Canvas canvas(540, 960);
         DrawCommand& label = canvas.add(DrawKind::Text, box, Color{1.0F, 1.0F, 1.0F, 1.0F});
         label.text = c.text;
@@ -491,6 +492,79 @@ TEST(Renderer, OpaqueFillsWrittenStraightIntoTheSurfaceLookAsSdlsOwn) {
         EXPECT_EQ(differing, 0U) << "the first at " << first % static_cast<std::size_t>(width) << ","
                                  << first / static_cast<std::size_t>(width);
     }
+}
+
+TEST(Renderer, LayersUnderAnOpaqueFullCanvasImageAreSkippedWithoutChangingAPixel) {
+    // A hidden screen below, a cover in some form, a layer above. Whatever is
+    // skipped, the frame must be the one drawn command by command; and only a
+    // cover that stays whole and opaque as drawn hides anything.
+    Button pressed;
+    Button other;
+    struct Case {
+        const char* name;
+        std::function<void(DrawCommand&)> cover;
+        std::size_t firstShown;
+    };
+    const std::vector<Case> cases{
+        {"opaque", [](DrawCommand&) {}, 4},
+        {"pressed, so shrunk", [&](DrawCommand& c) { c.button = &pressed; }, 0},
+        {"another button's", [&](DrawCommand& c) { c.button = &other; }, 4},
+        {"disabled, so faded", [](DrawCommand& c) { c.disabled = true; }, 0},
+        {"translucent", [](DrawCommand& c) { c.color.a = 0.5F; }, 0},
+        {"rounded", [](DrawCommand& c) { c.cornerRadius = 30.0F; }, 0},
+        {"short of the bottom", [](DrawCommand& c) { c.rect.h -= 1.0F; }, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto fillUp = [&](Canvas& canvas) {
+            canvas.add(DrawKind::Image, {100.3F, 200.6F, 400.0F, 150.0F}, kRed).cornerRadius = 40.0F;
+            // The pressed button's first layer, hidden: it still sets the
+            // centre its later layers shrink about.
+            canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).button = &pressed;
+            DrawCommand& label = canvas.add(DrawKind::Text, {100.0F, 900.0F, 800.0F, 150.0F}, kYellow);
+            label.text = "HIDDEN";
+            label.fontSize = 80.0F;
+            row.cover(canvas.add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, kCanvasHeight}, kBackground));
+            canvas.add(DrawKind::Image, {500.0F, 700.0F, 300.0F, 120.0F}, kRed).button = &pressed;
+            canvas.add(DrawKind::Image, {150.5F, 1300.2F, 301.0F, 77.0F}, kYellow);
+        };
+        Canvas quick(541, 1000);
+        Canvas plain(541, 1000);
+        fillUp(quick);
+        fillUp(plain);
+        EXPECT_EQ(Renderer::firstShown(quick.list, &pressed), row.firstShown);
+        quick.draw(Renderer::Looks{&pressed, true, false, false});
+        plain.draw(Renderer::Looks{&pressed, true, false, true});
+        const std::vector<Uint32> ours = quick.pixels();
+        const std::vector<Uint32> theirs = plain.pixels();
+        ASSERT_EQ(ours.size(), theirs.size());
+        const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+        EXPECT_TRUE(differ.first == ours.end()) << "the first difference at pixel " << differ.first - ours.begin();
+    }
+}
+
+TEST(Renderer, TranslucentFillsBlendedInTheSurfaceMatchSdlsAtEveryAlpha) {
+    // A strip of each alpha over two grounds, one opaque and one translucent,
+    // in a surface with an alpha channel.
+    const auto fillUp = [](Canvas& canvas) {
+        canvas.add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, 960.0F}, kYellow);
+        canvas.add(DrawKind::Image, {0.0F, 960.0F, kCanvasWidth, 960.0F}, Color{0.3F, 0.9F, 0.6F, 0.4F});
+        for (int alpha = 1; alpha < 255; ++alpha) {
+            const float x = static_cast<float>(alpha) * 4.0F;
+            canvas.add(DrawKind::Image, {x, 0.0F, 4.0F, kCanvasHeight}, Color::fromBytes(40, 120, 250, alpha));
+        }
+    };
+    Canvas direct(1080, 1920, true);
+    Canvas sdl(1080, 1920, false);
+    fillUp(direct);
+    fillUp(sdl);
+    direct.draw();
+    sdl.draw();
+    const std::vector<Uint32> ours = direct.pixels();
+    const std::vector<Uint32> theirs = sdl.pixels();
+    ASSERT_EQ(ours.size(), theirs.size());
+    const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+    EXPECT_TRUE(differ.first == ours.end()) << "the first difference at pixel " << differ.first - ours.begin();
 }
 
 }  // namespace

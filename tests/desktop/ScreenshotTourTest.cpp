@@ -100,7 +100,23 @@ public:
             }
         }
         EXPECT_GT(colours.size(), 8U) << name << " looks empty";
+        expectPlainLooksTheSame(name);
         return image;
+    }
+
+    // The frame with hidden layers skipped and wide fills must be the one
+    // drawn command by command with SDL's own fills.
+    void expectPlainLooksTheSame(const std::string& name) {
+        RgbaImage quick;
+        RgbaImage plain;
+        std::string error;
+        ASSERT_TRUE(game_->capture(quick, error)) << error;
+        ASSERT_TRUE(game_->capture(plain, error, true)) << error;
+        ASSERT_EQ(quick.pixels.size(), plain.pixels.size()) << name;
+        const auto differ = std::mismatch(quick.pixels.begin(), quick.pixels.end(), plain.pixels.begin());
+        const auto at = static_cast<int>((differ.first - quick.pixels.begin()) / 4);
+        EXPECT_TRUE(differ.first == quick.pixels.end())
+            << name << " differs from its plain drawing first at " << at % quick.width << "," << at / quick.width;
     }
 
 private:
