@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
             return kBadStart;
         }
-        if (!headless) {
-            std::fprintf(stderr, "quibbix: --replay plays back headless only; add --headless\n");
+        if (!headless && !recordFile.empty()) {
+            std::fprintf(stderr, "quibbix: --record beside --replay records headless only; add --headless\n");
             return kBadStart;
         }
         seed = replay->seed;
@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
                          replay->version.c_str(), Runtime::version().c_str());
         }
     }
-    if (!recordFile.empty() && !headless) {
-        std::fprintf(stderr, "quibbix: --record records headless sessions only; add --headless\n");
+    if (!recordFile.empty() && !headless && control) {
+        std::fprintf(stderr,
+                     "quibbix: --record in the window records play; a control session records with --headless\n");
         return kBadStart;
     }
 
@@ -190,6 +191,14 @@ int main(int argc, char** argv) {
         options.fontsFolder = fontsFolder;
         options.measureFrames = measureFrames;
         options.verbose = verbose;
+        options.recordFile = recordFile;
+        if (replay) {
+            // Played back on the protocol's services, answered as recorded,
+            // with the preferences in memory, as headless.
+            options.control = true;
+            options.preferencesFile.clear();
+            options.startPreferences = replay->preferences;
+        }
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }
@@ -203,6 +212,19 @@ int main(int argc, char** argv) {
                 return kPreferencesRefused;
             default:
                 return kPlatformFailure;
+            }
+        }
+        if (replay) {
+            if (!game.replay(replay->steps, true, error)) {
+                std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+                game.shutDown();
+                return kBadStart;
+            }
+            if (!control) {
+                std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+                game.shutDown();
+                return 0;
             }
         }
         return game.run();

@@ -167,6 +167,12 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0}\n", "line 2: \"command\" is not a string"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"command\": \"step\"}\n",
          "line 2: \"frame\" is not a whole number"},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\", \"by\": \"phone\"}\n",
+         "the header's \"by\" is neither \"headless\" nor \"window\""},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0, \"seconds\": -0.01}\n",
+         "line 2: \"seconds\" is not a number from 0 to 1.0"},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0, \"seconds\": 0.02, \"command\": \"step\"}\n",
+         "line 2: a line has \"command\" or \"seconds\", not both"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 4, \"command\": \"step\"}\n"
          "{\"frame\": 2, \"command\": \"step\"}\n",
          "line 3: frame 2 comes after frame 4"},
