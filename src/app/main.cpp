@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
             // Played back on the protocol's services, answered as recorded,
             // with the preferences in memory, as headless.
             options.control = true;
+            options.answeredGames = true;
             options.preferencesFile.clear();
             options.startPreferences = replay->preferences;
         }

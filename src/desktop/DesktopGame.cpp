@@ -13,13 +13,12 @@
 #include <new>
 #include <unordered_map>
 
+#include "desktop/AndroidJavaBridge.h"
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
 #include "desktop/DesktopAdsSdk.h"
-#include "desktop/HouseAd.h"
-#include "desktop/AndroidJavaBridge.h"
-#include "desktop/DesktopAddressOpener.h"
 #include "desktop/DesktopJavaBridge.h"
+#include "desktop/HouseAd.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/LeaderboardOverlay.h"
@@ -30,6 +29,7 @@
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessGamesService.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
 
@@ -228,6 +228,7 @@ DesktopGame::~DesktopGame() {
     http_.reset();
     bridge_.reset();
     recordedGames_.reset();
+    answeredGames_.reset();
     games_.reset();
     renderer_.reset();
     fonts_.reset();
@@ -299,6 +300,10 @@ bool DesktopGame::start(std::string& error) {
             std::make_unique<RecordedGamesService>(*games_, [this](const std::string& answer) { record(answer); });
         games = recordedGames_.get();
     }
+    if (options_.control && options_.answeredGames) {
+        answeredGames_ = std::make_unique<HeadlessGamesService>(host_.runtime().events());
+        games = answeredGames_.get();
+    }
     platform_.emplace(
         Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games});
     if (options_.control) {
@@ -311,6 +316,7 @@ bool DesktopGame::start(std::string& error) {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
         });
+        session_->setGamesService(answeredGames_.get());
         session_->setExtraCommands(
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
     }
@@ -1059,6 +1065,9 @@ int DesktopGame::run() {
 void DesktopGame::queueServiceResults() {
     if (games_ != nullptr && games_->awaitsDelivery()) {
         host_.runtime().queueInput([this] { games_->deliver(); });
+    }
+    if (answeredGames_ != nullptr && answeredGames_->awaitsDelivery()) {
+        host_.runtime().queueInput([this] { answeredGames_->deliver(); });
     }
 }
 

@@ -30,6 +30,7 @@
 namespace quibbix {
 
 class Button;
+class HeadlessGamesService;
 class DesktopAdsSdk;
 class DesktopAddressOpener;
 class InputField;
@@ -80,6 +81,9 @@ public:
         std::filesystem::path recordFile;
         // Set over the store's own before the scene comes alive (a replay's).
         std::optional<nlohmann::json> startPreferences;
+        // Under control, a replay's: the games service answers only as the
+        // `games` commands say, as headless, instead of signing in by itself.
+        bool answeredGames = false;
     };
 
     // The most points a window side takes, from the command line or `resize`.
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<DesktopGamesService> games_;
     // In a recorded play: the one the game talks to, recording its results.
     std::unique_ptr<GamesService> recordedGames_;
+    std::unique_ptr<HeadlessGamesService> answeredGames_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;

@@ -147,6 +147,42 @@ TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
     EXPECT_EQ(readText(second), readText(first));
 }
 
+// A window's replay, frames of uneven length around a tap and a key, played
+// by the executable headless and in a window: both end in the same state.
+TEST(Replay, AWindowsReplayEndsTheSameHeadlessAndInTheWindow) {
+    test::TempDir dir;
+    std::string text = std::string("{\"by\": \"window\", \"seed\": 5, \"fps\": 60, \"version\": \"") + QUIBBIX_VERSION +
+                       "\", \"scene\": \"MainScene\", \"prefs\": {\"BESTSCORE\": 3}}\n";
+    const double lengths[] = {0.0166, 0.0311, 0.0139, 0.0171};
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame == 40) {
+            text += "{\"frame\": 40, \"command\": \"tap 540 1400\"}\n";
+        }
+        if (frame == 90) {
+            text += "{\"frame\": 90, \"command\": \"key space down\"}\n";
+        }
+        text += "{\"frame\": " + std::to_string(frame) + ", \"seconds\": " + Json(lengths[frame % 4]).dump() + "}\n";
+    }
+    const fs::path replay = dir.write("window.jsonl", text);
+    test::GameProcess::Options headless;
+    headless.arguments = {"--headless", "--prefs", (dir.path() / "p.json").string(), "--replay", replay.string()};
+    const auto alone = test::runToEnd(headless, "");
+    ASSERT_EQ(alone.status, 0);
+    ASSERT_EQ(alone.out.size(), 1U);
+    EXPECT_EQ(Json::parse(alone.out[0]).value("ok", false), true) << alone.out[0].substr(0, 200);
+
+    test::GameProcess::Options window = headless;
+    window.environment["SDL_VIDEODRIVER"] = "offscreen";
+    window.environment["SDL_AUDIODRIVER"] = "dummy";
+    window.arguments = {"--window-size", "270x480",      "--prefs", (dir.path() / "p.json").string(),
+                        "--replay",      replay.string()};
+    const auto shown = test::runToEnd(window, "");
+    ASSERT_EQ(shown.status, 0);
+    ASSERT_EQ(shown.out.size(), 1U);
+    EXPECT_EQ(Json::parse(shown.out[0]), Json::parse(alone.out[0]));
+    EXPECT_FALSE(fs::exists(dir.path() / "p.json")) << "a replay writes no preference file";
+}
+
 TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     struct Case {
         std::string text;

@@ -206,6 +206,7 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
     window.windowWidth = 540;
     window.windowHeight = 960;
     window.control = true;
+    window.answeredGames = true;
     window.startPreferences = replay->preferences;
     DesktopGame shown(std::move(window));
     ASSERT_TRUE(shown.start(error)) << error;
