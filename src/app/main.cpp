@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!recordFile.empty() && !headless && control) {
-        std::fprintf(stderr,
-                     "quibbix: --record in the window records play; a control session records with --headless\n");
+        std::fprintf(stderr, "quibbix: --record in the window records play; record that session with --headless\n");
         return kBadStart;
     }
 

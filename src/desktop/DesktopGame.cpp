@@ -257,6 +257,11 @@ bool DesktopGame::start(std::string& error) {
         failure_ = host_.preferencesInUse() ? Failure::PreferencesInUse : Failure::Scene;
         return false;
     }
+    // A replay that cannot be written is a bad start, as headless.
+    if (!prepare(error)) {
+        failure_ = Failure::Scene;
+        return false;
+    }
     if (!openWindow(error)) {
         failure_ = Failure::Platform;
         return false;
@@ -319,10 +324,6 @@ bool DesktopGame::start(std::string& error) {
         session_->setGamesService(answeredGames_.get());
         session_->setExtraCommands(
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
-    }
-    if (!prepare(error)) {
-        failure_ = Failure::Platform;
-        return false;
     }
     host_.begin(*platform_);
     // The window's focus events only tell changes: the game learns the state

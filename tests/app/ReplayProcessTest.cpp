@@ -248,6 +248,29 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     EXPECT_TRUE(unwritable.out.empty());
     ASSERT_EQ(unwritable.err.size(), 1U);
     EXPECT_NE(unwritable.err[0].find("cannot write the replay"), std::string::npos) << unwritable.err[0];
+
+    // The window: its play records, not a control session or a replay.
+    const fs::path replay =
+        dir.write("r.jsonl", std::string("{\"seed\": 1, \"fps\": 60, \"version\": \"") + QUIBBIX_VERSION + "\"}\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } refused[] = {
+        {{"--control", "--record", (dir.path() / "w.jsonl").string()}, "record that session with --headless"},
+        {{"--replay", replay.string(), "--record", (dir.path() / "w.jsonl").string()}, "records headless only"},
+        {{"--record", (dir.path() / "no-folder" / "w.jsonl").string()}, "cannot write the replay"},
+    };
+    for (const auto& c : refused) {
+        options.arguments = c.arguments;
+        options.arguments.insert(options.arguments.end(), {"--prefs", (dir.path() / "p.json").string()});
+        options.environment["SDL_VIDEODRIVER"] = "offscreen";
+        options.environment["SDL_AUDIODRIVER"] = "dummy";
+        const auto window = test::runToEnd(options, "");
+        EXPECT_EQ(window.status, 2) << c.says;
+        ASSERT_EQ(window.err.size(), 1U) << c.says;
+        EXPECT_NE(window.err[0].find(c.says), std::string::npos) << window.err[0];
+        EXPECT_FALSE(fs::exists(dir.path() / "w.jsonl"));
+    }
 }
 
 }  // namespace

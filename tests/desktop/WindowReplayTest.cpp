@@ -214,5 +214,68 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
     EXPECT_EQ(shown.execute("state")["state"], played) << "the window's replay ended elsewhere";
 }
 
+// Typing edits a field in the window alone: the replay carries its text.
+TEST(WindowReplay, TextTypedIntoAFieldReplaysHeadless) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    constexpr const char* kForm = R"({"name": "Form", "objects": [
+      {"name": "Canvas", "components": [{"type": "RectTransform", "size": [1080, 1920]}], "children": [
+        {"name": "Other", "position": [0, -600, 0], "components": [
+          {"type": "RectTransform", "size": [800, 120]}, {"type": "InputField", "characterLimit": 8}]},
+        {"name": "Name", "components": [
+          {"type": "RectTransform", "size": [800, 120]}, {"type": "InputField", "characterLimit": 5}]}]}
+    ]})";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "typed.jsonl";
+    Json played;
+    {
+        DesktopGame::Options options;
+        options.scenesFolder = kScenes;
+        options.sceneText = kForm;
+        options.echoLogToStderr = false;
+        options.windowWidth = 270;
+        options.windowHeight = 480;
+        options.recordFile = file;
+        DesktopGame game(std::move(options));
+        std::string error;
+        ASSERT_TRUE(game.start(error)) << error;
+        const PixelRect at = game.letterbox().toPixels(CanvasRect{540.0F, 960.0F, 0.0F, 0.0F});
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = static_cast<Sint32>(at.x);
+            event.button.y = static_cast<Sint32>(at.y);
+            game.handleEvent(event);
+        }
+        game.advance(0.02);
+        for (const char* typed : {"Zoë", "Annabel"}) {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            SDL_strlcpy(event.text.text, typed, sizeof event.text.text);
+            game.handleEvent(event);
+            game.advance(0.03);
+        }
+        SDL_Event back{};
+        back.type = SDL_KEYDOWN;
+        back.key.keysym.sym = SDLK_BACKSPACE;
+        game.handleEvent(back);
+        game.advance(0.01);
+        played = PathAccess(game.runtime()).state();
+        ASSERT_EQ(PathAccess(game.runtime()).get("InputField[1].text", error), "ZoëA");
+        game.shutDown();
+    }
+    std::string error;
+    const auto replay = readReplay(file, error);
+    ASSERT_TRUE(replay) << error;
+    HeadlessGame::Options headless;
+    headless.seed = replay->seed;
+    headless.scenesFolder = kScenes;
+    headless.echoLogToStderr = false;
+    HeadlessGame game(std::move(headless));
+    ASSERT_TRUE(game.startFromText(kForm, error)) << error;
+    ASSERT_TRUE(game.replay(replay->steps, error)) << error;
+    EXPECT_EQ(game.execute("state")["state"], played);
+}
+
 }  // namespace
 }  // namespace quibbix
