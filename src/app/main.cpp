@@ -106,11 +106,13 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0U, 1000000U))
         ->needs(botOption);
-    cli.add_option("--record", recordFile, "Write the session as a replay: seed, frame rate, preferences, commands")
+    cli.add_option("--record", recordFile,
+                   "Write the session as a replay: seed, frame rate, preferences, every input (a control session or "
+                   "window play)")
         ->excludes(botOption);
     cli.add_option("--replay", replayFile,
-                   "Play a replay back, on its own seed, frame rate and preferences (the preference file is "
-                   "left alone); with --control, then take commands")
+                   "Play a replay back, headless or in the window, on its own seed, frame rate and preferences "
+                   "(the preference file is left alone); with --control, then take commands")
         ->excludes(seedOption)
         ->excludes(cli.get_option("--scene"))
         ->excludes(cli.get_option("--fps"))
