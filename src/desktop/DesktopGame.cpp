@@ -832,6 +832,8 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
             return;
         }
         if ((games_ != nullptr && games_->closeOverlay()) || (key.repeat == 0 && ads_->closeTopAd())) {
+            // The window's own: a replay in the window presses it again.
+            record("keystroke Escape");
             escapeClosedOverlay_ = true;
             refreshLayout();
             return;
@@ -867,6 +869,7 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         // one does it reach the game (which quits on it).
         if (command.key == "escape") {
             if (key.repeat == 0 && ads_->closeTopAd()) {
+                record(std::string("keystroke ") + SDL_GetKeyName(key.keysym.sym));
                 backKeyTakenByAd_ = true;
                 refreshLayout();
                 break;

@@ -4,6 +4,7 @@
 // frames of uneven length as a real clock gives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "desktop/DesktopGame.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Widgets.h"
+#include "game/online/AdManager.h"
 #include "headless/PathAccess.h"
 #include "headless/Replay.h"
 #include "support/LocalHttpServer.h"
@@ -275,6 +277,60 @@ TEST(WindowReplay, TextTypedIntoAFieldReplaysHeadless) {
     ASSERT_TRUE(game.startFromText(kForm, error)) << error;
     ASSERT_TRUE(game.replay(replay->steps, error)) << error;
     EXPECT_EQ(game.execute("state")["state"], played);
+}
+
+// A full-screen ad closed by Escape: the window's replay closes it again.
+// The ad is asked for by the game's code, at the same frame in both runs.
+TEST(WindowReplay, AnAdClosedByEscapeReplaysInTheWindow) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "ad.jsonl";
+    Json played;
+    std::uint64_t asked = 0;
+    {
+        DesktopGame::Options options;
+        options.scenesFolder = kScenes;
+        options.scene = "MainScene";
+        options.echoLogToStderr = false;
+        options.windowWidth = 270;
+        options.windowHeight = 480;
+        options.recordFile = file;
+        DesktopGame game(std::move(options));
+        std::string error;
+        ASSERT_TRUE(game.start(error)) << error;
+        Player player(game);
+        player.play(1.2);
+        asked = game.runtime().frameCount();
+        game.runtime().findFirst<AdManager>()->showFullscreenAd();
+        player.play(0.1);
+        ASSERT_EQ(player.get("HouseAd[0].path"), "HouseInterstitial");
+        player.key(SDLK_ESCAPE);
+        player.play(0.2);
+        ASSERT_TRUE(player.get("HouseAd[0].path").is_null()) << "closed";
+        played = PathAccess(game.runtime()).state();
+        game.shutDown();
+    }
+    std::string error;
+    const auto replay = readReplay(file, error);
+    ASSERT_TRUE(replay) << error;
+    DesktopGame::Options window;
+    window.seed = replay->seed;
+    window.scenesFolder = kScenes;
+    window.scene = replay->scene;
+    window.echoLogToStderr = false;
+    window.windowWidth = 270;
+    window.windowHeight = 480;
+    window.control = true;
+    window.answeredGames = true;
+    window.startPreferences = replay->preferences;
+    DesktopGame shown(std::move(window));
+    ASSERT_TRUE(shown.start(error)) << error;
+    const auto split = std::find_if(replay->steps.begin(), replay->steps.end(),
+                                    [asked](const ReplayStep& step) { return step.frame >= asked; });
+    ASSERT_TRUE(shown.replay({replay->steps.begin(), split}, false, error)) << error;
+    shown.runtime().findFirst<AdManager>()->showFullscreenAd();
+    ASSERT_TRUE(shown.replay({split, replay->steps.end()}, false, error)) << error;
+    EXPECT_EQ(shown.execute("state")["state"], played);
 }
 
 }  // namespace
