@@ -831,9 +831,13 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         if (escapeClosedOverlay_) {
             return;
         }
-        if ((games_ != nullptr && games_->closeOverlay()) || (key.repeat == 0 && ads_->closeTopAd())) {
-            // The window's own: a replay in the window presses it again.
-            record("keystroke Escape");
+        const bool closedBoard = games_ != nullptr && games_->closeOverlay();
+        if (closedBoard || (key.repeat == 0 && ads_->closeTopAd())) {
+            // An ad's is the window's own: a replay in the window presses it
+            // again. A replay shows no leaderboard, so that one is left out.
+            if (!closedBoard) {
+                record("keystroke Escape");
+            }
             escapeClosedOverlay_ = true;
             refreshLayout();
             return;
