@@ -106,11 +106,13 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0U, 1000000U))
         ->needs(botOption);
-    cli.add_option("--record", recordFile, "Write the session as a replay: seed, frame rate, preferences, commands")
+    cli.add_option("--record", recordFile,
+                   "Write the session as a replay: seed, frame rate, preferences, every input (a control session or "
+                   "window play)")
         ->excludes(botOption);
     cli.add_option("--replay", replayFile,
-                   "Play a replay back, on its own seed, frame rate and preferences (the preference file is "
-                   "left alone); with --control, then take commands")
+                   "Play a replay back, headless or in the window, on its own seed, frame rate and preferences "
+                   "(the preference file is left alone); with --control, then take commands")
         ->excludes(seedOption)
         ->excludes(cli.get_option("--scene"))
         ->excludes(cli.get_option("--fps"))
@@ -141,8 +143,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
             return kBadStart;
         }
-        if (!headless) {
-            std::fprintf(stderr, "quibbix: --replay plays back headless only; add --headless\n");
+        if (!headless && !recordFile.empty()) {
+            std::fprintf(stderr, "quibbix: --record beside --replay records headless only; add --headless\n");
             return kBadStart;
         }
         seed = replay->seed;
@@ -153,8 +155,8 @@ int main(int argc, char** argv) {
                          replay->version.c_str(), Runtime::version().c_str());
         }
     }
-    if (!recordFile.empty() && !headless) {
-        std::fprintf(stderr, "quibbix: --record records headless sessions only; add --headless\n");
+    if (!recordFile.empty() && !headless && control) {
+        std::fprintf(stderr, "quibbix: --record in the window records play; record that session with --headless\n");
         return kBadStart;
     }
 
@@ -190,6 +192,15 @@ int main(int argc, char** argv) {
         options.fontsFolder = fontsFolder;
         options.measureFrames = measureFrames;
         options.verbose = verbose;
+        options.recordFile = recordFile;
+        if (replay) {
+            // Played back on the protocol's services, answered as recorded,
+            // with the preferences in memory, as headless.
+            options.control = true;
+            options.answeredGames = true;
+            options.preferencesFile.clear();
+            options.startPreferences = replay->preferences;
+        }
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }
@@ -203,6 +214,19 @@ int main(int argc, char** argv) {
                 return kPreferencesRefused;
             default:
                 return kPlatformFailure;
+            }
+        }
+        if (replay) {
+            if (!game.replay(replay->steps, true, error)) {
+                std::fprintf(stderr, "quibbix: %s\n", error.c_str());
+                game.shutDown();
+                return kBadStart;
+            }
+            if (!control) {
+                std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+                game.shutDown();
+                return 0;
             }
         }
         return game.run();

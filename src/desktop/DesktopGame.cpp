@@ -11,14 +11,14 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <unordered_map>
 
+#include "desktop/AndroidJavaBridge.h"
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
 #include "desktop/DesktopAdsSdk.h"
-#include "desktop/HouseAd.h"
-#include "desktop/AndroidJavaBridge.h"
-#include "desktop/DesktopAddressOpener.h"
 #include "desktop/DesktopJavaBridge.h"
+#include "desktop/HouseAd.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
 #include "desktop/LeaderboardOverlay.h"
@@ -29,6 +29,7 @@
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessGamesService.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
 
@@ -134,6 +135,76 @@ GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
 
 // One leaderboard file in the data folder, beside the preferences; none (in
 // memory) when the preferences are.
+// The player's HTTP client, each result written into the replay as the
+// `http` answer that gives a headless run the same result at the same frame.
+class RecordedHttpClient final : public HttpClient {
+public:
+    RecordedHttpClient(std::unique_ptr<HttpClient> inner, std::function<void(const std::string&)> record)
+        : inner_(std::move(inner)), record_(std::move(record)) {}
+    void deliver() override { inner_->deliver(); }
+    bool busy() const override { return inner_->busy(); }
+
+protected:
+    std::uint64_t start(const std::string& url, Completion done) override {
+        const std::uint64_t id = ++lastId_;
+        requests_.emplace(id, inner_->get(url, [this, done = std::move(done)](const HttpResult& result) {
+            record_(answerOf(result));
+            done(result);
+        }));
+        return id;
+    }
+    void cancel(std::uint64_t id) override { requests_.erase(id); }
+
+private:
+    static std::string answerOf(const HttpResult& result) {
+        const bool statusOk = result.ok() && result.status >= 100 && result.status < 400;
+        const bool statusRefused = !result.ok() && result.status >= 400 && result.status <= 599;
+        return statusOk || statusRefused ? "http " + std::to_string(result.status) : std::string("http fail");
+    }
+
+    std::unique_ptr<HttpClient> inner_;
+    std::function<void(const std::string&)> record_;
+    std::unordered_map<std::uint64_t, HttpRequest> requests_;
+    std::uint64_t lastId_ = 0;
+};
+
+// The same for the games service: each result becomes the `games` answer
+// that a headless run's service gives at the same frame.
+class RecordedGamesService final : public GamesService {
+public:
+    RecordedGamesService(GamesService& inner, std::function<void(const std::string&)> record)
+        : inner_(inner), record_(std::move(record)) {}
+    void initialize() override { inner_.initialize(); }
+    void enableDebugLog(bool enabled) override { inner_.enableDebugLog(enabled); }
+    void activate() override { inner_.activate(); }
+    void signIn(Outcome done) override {
+        inner_.signIn([this, done = std::move(done)](bool signedIn) {
+            record_(signedIn ? "games signedin true" : "games signedin false");
+            record_(signedIn ? "games signin ok" : "games signin fail");
+            if (done) {
+                done(signedIn);
+            }
+        });
+    }
+    void signOut() override { inner_.signOut(); }
+    bool isSignedIn() override { return inner_.isSignedIn(); }
+    void reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) override {
+        inner_.reportScore(score, leaderboard, [this, done = std::move(done)](bool accepted) {
+            record_(accepted ? "games report ok" : "games report fail");
+            if (done) {
+                done(accepted);
+            }
+        });
+    }
+    void showLeaderboard() override { inner_.showLeaderboard(); }
+    void deliver() override { inner_.deliver(); }
+    bool awaitsDelivery() const override { return inner_.awaitsDelivery(); }
+
+private:
+    GamesService& inner_;
+    std::function<void(const std::string&)> record_;
+};
+
 std::filesystem::path leaderboardFileFor(const std::filesystem::path& preferences) {
     return preferences.empty() ? std::filesystem::path() : preferences.parent_path() / "leaderboard.json";
 }
@@ -156,6 +227,8 @@ DesktopGame::~DesktopGame() {
     addresses_.reset();
     http_.reset();
     bridge_.reset();
+    recordedGames_.reset();
+    answeredGames_.reset();
     games_.reset();
     renderer_.reset();
     fonts_.reset();
@@ -184,6 +257,11 @@ bool DesktopGame::start(std::string& error) {
         failure_ = host_.preferencesInUse() ? Failure::PreferencesInUse : Failure::Scene;
         return false;
     }
+    // A replay that cannot be written is a bad start, as headless.
+    if (!prepare(error)) {
+        failure_ = Failure::Scene;
+        return false;
+    }
     if (!openWindow(error)) {
         failure_ = Failure::Platform;
         return false;
@@ -205,6 +283,10 @@ bool DesktopGame::start(std::string& error) {
         desktopAddresses_ = opener.get();
         addresses_ = std::move(opener);
         http_ = std::make_unique<CurlHttpClient>();
+        if (!options_.recordFile.empty()) {
+            http_ = std::make_unique<RecordedHttpClient>(std::move(http_),
+                                                         [this](const std::string& answer) { record(answer); });
+        }
 #ifdef __ANDROID__
         bridge_ = makeAndroidJavaBridge(host_.log());
 #else
@@ -217,8 +299,18 @@ bool DesktopGame::start(std::string& error) {
     // window run shows, and its results come on the frame clock all the same.
     games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.preferencesFile),
                                                    [this] { return PlayerRecord::playerName(host_.preferences()); });
-    platform_.emplace(Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_,
-                               *games_});
+    GamesService* games = games_.get();
+    if (!options_.control && !options_.recordFile.empty()) {
+        recordedGames_ =
+            std::make_unique<RecordedGamesService>(*games_, [this](const std::string& answer) { record(answer); });
+        games = recordedGames_.get();
+    }
+    if (options_.control && options_.answeredGames) {
+        answeredGames_ = std::make_unique<HeadlessGamesService>(host_.runtime().events());
+        games = answeredGames_.get();
+    }
+    platform_.emplace(
+        Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games});
     if (options_.control) {
         session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
         session_->setHttp(*answeredHttp);
@@ -229,15 +321,67 @@ bool DesktopGame::start(std::string& error) {
             host_.shutDown();
             return host_.unsavedPreferences().value_or("");
         });
+        session_->setGamesService(answeredGames_.get());
         session_->setExtraCommands(
             [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
     }
     host_.begin(*platform_);
     // The window's focus events only tell changes: the game learns the state
     // it starts in. Under the protocol focus comes from `focus` commands.
-    host_.runtime().notifyFocus(options_.control || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+    const bool focused = options_.control || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    host_.runtime().notifyFocus(focused);
+    if (!focused) {
+        // A replay starts with the focus, as the headless game does.
+        record("focus false");
+    }
     refreshLayout();
     return true;
+}
+
+bool DesktopGame::prepare(std::string& error) {
+    if (options_.startPreferences) {
+        for (const auto& [key, value] : options_.startPreferences->items()) {
+            if (value.is_string()) {
+                host_.preferences().setString(key, value.get<std::string>());
+            } else {
+                host_.preferences().setInt(key, value.get<std::int32_t>());
+            }
+        }
+    }
+    if (options_.recordFile.empty() || options_.control) {
+        return true;
+    }
+    Replay header;
+    header.seed = options_.seed;
+    header.fps = options_.fps;
+    header.version = Runtime::version();
+    header.scene = options_.sceneText.empty() ? options_.scene : "none";
+    header.madeBy = "window";
+    header.preferences = host_.preferences().toJson();
+    return recorder_.open(options_.recordFile, header, error);
+}
+
+void DesktopGame::record(const std::string& command) {
+    if (recorder_.isOpen()) {
+        recorder_.record(host_.runtime().frameCount(), command);
+    }
+}
+
+void DesktopGame::holdKey(const std::string& key, bool held) {
+    record("key " + key + (held ? " down" : " up"));
+    host_.runtime().setKeyHeld(key, held);
+}
+
+void DesktopGame::recordFieldText() {
+    InputField* field = focusedField_.get();
+    if (!recorder_.isOpen() || field == nullptr) {
+        return;
+    }
+    const auto fields = host_.runtime().findAll(typeInfoOf<InputField>());
+    const auto at = std::find(fields.begin(), fields.end(), field);
+    if (at != fields.end()) {
+        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field->text).dump());
+    }
 }
 
 bool DesktopGame::openWindow(std::string& error) {
@@ -554,7 +698,9 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
             // Under the protocol, focus changes come as `focus` commands only,
             // so that a run does not depend on the desktop.
             if (!options_.control) {
-                host_.runtime().notifyFocus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+                const bool gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                record(gained ? "focus true" : "focus false");
+                host_.runtime().notifyFocus(gained);
             }
             break;
         default:
@@ -627,6 +773,12 @@ void DesktopGame::pointerUp(std::optional<Vec2> point) {
 }
 
 void DesktopGame::tap(Vec2 point) {
+    if (recorder_.isOpen()) {
+        // Enough digits that the replay's tap lands on the same float.
+        char text[64];
+        std::snprintf(text, sizeof text, "tap %.9g %.9g", static_cast<double>(point.x), static_cast<double>(point.y));
+        record(text);
+    }
     const HitResult hit = host_.runtime().tap(point.x, point.y);
     if (hit.pressed != nullptr) {
         lastPressed_ = hit.target->path();
@@ -680,7 +832,13 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         if (escapeClosedOverlay_) {
             return;
         }
-        if ((games_ != nullptr && games_->closeOverlay()) || (key.repeat == 0 && ads_->closeTopAd())) {
+        const bool closedBoard = games_ != nullptr && games_->closeOverlay();
+        if (closedBoard || (key.repeat == 0 && ads_->closeTopAd())) {
+            // An ad's is the window's own: a replay in the window presses it
+            // again. A replay shows no leaderboard, so that one is left out.
+            if (!closedBoard) {
+                record("keystroke Escape");
+            }
             escapeClosedOverlay_ = true;
             refreshLayout();
             return;
@@ -697,6 +855,7 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
             if (!text.empty()) {
                 text.pop_back();
             }
+            recordFieldText();
         } else if (const KeyCommand command = mapEditingKey(key.keysym.sym); command.kind == KeyCommand::Kind::Press) {
             focusField(nullptr);
             if (key.repeat == 0) {
@@ -715,6 +874,7 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         // one does it reach the game (which quits on it).
         if (command.key == "escape") {
             if (key.repeat == 0 && ads_->closeTopAd()) {
+                record(std::string("keystroke ") + SDL_GetKeyName(key.keysym.sym));
                 backKeyTakenByAd_ = true;
                 refreshLayout();
                 break;
@@ -724,7 +884,7 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
                 break;
             }
         }
-        host_.runtime().setKeyHeld(std::string(command.key), true);
+        holdKey(std::string(command.key), true);
         break;
     case KeyCommand::Kind::ToggleFullscreen:
         if (key.repeat == 0) {
@@ -749,7 +909,7 @@ void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
         if (command.key == "escape") {
             backKeyTakenByAd_ = false;
         }
-        host_.runtime().setKeyHeld(std::string(command.key), false);
+        holdKey(std::string(command.key), false);
     }
 }
 
@@ -786,6 +946,7 @@ void DesktopGame::typeText(const char* utf8) {
         ++length;
         i = next;
     }
+    recordFieldText();
     caretClock_ = 0.0;
     refreshLayout();
 }
@@ -914,6 +1075,9 @@ void DesktopGame::queueServiceResults() {
     if (games_ != nullptr && games_->awaitsDelivery()) {
         host_.runtime().queueInput([this] { games_->deliver(); });
     }
+    if (answeredGames_ != nullptr && answeredGames_->awaitsDelivery()) {
+        host_.runtime().queueInput([this] { answeredGames_->deliver(); });
+    }
 }
 
 bool DesktopGame::advance(double seconds) {
@@ -925,7 +1089,13 @@ bool DesktopGame::advance(double seconds) {
     // Between frames, after this pass's events: the input step.
     ads_->deliver();
     queueServiceResults();
+    const std::uint64_t frame = host_.runtime().frameCount();
     host_.frame(seconds);
+    // After the frame: what its input step delivered (an HTTP result) goes
+    // before it in the replay, where a headless run needs the answer.
+    if (recorder_.isOpen()) {
+        recorder_.recordFrame(frame, seconds);
+    }
     if (host_.quitRequested()) {
         return false;
     }
@@ -937,6 +1107,46 @@ bool DesktopGame::advance(double seconds) {
         showNotice(std::string(kOpenFailedNotice));
     }
     refreshLayout();
+    return true;
+}
+
+bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::string& error) {
+    if (session_ == nullptr) {
+        error = "a replay plays in the window under control only";
+        return false;
+    }
+    redraw(true);
+    for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
+        const auto frame = host_.runtime().frameCount();
+        if (frame != steps[i].frame) {
+            const std::string what = steps[i].seconds ? "a frame" : steps[i].command;
+            error = "the replay has left its recording at command " + std::to_string(i + 1) + " (" + what +
+                    "): the game is at frame " + std::to_string(frame) + ", the recording at " +
+                    std::to_string(steps[i].frame);
+            return false;
+        }
+        if (!steps[i].seconds) {
+            execute(steps[i].command);
+            continue;
+        }
+        session_->advance(*steps[i].seconds);
+        refreshLayout();
+        redraw(false);
+        // Only closing and the window's own changes: a click now is not in
+        // the recording.
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            if (event.type == SDL_QUIT || event.type == SDL_WINDOWEVENT) {
+                handleEvent(event);
+            }
+        }
+        if (closed_) {
+            break;
+        }
+        if (paced) {
+            SDL_Delay(static_cast<Uint32>(*steps[i].seconds * 1000.0));
+        }
+    }
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
 #include "headless/ControlSession.h"
+#include "headless/Replay.h"
 #include "services/AddressOpener.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
@@ -29,6 +30,7 @@
 namespace quibbix {
 
 class Button;
+class HeadlessGamesService;
 class DesktopAdsSdk;
 class DesktopAddressOpener;
 class InputField;
@@ -74,6 +76,14 @@ public:
         // stderr when the first frame is shown, and quit after this many
         // drawn frames (0: play as usual).
         std::uint64_t measureFrames = 0;
+        // Play only: every input that reaches the game and every frame's
+        // length are written there as a replay.
+        std::filesystem::path recordFile;
+        // Set over the store's own before the scene comes alive (a replay's).
+        std::optional<nlohmann::json> startPreferences;
+        // Under control, a replay's: the games service answers only as the
+        // `games` commands say, as headless, instead of signing in by itself.
+        bool answeredGames = false;
     };
 
     // The most points a window side takes, from the command line or `resize`.
@@ -109,6 +119,10 @@ public:
     // One frame of play, `seconds` long: the game, the caret's blink, the
     // layout. False once the game asked to quit.
     bool advance(double seconds);
+    // Under control: runs a replay's steps, each at its recorded frame, a
+    // window's frames (`paced`) as long as they were played; false, with the
+    // reason, where the run has left the recording.
+    bool replay(const std::vector<ReplayStep>& steps, bool paced, std::string& error);
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);
@@ -153,6 +167,12 @@ private:
     int runControl();
     // Before each frame: the services' results go into its input step.
     void queueServiceResults();
+    // Between the open and the scene's start: the start preferences, the recording.
+    bool prepare(std::string& error);
+    void record(const std::string& command);
+    void holdKey(const std::string& key, bool held);
+    // The focused field's text as the game now has it, for the replay.
+    void recordFieldText();
 
     Options options_;
     GameHost host_;
@@ -171,6 +191,9 @@ private:
     // under the protocol.
     std::unique_ptr<JavaBridge> bridge_;
     std::unique_ptr<DesktopGamesService> games_;
+    // In a recorded play: the one the game talks to, recording its results.
+    std::unique_ptr<GamesService> recordedGames_;
+    std::unique_ptr<HeadlessGamesService> answeredGames_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     std::unique_ptr<Fonts> fonts_;
@@ -215,6 +238,8 @@ private:
     // A short line over the game that goes by itself (a share on the
     // clipboard, a page that did not open).
     std::string notice_;
+
+    ReplayRecorder recorder_;
 
     bool closed_ = false;
     bool shutDown_ = false;

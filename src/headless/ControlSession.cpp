@@ -235,13 +235,17 @@ Json ControlSession::runFrames(std::uint64_t frames) {
 }
 
 bool ControlSession::advance() {
+    return advance(frameSeconds_);
+}
+
+bool ControlSession::advance(double seconds) {
     if (gameQuit_) {
         return false;
     }
     for (const auto& input : frameInputs_) {
         input();
     }
-    runtime_.frame(frameSeconds_);
+    runtime_.frame(seconds);
     if (runtime_.quitRequested()) {
         gameQuit_ = true;
         shutDown();

@@ -52,6 +52,8 @@ public:
     // One frame, as `step` runs it, for a driver in process; false once the
     // game has quit.
     bool advance();
+    // The same, `seconds` long: a window's frame played back.
+    bool advance(double seconds);
 
 private:
     Json runFrames(std::uint64_t frames);

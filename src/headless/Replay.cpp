@@ -40,6 +40,13 @@ bool readHeader(const Json& line, Replay& replay, std::string& problem) {
         }
         replay.scene = scene->get<std::string>();
     }
+    if (const auto by = line.find("by"); by != line.end()) {
+        if (!by->is_string() || (*by != "headless" && *by != "window")) {
+            problem = "the header's \"by\" is neither \"headless\" nor \"window\"";
+            return false;
+        }
+        replay.madeBy = by->get<std::string>();
+    }
     if (const auto prefs = line.find("prefs"); prefs != line.end()) {
         if (!prefs->is_object()) {
             problem = "the header's \"prefs\" is not an object";
@@ -60,7 +67,7 @@ bool readHeader(const Json& line, Replay& replay, std::string& problem) {
 
 bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, std::string& problem) {
     if (!line.is_object()) {
-        problem = "not an object {\"frame\":..,\"command\":..}";
+        problem = "not an object {\"frame\":..,\"command\":..} or {\"frame\":..,\"seconds\":..}";
         return false;
     }
     const auto frame = line.find("frame");
@@ -69,7 +76,19 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
         return false;
     }
     const auto command = line.find("command");
-    if (command == line.end() || !command->is_string()) {
+    const auto seconds = line.find("seconds");
+    if (seconds != line.end() && command != line.end()) {
+        problem = "a line has \"command\" or \"seconds\", not both";
+        return false;
+    }
+    if (seconds != line.end()) {
+        if (!seconds->is_number() || !std::isfinite(seconds->get<double>()) || seconds->get<double>() < 0.0 ||
+            seconds->get<double>() > kLongestReplayFrame) {
+            problem = "\"seconds\" is not a number from 0 to " + Json(kLongestReplayFrame).dump();
+            return false;
+        }
+        step.seconds = seconds->get<double>();
+    } else if (command == line.end() || !command->is_string()) {
         problem = "\"command\" is not a string";
         return false;
     }
@@ -78,7 +97,9 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
         problem = "frame " + std::to_string(step.frame) + " comes after frame " + std::to_string(previousFrame);
         return false;
     }
-    step.command = command->get<std::string>();
+    if (!step.seconds) {
+        step.command = command->get<std::string>();
+    }
     return true;
 }
 
@@ -132,11 +153,14 @@ bool ReplayRecorder::open(const std::filesystem::path& file, const Replay& heade
         error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
         return false;
     }
-    const Json line{{"seed", header.seed},
-                    {"fps", header.fps},
-                    {"version", header.version},
-                    {"scene", header.scene},
-                    {"prefs", header.preferences}};
+    Json line{{"seed", header.seed},
+              {"fps", header.fps},
+              {"version", header.version},
+              {"scene", header.scene},
+              {"prefs", header.preferences}};
+    if (header.madeBy != "headless") {
+        line["by"] = header.madeBy;
+    }
     out_ << line.dump() << '\n' << std::flush;
     return true;
 }
@@ -151,6 +175,10 @@ void ReplayRecorder::record(std::uint64_t frame, const std::string& command) {
         return;
     }
     out_ << text << '\n' << std::flush;
+}
+
+void ReplayRecorder::recordFrame(std::uint64_t frame, double seconds) {
+    out_ << Json{{"frame", frame}, {"seconds", seconds}}.dump() << '\n' << std::flush;
 }
 
 }  // namespace quibbix

@@ -18,6 +18,8 @@ namespace quibbix {
 struct ReplayStep {
     std::uint64_t frame = 0;
     std::string command;
+    // A window's frame instead of a command: its measured length.
+    std::optional<double> seconds;
 };
 
 struct Replay {
@@ -26,10 +28,16 @@ struct Replay {
     std::string version;
     // The start scene as --scene gave it.
     std::string scene = "SplashScene";
+    // "window" for a player's window: its frames are steps of their own,
+    // each as long as it was; "headless" runs on the fixed clock.
+    std::string madeBy = "headless";
     // The preferences as the session found them (an object of ints and strings).
     nlohmann::json preferences = nlohmann::json::object();
     std::vector<ReplayStep> steps;
 };
+
+// The longest window frame a replay takes (the window clamps its own to 0.1 s).
+inline constexpr double kLongestReplayFrame = 1.0;
 
 // The whole file, or a one-line reason naming the line at fault.
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
@@ -41,6 +49,7 @@ public:
     bool open(const std::filesystem::path& file, const Replay& header, std::string& error);
     bool isOpen() const { return out_.is_open(); }
     void record(std::uint64_t frame, const std::string& command);
+    void recordFrame(std::uint64_t frame, double seconds);
 
 private:
     std::ofstream out_;

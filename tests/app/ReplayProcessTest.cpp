@@ -147,6 +147,42 @@ TEST(Replay, AReplayRecordedAgainIsTheSameReplay) {
     EXPECT_EQ(readText(second), readText(first));
 }
 
+// A window's replay, frames of uneven length around a tap and a key, played
+// by the executable headless and in a window: both end in the same state.
+TEST(Replay, AWindowsReplayEndsTheSameHeadlessAndInTheWindow) {
+    test::TempDir dir;
+    std::string text = std::string("{\"by\": \"window\", \"seed\": 5, \"fps\": 60, \"version\": \"") + QUIBBIX_VERSION +
+                       "\", \"scene\": \"MainScene\", \"prefs\": {\"BESTSCORE\": 3}}\n";
+    const double lengths[] = {0.0166, 0.0311, 0.0139, 0.0171};
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame == 40) {
+            text += "{\"frame\": 40, \"command\": \"tap 540 1400\"}\n";
+        }
+        if (frame == 90) {
+            text += "{\"frame\": 90, \"command\": \"key space down\"}\n";
+        }
+        text += "{\"frame\": " + std::to_string(frame) + ", \"seconds\": " + Json(lengths[frame % 4]).dump() + "}\n";
+    }
+    const fs::path replay = dir.write("window.jsonl", text);
+    test::GameProcess::Options headless;
+    headless.arguments = {"--headless", "--prefs", (dir.path() / "p.json").string(), "--replay", replay.string()};
+    const auto alone = test::runToEnd(headless, "");
+    ASSERT_EQ(alone.status, 0);
+    ASSERT_EQ(alone.out.size(), 1U);
+    EXPECT_EQ(Json::parse(alone.out[0]).value("ok", false), true) << alone.out[0].substr(0, 200);
+
+    test::GameProcess::Options window = headless;
+    window.environment["SDL_VIDEODRIVER"] = "offscreen";
+    window.environment["SDL_AUDIODRIVER"] = "dummy";
+    window.arguments = {"--window-size", "270x480",      "--prefs", (dir.path() / "p.json").string(),
+                        "--replay",      replay.string()};
+    const auto shown = test::runToEnd(window, "");
+    ASSERT_EQ(shown.status, 0);
+    ASSERT_EQ(shown.out.size(), 1U);
+    EXPECT_EQ(Json::parse(shown.out[0]), Json::parse(alone.out[0]));
+    EXPECT_FALSE(fs::exists(dir.path() / "p.json")) << "a replay writes no preference file";
+}
+
 TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     struct Case {
         std::string text;
@@ -167,6 +203,12 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0}\n", "line 2: \"command\" is not a string"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"command\": \"step\"}\n",
          "line 2: \"frame\" is not a whole number"},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\", \"by\": \"phone\"}\n",
+         "the header's \"by\" is neither \"headless\" nor \"window\""},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0, \"seconds\": -0.01}\n",
+         "line 2: \"seconds\" is not a number from 0 to 1.0"},
+        {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 0, \"seconds\": 0.02, \"command\": \"step\"}\n",
+         "line 2: a line has \"command\" or \"seconds\", not both"},
         {"{\"seed\": 1, \"fps\": 60, \"version\": \"0\"}\n{\"frame\": 4, \"command\": \"step\"}\n"
          "{\"frame\": 2, \"command\": \"step\"}\n",
          "line 3: frame 2 comes after frame 4"},
@@ -206,6 +248,29 @@ TEST(Replay, AFileThatIsNotAReplayIsRefusedInOneLine) {
     EXPECT_TRUE(unwritable.out.empty());
     ASSERT_EQ(unwritable.err.size(), 1U);
     EXPECT_NE(unwritable.err[0].find("cannot write the replay"), std::string::npos) << unwritable.err[0];
+
+    // The window: its play records, not a control session or a replay.
+    const fs::path replay =
+        dir.write("r.jsonl", std::string("{\"seed\": 1, \"fps\": 60, \"version\": \"") + QUIBBIX_VERSION + "\"}\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } refused[] = {
+        {{"--control", "--record", (dir.path() / "w.jsonl").string()}, "record that session with --headless"},
+        {{"--replay", replay.string(), "--record", (dir.path() / "w.jsonl").string()}, "records headless only"},
+        {{"--record", (dir.path() / "no-folder" / "w.jsonl").string()}, "cannot write the replay"},
+    };
+    for (const auto& c : refused) {
+        options.arguments = c.arguments;
+        options.arguments.insert(options.arguments.end(), {"--prefs", (dir.path() / "p.json").string()});
+        options.environment["SDL_VIDEODRIVER"] = "offscreen";
+        options.environment["SDL_AUDIODRIVER"] = "dummy";
+        const auto window = test::runToEnd(options, "");
+        EXPECT_EQ(window.status, 2) << c.says;
+        ASSERT_EQ(window.err.size(), 1U) << c.says;
+        EXPECT_NE(window.err[0].find(c.says), std::string::npos) << window.err[0];
+        EXPECT_FALSE(fs::exists(dir.path() / "w.jsonl"));
+    }
 }
 
 }  // namespace
