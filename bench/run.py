@@ -263,8 +263,8 @@ class Window:
 class Session:
     """A headless control session, driven in batches: one write, then one reply a line."""
 
-    def __init__(self, quibbix, prefs, extra=()):
-        self.command = [quibbix, "--headless", "--control", "--prefs", prefs, "--seed", "1", *extra]
+    def __init__(self, quibbix, prefs, extra=("--seed", "1")):
+        self.command = [quibbix, "--headless", "--control", "--prefs", prefs, *extra]
         self.process = subprocess.Popen(self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
 
@@ -337,6 +337,9 @@ def protocol_games(quibbix, folder, games, read_events):
     seconds = time.monotonic() - start
     if read_events:
         session.one("events")
+    played = session.one("pref GamesPlayed_1")["value"]
+    if played != games:
+        sys.exit(f"run.py: {games} games over the protocol, but the game counted {played}")
     peak = session.close()
     return games / seconds, peak
 
@@ -346,7 +349,7 @@ def record_timed_replays(quibbix, folder, frames):
     stays `frames` frames longer in it. Returns their paths."""
     prefs = os.path.join(folder, "replay-prefs.json")
     header_file = os.path.join(folder, "header.jsonl")
-    session = Session(quibbix, prefs, ["--record", header_file])
+    session = Session(quibbix, prefs, ["--seed", "1", "--record", header_file])
     lines = []
     frame = 0
 
@@ -387,6 +390,23 @@ def record_timed_replays(quibbix, folder, frames):
                 out.write(json.dumps(line) + "\n")
         paths.append(path)
     return paths
+
+
+def check(programs, folder):
+    """Without measuring: the scripted paths still reach what they measure."""
+    quibbix = programs["quibbix"]
+    for replay in record_timed_replays(quibbix, folder, 30):
+        session = Session(quibbix, os.path.join(folder, "check.json"), ["--replay", replay])
+        for query, wanted in (("get GamePlayScript.currentScore", 1),
+                              ("get GamePlayScript.timerObject.activeInHierarchy", True),
+                              ("get GamePlayScript.path", "Canvas/GamePlay"),
+                              ("get GamePlayScript.activeInHierarchy", True)):
+            if (got := session.one(query).get("value")) != wanted:
+                sys.exit(f"run.py: {os.path.basename(replay)} played headless: {query} is {got}, not {wanted}")
+        session.close()
+    for read_events in (False, True):
+        protocol_games(quibbix, folder, 20, read_events)
+    print("run.py: the timed question's replays and the protocol's games play as scripted")
 
 
 def headless_first_reply(command, env):
@@ -460,7 +480,13 @@ def main():
     parser.add_argument("--rounds", type=int, help="rounds of the timed runs, floor and game in turn (default 5)")
     parser.add_argument("--pause", type=float, help="seconds between two runs (default 2)")
     parser.add_argument("--json", help="also write every figure, and each round's, to this file")
+    parser.add_argument("--check", action="store_true",
+                        help="measure nothing: check that the scripted games still reach what is measured (a test)")
     opts = parser.parse_args()
+    if opts.check:
+        with tempfile.TemporaryDirectory(prefix="quibbix-bench-") as folder:
+            check({"quibbix": find_program(opts.build, "quibbix")}, folder)
+        return 0
     quick = opts.quick
     opts.rounds = opts.rounds or (1 if quick else 5)
     opts.pause = opts.pause if opts.pause is not None else (0.3 if quick else 2.0)
