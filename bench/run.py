@@ -182,6 +182,11 @@ def thread_cpu(pid):
     return threads
 
 
+def fresh_prefs(folder, name):
+    """A preference file no run has used: every run starts as a first start."""
+    return tempfile.mkdtemp(prefix=name + "-", dir=folder) + "/prefs.json"
+
+
 # ---- the window ---------------------------------------------------------------------------
 
 
@@ -192,14 +197,9 @@ class Window:
         self.env = env
         self.opts = opts
         self.folder = folder
-        self.count = 0
 
     def prefs(self):
-        """A fresh preference file in a folder of its own: every run is a first start."""
-        self.count += 1
-        folder = os.path.join(self.folder, f"window{self.count}")
-        os.makedirs(folder)
-        return os.path.join(folder, "prefs.json")
+        return fresh_prefs(self.folder, "window")
 
     def floor_frames(self, frames):
         run = Run([self.floor, "--frames", str(frames), "--window-size", WINDOW], self.env)
@@ -321,7 +321,7 @@ def answer_press(answer, right):
 def protocol_games(quibbix, folder, games, read_events):
     """Quickest whole games (a wrong first answer) over the protocol, sending
     each game's commands in one write; returns (games/s, peak RSS MiB)."""
-    session = Session(quibbix, os.path.join(folder, f"protocol-{games}-{read_events}.json"))
+    session = Session(quibbix, fresh_prefs(folder, "protocol"))
     session.one("wait 2.5")  # the splash
     start = time.monotonic()
     answer = start_question(session, [PLAY, f"step {TO_QUESTION}"])
@@ -347,7 +347,7 @@ def protocol_games(quibbix, folder, games, read_events):
 def record_timed_replays(quibbix, folder, frames):
     """Two window replays from the splash into a timed question: the second
     stays `frames` frames longer in it. Returns their paths."""
-    prefs = os.path.join(folder, "replay-prefs.json")
+    prefs = fresh_prefs(folder, "replay")
     header_file = os.path.join(folder, "header.jsonl")
     session = Session(quibbix, prefs, ["--seed", "1", "--record", header_file])
     lines = []
@@ -396,7 +396,7 @@ def check(programs, folder):
     """Without measuring: the scripted paths still reach what they measure."""
     quibbix = programs["quibbix"]
     for replay in record_timed_replays(quibbix, folder, 30):
-        session = Session(quibbix, os.path.join(folder, "check.json"), ["--replay", replay])
+        session = Session(quibbix, fresh_prefs(folder, "check"), ["--replay", replay])
         for query, wanted in (("get GamePlayScript.currentScore", 1),
                               ("get GamePlayScript.timerObject.activeInHierarchy", True),
                               ("get GamePlayScript.path", "Canvas/GamePlay"),
@@ -455,7 +455,7 @@ def allocations(bench):
 
 def bot_games(quibbix, folder, games, extra):
     result = subprocess.run([quibbix, "--headless", "--bot", str(games), "--seed", "1", "--prefs",
-                             os.path.join(folder, "bot.json"), *extra], capture_output=True, text=True)
+                             fresh_prefs(folder, "bot"), *extra], capture_output=True, text=True)
     match = re.search(r"([\d.]+) games/s", result.stdout)
     if result.returncode != 0 or match is None:
         sys.exit(f"run.py: the bot: {result.stdout[-500:]}{result.stderr[-500:]}")
@@ -508,13 +508,19 @@ def main():
     if not env.get("DISPLAY") and env.get("SDL_VIDEODRIVER") != "offscreen":
         xvfb, env["DISPLAY"] = start_xvfb()
     folder = tempfile.TemporaryDirectory(prefix="quibbix-bench-")
+    # Preferences in memory: an fsync there costs nothing, so games over the
+    # protocol show the protocol's own cost apart from the disk's.
+    memory = tempfile.TemporaryDirectory(prefix="quibbix-bench-", dir="/dev/shm") \
+        if os.path.isdir("/dev/shm") else None
     try:
-        figures = measure(programs, env, opts, folder.name)
+        figures = measure(programs, env, opts, folder.name, memory.name if memory else None)
     finally:
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()
         folder.cleanup()
+        if memory is not None:
+            memory.cleanup()
     if opts.json:
         with open(opts.json, "w") as out:
             json.dump(figures, out, indent=2)
@@ -532,7 +538,7 @@ def machine():
     return f"{os.cpu_count()} cores ({model}), load average {os.getloadavg()[0]:.1f}"
 
 
-def measure(programs, env, opts, folder):
+def measure(programs, env, opts, folder, memory_folder):
     quibbix = programs["quibbix"]
     figures = {"machine at start": machine(), "rounds": opts.rounds, "quick": opts.quick}
     say = lambda what: print(f"run.py: {what}", file=sys.stderr, flush=True)
@@ -577,28 +583,33 @@ def measure(programs, env, opts, folder):
     for number in range(opts.rounds * opts.starts):
         starts["floor"].append(headless_first_reply([programs["quibbix_floor_headless"]], env))
         starts["game"].append(headless_first_reply(
-            [quibbix, "--headless", "--control", "--seed", "1", "--prefs", os.path.join(folder, f"start{number}.json")],
+            [quibbix, "--headless", "--control", "--seed", "1", "--prefs", fresh_prefs(folder, "start")],
             env))
         time.sleep(min(opts.pause, 0.2))
     figures["headless starts"] = starts
 
     say("games over the protocol and the bot's")
-    protocol, bot_quick, bot_timeout = [], [], []
+    protocol, protocol_memory, bot_quick, bot_timeout = [], [], [], []
     for _ in range(opts.rounds):
         protocol.append(protocol_games(quibbix, folder, opts.protocol, read_events=False)[0])
         pause(opts)
+        if memory_folder is not None:
+            protocol_memory.append(protocol_games(quibbix, memory_folder, opts.protocol, read_events=False)[0])
+            pause(opts)
         bot_quick.append(bot_games(quibbix, folder, opts.bot_quick, ["--accuracy", "0"]))
         pause(opts)
         bot_timeout.append(bot_games(quibbix, folder, opts.bot_timeout, ["--accuracy", "1", "--bot-answers", "3"]))
         pause(opts)
     figures["protocol games/s"] = protocol
+    figures["protocol games/s, preferences in memory"] = protocol_memory
     figures["bot quickest games/s"] = bot_quick
     figures["bot three right and a time-out games/s"] = bot_timeout
 
     say(f"memory of {opts.memory} games over the protocol, events read and never read")
-    figures["memory, events read"] = protocol_games(quibbix, folder, opts.memory, read_events=True)[1]
+    games_folder = memory_folder or folder
+    figures["memory, events read"] = protocol_games(quibbix, games_folder, opts.memory, read_events=True)[1]
     pause(opts)
-    figures["memory, events never read"] = protocol_games(quibbix, folder, opts.memory, read_events=False)[1]
+    figures["memory, events never read"] = protocol_games(quibbix, games_folder, opts.memory, read_events=False)[1]
     figures["machine at end"] = machine()
     return figures
 
@@ -664,8 +675,11 @@ def print_table(f, opts):
         "at most 5,000", layout_home <= 5000)
     row("layout and draw list a frame, timed question (its bar drains)", "—", f"{layout_timed:,.0f} instructions",
         "—", "—", None)
-    row(f"quickest whole games over the protocol ({opts.protocol:,} a run)", "—",
+    row(f"quickest whole games over the protocol ({opts.protocol:,} a run), preferences on disk", "—",
         f"{median(f['protocol games/s']):,.0f} games/s", "—", "— (the bot's below)", None)
+    if f["protocol games/s, preferences in memory"]:
+        row("the same, preferences in memory (/dev/shm)", "—",
+            f"{median(f['protocol games/s, preferences in memory']):,.0f} games/s", "—", "—", None)
     bot_quick = median(f["bot quickest games/s"])
     row(f"bot, quickest games ({opts.bot_quick:,} a run)", "—", f"{bot_quick:,.0f} games/s", "—",
         "at least 10,000 games/s", bot_quick >= 10000)
