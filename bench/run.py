@@ -477,8 +477,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default="build", help="the build folder (default: build)")
     parser.add_argument("--quick", action="store_true", help="one short round of everything: a smoke run")
-    parser.add_argument("--rounds", type=int, help="rounds of the timed runs, floor and game in turn (default 5)")
-    parser.add_argument("--pause", type=float, help="seconds between two runs (default 2)")
+    parser.add_argument("--rounds", type=int, help="rounds of the timed runs, floor and game in turn (default 3)")
+    parser.add_argument("--pause", type=float, help="seconds between two runs (default 1)")
     parser.add_argument("--json", help="also write every figure, and each round's, to this file")
     parser.add_argument("--check", action="store_true",
                         help="measure nothing: check that the scripted games still reach what is measured (a test)")
@@ -488,15 +488,19 @@ def main():
             check({"quibbix": find_program(opts.build, "quibbix")}, folder)
         return 0
     quick = opts.quick
-    opts.rounds = opts.rounds or (1 if quick else 5)
-    opts.pause = opts.pause if opts.pause is not None else (0.3 if quick else 2.0)
+    opts.rounds = opts.rounds or (1 if quick else 3)
+    opts.pause = opts.pause if opts.pause is not None else (0.3 if quick else 1.0)
     opts.lead = 200 if quick else 240  # frames past the splash and the home screen's opening
-    opts.frames = 120 if quick else 600  # frames measured, on the home screen and in the question
-    opts.idle = 2.0 if quick else 10.0
+    opts.frames = 300 if quick else 600  # frames measured on the home screen
+    # The question draws about one frame in six: it stays longer, so that the
+    # difference of its two runs stands clear of their noise.
+    opts.question_frames = 300 if quick else 1200
+    opts.idle = 2.0 if quick else 5.0
     opts.settle = 2.0 if quick else 3.0
     opts.starts = 3 if quick else 5  # headless starts a round
     opts.callgrind = (50, 250) if quick else (100, 1100)
-    opts.protocol = 300 if quick else 5000
+    opts.protocol = 300 if quick else 1000  # on disk: each game's end costs two fsyncs
+    opts.protocol_memory = 1000 if quick else 5000
     opts.bot_quick = 2000 if quick else 50000
     opts.bot_timeout = 300 if quick else 5000
     opts.memory = 2000 if quick else 100000
@@ -540,6 +544,7 @@ def machine():
 
 def measure(programs, env, opts, folder, memory_folder):
     quibbix = programs["quibbix"]
+    began = time.monotonic()
     figures = {"machine at start": machine(), "rounds": opts.rounds, "quick": opts.quick}
     say = lambda what: print(f"run.py: {what}", file=sys.stderr, flush=True)
 
@@ -553,7 +558,7 @@ def measure(programs, env, opts, folder, memory_folder):
     figures["allocations a frame"] = {key: allocated.get(case) for key, case in cases.items()}
 
     say("recording the timed question")
-    short_replay, long_replay = record_timed_replays(quibbix, folder, opts.frames)
+    short_replay, long_replay = record_timed_replays(quibbix, folder, opts.question_frames)
 
     window = Window(programs, env, opts, folder)
     rounds = []
@@ -594,7 +599,7 @@ def measure(programs, env, opts, folder, memory_folder):
         protocol.append(protocol_games(quibbix, folder, opts.protocol, read_events=False)[0])
         pause(opts)
         if memory_folder is not None:
-            protocol_memory.append(protocol_games(quibbix, memory_folder, opts.protocol, read_events=False)[0])
+            protocol_memory.append(protocol_games(quibbix, memory_folder, opts.protocol_memory, read_events=False)[0])
             pause(opts)
         bot_quick.append(bot_games(quibbix, folder, opts.bot_quick, ["--accuracy", "0"]))
         pause(opts)
@@ -611,6 +616,7 @@ def measure(programs, env, opts, folder, memory_folder):
     pause(opts)
     figures["memory, events never read"] = protocol_games(quibbix, games_folder, opts.memory, read_events=False)[1]
     figures["machine at end"] = machine()
+    figures["seconds"] = time.monotonic() - began
     return figures
 
 
@@ -623,6 +629,11 @@ def print_table(f, opts):
         rows.append((figure, floor, game, ratio, goal, "—" if meets is None else ("yes" if meets else "**no**")))
 
     def against_floor(figure, floor, game, unit, digits, goal_ratio):
+        if floor <= 0 or game <= 0:
+            # A difference of two runs lost in their noise: too few frames drawn.
+            row(figure, f"{floor:.{digits}f} {unit}", f"{game:.{digits}f} {unit}", "—",
+                f"at most {goal_ratio} x", None)
+            return
         ratio = game / floor
         row(figure, f"{floor:.{digits}f} {unit}", f"{game:.{digits}f} {unit}", f"{ratio:.2f} x",
             f"at most {goal_ratio} x", ratio <= goal_ratio)
@@ -630,10 +641,13 @@ def print_table(f, opts):
     against_floor("CPU per drawn frame, home screen", med("floor ms a drawn frame"), med("home ms a drawn frame"), "ms",
                   3, 1.2)
     timed_drawn = med("timed frames drawn")
-    against_floor(f"CPU per drawn frame, timed question ({timed_drawn:.0f} of {opts.frames} frames drawn)",
+    against_floor(f"CPU per drawn frame, timed question ({timed_drawn:.0f} of {opts.question_frames} frames drawn)",
                   med("floor ms a drawn frame"), med("timed ms a drawn frame"), "ms", 3, 1.2)
-    against_floor("peak memory, window (splash, home, a timed question)", med("floor long", "peak"),
-                  med("timed long", "peak"), "MiB", 1, 1.2)
+    # The larger of the game's two long runs: the home screen's plays the music
+    # on SDL's audio device, the timed question's replay plays a game without it.
+    game_peak = max(med("home long", "peak"), med("timed long", "peak"))
+    against_floor("peak memory, window (the larger of the long home and timed question runs)",
+                  med("floor long", "peak"), game_peak, "MiB", 1, 1.2)
     floor_first = median([r[k]["first"] * 1000.0 for r in rounds for k in ("floor short", "floor long")])
     game_first = median([r[k]["first"] * 1000.0 for r in rounds for k in ("home short", "home long")])
     against_floor("start-up to the first drawn frame", floor_first, game_first, "ms", 0, 1.2)
@@ -678,7 +692,7 @@ def print_table(f, opts):
     row(f"quickest whole games over the protocol ({opts.protocol:,} a run), preferences on disk", "—",
         f"{median(f['protocol games/s']):,.0f} games/s", "—", "— (the bot's below)", None)
     if f["protocol games/s, preferences in memory"]:
-        row("the same, preferences in memory (/dev/shm)", "—",
+        row(f"the same, preferences in memory (/dev/shm, {opts.protocol_memory:,} a run)", "—",
             f"{median(f['protocol games/s, preferences in memory']):,.0f} games/s", "—", "—", None)
     bot_quick = median(f["bot quickest games/s"])
     row(f"bot, quickest games ({opts.bot_quick:,} a run)", "—", f"{bot_quick:,.0f} games/s", "—",
@@ -692,7 +706,8 @@ def print_table(f, opts):
         unread - read <= 2.0)
 
     print(f"Machine: {f['machine at start']}; at the end, load average {f['machine at end'].rsplit(' ', 1)[1]}.")
-    print(f"{opts.rounds} round(s), medians{'; --quick' if opts.quick else ''}.")
+    print(f"{opts.rounds} round(s), medians{'; --quick' if opts.quick else ''}; "
+          f"the run took {f['seconds'] / 60.0:.1f} min.")
     print()
     print("| figure | floor | game | ratio | goal | meets |")
     print("| --- | --- | --- | --- | --- | --- |")
