@@ -217,6 +217,34 @@ TEST_F(DesktopInput, ATouchPressesOnceAndItsMouseCopyIsIgnored) {
     EXPECT_EQ(get(*game, "Tally.front"), 4);
 }
 
+TEST_F(DesktopInput, AHeldButtonLooksPressedFromTheDrawListAlone) {
+    auto game = open(kBoard);
+    const auto pressedOwners = [&] {
+        std::vector<std::string> owners;
+        for (const DrawCommand& command : game->drawList().commands) {
+            if (command.pressed) {
+                owners.push_back(command.owner->path());
+            }
+        }
+        return owners;
+    };
+    const auto frame = [&] {
+        RgbaImage image;
+        std::string error;
+        EXPECT_TRUE(game->capture(image, error)) << error;
+        return image.pixels;
+    };
+    const auto idle = frame();
+    const SDL_Point front = windowPoint(*game, {540.0F, 960.0F});
+    mouse(*game, SDL_MOUSEBUTTONDOWN, front);
+    EXPECT_EQ(pressedOwners(), std::vector<std::string>{"Canvas/Front"});
+    EXPECT_NE(frame(), idle) << "held down, it is drawn darker and smaller";
+    mouse(*game, SDL_MOUSEBUTTONUP, windowPoint(*game, {100.0F, 100.0F}));
+    EXPECT_TRUE(pressedOwners().empty());
+    EXPECT_EQ(frame(), idle);
+    EXPECT_EQ(get(*game, "Tally.front"), 0);
+}
+
 TEST_F(DesktopInput, AShownPopupTakesEveryPressAtAnyWindowSize) {
     for (const auto& [w, h] : {std::pair{540, 960}, std::pair{1280, 720}, std::pair{300, 1000}}) {
         auto game = open(kBoard, w, h);
