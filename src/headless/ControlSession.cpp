@@ -282,14 +282,14 @@ Json ControlSession::press(const std::string& call) {
         return failure("usage: press Class.operation");
     }
     const ButtonPress press = input_.pressOperation(call);
-    if (press.button == nullptr) {
+    if (press.fault == ButtonPress::Fault::NoButton) {
         return failure("no shown, interactable button is bound to " + printableName(call));
     }
     const std::string path = printableName(press.button->gameObject().path(), 400);
     switch (press.fault) {
     case ButtonPress::Fault::None:
-        break;
     case ButtonPress::Fault::NoButton:
+        break;
     case ButtonPress::Fault::NoArea:
         return failure("press " + call + ": " + path + " has no area on the canvas");
     case ButtonPress::Fault::OffCanvas:
