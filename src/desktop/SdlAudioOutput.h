@@ -8,10 +8,11 @@
 
 namespace quibbix {
 
-// Sound through SDL_mixer. Each source owns one reserved channel, so it never
-// sounds twice at once and a play restarts it. The clips are made in code
-// (services/ClipSynth.h) and converted to the device's format once per clip
-// and pitch, when first played.
+// Sound through SDL's audio device, mixed by our own AudioMixer: one voice
+// per source, so a source never sounds twice at once and a play restarts it.
+// The clips are made in code (services/ClipSynth.h) by a ClipMaker, on its
+// own thread, when a source is first given one; a play that comes before its
+// clip is made starts it once it is.
 //
 // A stop (or disabling) ends the play at once, the voice fading out over a
 // few milliseconds so it does not click; a loop (the music) fades away over
@@ -39,6 +40,9 @@ public:
 
     bool hasDevice() const;
     std::unique_ptr<AudioSource> createSource() override;
+    // Waits until every clip the sources were given so far is made (tests,
+    // whose driver mixes faster than real time).
+    void finishClips();
 
     struct Device;
 

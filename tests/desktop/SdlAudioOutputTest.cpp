@@ -80,6 +80,9 @@ public:
         s.setVolume(volume);
         s.setPitch(pitch);
         s.setLoop(loop);
+        // Made on the output's own thread; the disk driver would mix silence
+        // meanwhile, much faster than a device plays it.
+        output_->finishClips();
         return s;
     }
     void drop(const AudioSource& source) {
