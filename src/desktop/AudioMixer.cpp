@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "services/ClipSynth.h"
 
@@ -140,6 +141,28 @@ bool AudioMixer::sounding(int voice) const {
 
 bool AudioMixer::silent() const {
     return std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.state != State::Idle; });
+}
+
+double AudioMixer::secondsToSilence(double unknown) const {
+    double longest = 0.0;
+    for (const Voice& v : voices_) {
+        if (v.state == State::Idle) {
+            continue;
+        }
+        if (!v.clip->ready.load(std::memory_order_acquire)) {
+            longest = std::max(longest, unknown);
+            continue;
+        }
+        double frames = std::numeric_limits<double>::infinity();
+        if (!v.loop) {
+            frames = std::max(0.0, static_cast<double>(v.clip->samples.size()) - v.position) / v.step;
+        }
+        if (v.fadeStep > 0.0) {
+            frames = std::min(frames, std::ceil(v.fade / v.fadeStep));
+        }
+        longest = std::max(longest, frames / rate_);
+    }
+    return longest;
 }
 
 bool AudioMixer::mixVoice(Voice& v, float* sum, int frames) {

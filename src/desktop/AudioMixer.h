@@ -49,6 +49,10 @@ public:
     bool sounding(int voice) const;
     // Nothing to mix: every voice silent or stopped and faded.
     bool silent() const;
+    // Seconds of sound until it is silent if nothing new plays: 0 when it is,
+    // infinity while a loop plays on. A clip not made yet has no length so
+    // far: `unknown` stands for it.
+    double secondsToSilence(double unknown) const;
 
     // `frames` frames of `channels` samples each.
     void render(std::int16_t* out, int frames);

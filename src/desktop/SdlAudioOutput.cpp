@@ -67,6 +67,8 @@ struct SdlAudioOutput::Device {
     SDL_AudioDeviceID id = 0;
     std::optional<AudioMixer> mixer;
     std::optional<ClipMaker> clips;
+    // Only the game's thread pauses and resumes it.
+    bool paused = true;
 
     Device(Log& log, Clock steadyClock) : clock(std::move(steadyClock)) {
         if (!clock) {
@@ -94,10 +96,9 @@ struct SdlAudioOutput::Device {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
         }
-        // The device opens paused: the mixer is there before its first call.
+        // The device opens paused, and stays so until the first play.
         mixer.emplace(got.freq, got.channels);
         clips.emplace();
-        SDL_PauseAudioDevice(id, 0);
     }
 
     // On SDL's audio thread, which holds the device's lock meanwhile.
@@ -122,6 +123,13 @@ struct SdlAudioOutput::Device {
     Device& operator=(const Device&) = delete;
 
     bool open() const { return id != 0; }
+
+    void wake() {
+        if (paused) {
+            SDL_PauseAudioDevice(id, 0);
+            paused = false;
+        }
+    }
 };
 
 namespace {
@@ -213,6 +221,7 @@ private:
         }
         std::shared_ptr<const MixerClip> made = device_->clips->clip(clip());
         Locked(*device_)->play(voice_, std::move(made), playing_.pitch, playing_.loop, clampedVolume(volume()));
+        device_->wake();
     }
 
     void halt() {
@@ -256,6 +265,26 @@ void SdlAudioOutput::finishClips() {
     if (device_->clips) {
         device_->clips->finish();
     }
+}
+
+double SdlAudioOutput::settle() {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    // A clip still being made has no length yet: asked again soon.
+    constexpr double kClipNotMade = 0.05;
+    if (!device_->open() || device_->paused) {
+        return kNever;
+    }
+    const double left = Locked(*device_)->secondsToSilence(kClipNotMade);
+    if (left > 0.0) {
+        return left;
+    }
+    SDL_PauseAudioDevice(device_->id, 1);
+    device_->paused = true;
+    return kNever;
+}
+
+bool SdlAudioOutput::paused() const {
+    return !device_->open() || device_->paused;
 }
 
 std::unique_ptr<AudioSource> SdlAudioOutput::createSource() {

@@ -22,6 +22,9 @@ namespace quibbix {
 // restarts it as a loop; switching the loop off lets the current pass fade
 // out over what is left of it (its end joins its start, so a cut would click).
 //
+// The device plays only while a voice sounds: it opens paused, a play
+// starts it, and settle() pauses it again once everything is silent.
+//
 // Without a device (none present, or SDL cannot open one) the game runs
 // silent: one error line, and the sources report plays as if they sounded,
 // a one-shot clip until its length has passed on the clock.
@@ -43,6 +46,11 @@ public:
     // Waits until every clip the sources were given so far is made (tests,
     // whose driver mixes faster than real time).
     void finishClips();
+    // Pauses the device while nothing sounds, so that its thread rests; the
+    // next play starts it again. Returns how long until it may fall silent
+    // and should be asked again: infinity once paused or while a loop plays.
+    double settle();
+    bool paused() const;
 
     struct Device;
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -241,6 +244,67 @@ TEST(AudioMixerTest, AVolumeChangeOnASoundingVoiceTakesEffectAtOnce) {
     }
     EXPECT_EQ(heard[44], 2000);
     EXPECT_EQ(heard.back(), 2000);
+}
+
+// What the window sleeps by: it pauses the device once this reaches 0, so
+// it must be the sound left to the frame, never less.
+TEST(AudioMixerTest, SecondsToSilenceIsTheSoundLeftToTheFrame) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    constexpr double kUnknown = 0.05;
+    const int rate = kClipSampleRate;
+    struct Case {
+        const char* what;
+        std::function<void(AudioMixer&, int)> begin;
+        // Frames until silent; -1: never.
+        int frames;
+    };
+    const auto clip = clipOf(ramp(4410));
+    const std::vector<Case> cases{
+        {"nothing played", [](AudioMixer&, int) {}, 0},
+        {"a one-shot", [&](AudioMixer& m, int v) { m.play(v, clip, 1.0F, false, 1.0F); }, 4410},
+        {"a one-shot at twice the pitch", [&](AudioMixer& m, int v) { m.play(v, clip, 2.0F, false, 1.0F); }, 2205},
+        {"a one-shot, stopped", [&](AudioMixer& m, int v) {
+             m.play(v, clip, 1.0F, false, 1.0F);
+             m.stop(v, 0.01);
+         }, 441},
+        {"a loop", [&](AudioMixer& m, int v) { m.play(v, clip, 1.0F, true, 1.0F); }, -1},
+        {"a loop, stopped", [&](AudioMixer& m, int v) {
+             m.play(v, clip, 1.0F, true, 1.0F);
+             m.stop(v, 0.4);
+         }, 17640},
+        {"a loop whose pass is finished", [&](AudioMixer& m, int v) {
+             m.play(v, clip, 1.0F, true, 1.0F);
+             m.finishPass(v);
+         }, 4410},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioMixer mixer(rate, 2);
+        const int voice = mixer.addVoice();
+        mixer.addVoice();  // a silent neighbour changes nothing
+        c.begin(mixer, voice);
+        const double left = mixer.secondsToSilence(kUnknown);
+        if (c.frames < 0) {
+            EXPECT_EQ(left, kNever);
+            render(mixer, rate);
+            EXPECT_EQ(mixer.secondsToSilence(kUnknown), kNever) << "a loop plays on";
+            continue;
+        }
+        EXPECT_NEAR(left * rate, c.frames, 1.0);
+        // Mixed that far, it is silent; a little short of it, not yet.
+        const int before = std::max(0, c.frames - 2);
+        render(mixer, before);
+        EXPECT_NEAR(mixer.secondsToSilence(kUnknown) * rate, c.frames - before, 1.0) << "counts down as it mixes";
+        EXPECT_EQ(mixer.silent(), c.frames == 0);
+        render(mixer, 4);
+        EXPECT_TRUE(mixer.silent());
+        EXPECT_EQ(mixer.secondsToSilence(kUnknown), 0.0);
+    }
+    // A clip still being made has no length yet.
+    AudioMixer mixer(rate, 1);
+    const int voice = mixer.addVoice();
+    mixer.play(voice, clipOf(ramp(100), false), 1.0F, false, 1.0F);
+    EXPECT_EQ(mixer.secondsToSilence(kUnknown), kUnknown);
 }
 
 TEST(ClipMakerTest, MakesEachClipOnceExactlyAsTheSynthesiserDoes) {
