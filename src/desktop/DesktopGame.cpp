@@ -122,8 +122,8 @@ bool splitPair(const std::string& rest, std::string_view& first, std::string_vie
 
 // The house ads' own component beside the game's classes.
 GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
-    GameHost::Options host = hostOptionsOf(options);
-    host.extraTypes = [extra = options.extraTypes](TypeRegistry& types) {
+    GameHost::Options host = options.host;
+    host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
         types.add(typeInfoOf<HouseAd>());
         types.add(typeInfoOf<LeaderboardOverlay>());
         if (extra) {
@@ -297,7 +297,7 @@ bool DesktopGame::start(std::string& error) {
     ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
     // The local games service also under the protocol: its overlay is what a
     // window run shows, and its results come on the frame clock all the same.
-    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.preferencesFile),
+    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
                                                    [this] { return PlayerRecord::playerName(host_.preferences()); });
     GamesService* games = games_.get();
     if (!options_.control && !options_.recordFile.empty()) {
@@ -352,7 +352,7 @@ bool DesktopGame::prepare(std::string& error) {
         return true;
     }
     Replay header;
-    header.seed = options_.seed;
+    header.seed = options_.host.seed;
     header.fps = options_.fps;
     header.version = Runtime::version();
     header.scene = options_.sceneText.empty() ? options_.scene : "none";

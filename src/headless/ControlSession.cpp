@@ -9,7 +9,7 @@
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
-#include "services/MemoryPreferenceStore.h"
+#include "services/PreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessJavaBridge.h"
@@ -82,7 +82,7 @@ std::optional<Json> parseArgument(const std::string& text, std::string& error) {
     return Json(text);
 }
 
-ControlSession::ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond)
+ControlSession::ControlSession(Runtime& runtime, PreferenceStore& preferences, double framesPerSecond)
     : runtime_(runtime), preferences_(preferences), access_(runtime), frameSeconds_(1.0 / framesPerSecond) {}
 
 Json ControlSession::clock() const {

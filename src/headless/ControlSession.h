@@ -14,7 +14,7 @@
 namespace quibbix {
 
 class HeadlessJavaBridge;
-class MemoryPreferenceStore;
+class PreferenceStore;
 class HeadlessHttpClient;
 class HeadlessAdsSdk;
 class HeadlessGamesService;
@@ -22,7 +22,7 @@ class HeadlessGamesService;
 // The headless control protocol: one command in, one JSON reply out.
 class ControlSession {
 public:
-    ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond);
+    ControlSession(Runtime& runtime, PreferenceStore& preferences, double framesPerSecond);
 
     // One reply per command. `finished()` turns true after `quit`, and after
     // the reply of the frame the game itself quit in: the run ends there.
@@ -69,7 +69,7 @@ private:
     Json clock() const;
 
     Runtime& runtime_;
-    MemoryPreferenceStore& preferences_;
+    PreferenceStore& preferences_;
     PathAccess access_;
     std::vector<LayoutNode> layout_;
     double frameSeconds_;

@@ -3,6 +3,7 @@
 #include "game/GameTypes.h"
 #include "game/PlatformAccess.h"
 #include "services/FilePreferenceStore.h"
+#include "services/MemoryPreferenceStore.h"
 
 namespace quibbix {
 
@@ -44,6 +45,10 @@ bool GameHost::openText(const std::string& sceneJson, std::string& error) {
 }
 
 bool GameHost::openPreferences(std::string& error) {
+    if (options_.preferenceStore) {
+        preferences_ = options_.preferenceStore(log_);
+        return true;
+    }
     if (options_.preferencesFile.empty()) {
         preferences_ = std::make_unique<MemoryPreferenceStore>();
         return true;
@@ -55,7 +60,6 @@ bool GameHost::openPreferences(std::string& error) {
         startScene_.reset();
         return false;
     }
-    filePreferences_ = file.get();
     preferences_ = std::move(file);
     return true;
 }
@@ -70,8 +74,8 @@ void GameHost::begin(Platform& platform) {
     // At most one write per frame, also in the frame that quits. The frame
     // clock paces retries, so a headless run retries at the same frames every time.
     runtime_->setEndOfFrameHook([this] {
-        if (filePreferences_ != nullptr && !writesDeferred_) {
-            filePreferences_->flushIfDirty(runtime_->time());
+        if (!writesDeferred_) {
+            preferences_->flushIfDirty(runtime_->time());
         }
     });
     if (startScene_) {
@@ -84,17 +88,17 @@ void GameHost::shutDown() {
         return;
     }
     shutDown_ = true;
-    if (filePreferences_ != nullptr) {
-        filePreferences_->flush();
+    if (preferences_ != nullptr) {
+        preferences_->flush();
     }
 }
 
 std::uint64_t GameHost::preferenceWrites() const {
-    return filePreferences_ != nullptr ? filePreferences_->attempts() : 0;
+    return preferences_ != nullptr ? preferences_->attempts() : 0;
 }
 
 std::optional<std::string> GameHost::unsavedPreferences() const {
-    return filePreferences_ != nullptr ? filePreferences_->unsaved() : std::nullopt;
+    return preferences_ != nullptr ? preferences_->unsaved() : std::nullopt;
 }
 
 void GameHost::tearDown() {
