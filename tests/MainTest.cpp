@@ -3,6 +3,7 @@
 // install or the build tree puts it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,24 +59,53 @@ TEST(FrontEnd, AHeadlessRunMapsNoSdlNorAnyOtherLibraryOfTheWindow) {
     EXPECT_EQ(game.wait(), 0);
 }
 
+// Starts `program` in its window (offscreen), asks for the state and
+// checks that `module` and SDL are what it loaded.
+void expectWindowFrom(const fs::path& program, const fs::path& module, const fs::path& prefs) {
+    GameProcess::Options options;
+    options.arguments = {"--control", "--seed", "1", "--prefs", prefs.string()};
+    options.environment = kOffscreen;
+    options.executable = program;
+    GameProcess game(options);
+    ASSERT_TRUE(game.send("state\n"));
+    const auto reply = game.readLine();
+    ASSERT_TRUE(reply && reply->starts_with("{\"ok\":true")) << reply.value_or("(no reply)");
+    const std::string maps = mappedFiles(game);
+    EXPECT_NE(maps.find(module.string()), std::string::npos) << maps;
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
+    game.send("quit\n");
+    EXPECT_EQ(game.wait(), 0);
+}
+
 TEST(FrontEnd, AnInstalledProgramFindsItsWindowUnderLib) {
     TempDir prefix;
     place(QUIBBIX_BINARY, prefix.path() / "bin" / "quibbix");
     place(QUIBBIX_DESKTOP_MODULE, prefix.path() / "lib" / "quibbix" / "quibbix-desktop.so");
     EXPECT_EQ(DataFiles::desktopModules(prefix.path() / "bin" / "quibbix").front(),
               prefix.path() / "lib" / "quibbix" / "quibbix-desktop.so");
+    expectWindowFrom(prefix.path() / "bin" / "quibbix", prefix.path() / "lib" / "quibbix" / "quibbix-desktop.so",
+                     prefix.path() / "p.json");
+}
+
+// What `cmake --install` lays out (stripped, the module under lib/) runs both
+// front ends.
+TEST(FrontEnd, TheInstallRulesLayOutAProgramThatStartsBothWays) {
+    TempDir prefix;
+    const std::string command = std::string("\"") + QUIBBIX_CMAKE + "\" --install \"" + QUIBBIX_BUILD_DIR +
+                                "\" --prefix \"" + prefix.path().string() + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const fs::path program = prefix.path() / "bin" / "quibbix";
+    ASSERT_TRUE(fs::exists(program));
+    expectWindowFrom(program, prefix.path() / "lib" / "quibbix" / "quibbix-desktop.so", prefix.path() / "p.json");
 
     GameProcess::Options options;
-    options.arguments = {"--control", "--seed", "1", "--prefs", (prefix.path() / "p.json").string()};
-    options.environment = kOffscreen;
-    options.executable = prefix.path() / "bin" / "quibbix";
+    options.arguments = {"--headless", "--control", "--seed", "1", "--prefs", (prefix.path() / "p.json").string()};
+    options.executable = program;
     GameProcess game(options);
     ASSERT_TRUE(game.send("state\n"));
     const auto reply = game.readLine();
     ASSERT_TRUE(reply && reply->starts_with("{\"ok\":true")) << reply.value_or("(no reply)");
-    const std::string maps = mappedFiles(game);
-    EXPECT_NE(maps.find((prefix.path() / "lib" / "quibbix" / "quibbix-desktop.so").string()), std::string::npos);
-    EXPECT_NE(maps.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(mappedFiles(game).find("libSDL2"), std::string::npos);
     game.send("quit\n");
     EXPECT_EQ(game.wait(), 0);
 }
