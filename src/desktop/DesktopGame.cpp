@@ -92,20 +92,40 @@ bool parseSide(std::string_view text, int& out) {
 }
 
 // A decimal number, perhaps signed and with a fraction, within the reach of
-// any window.
+// any window. Read by hand: not every standard library parses a double with
+// from_chars, and strtod would take hexadecimal, exponents and the locale's
+// decimal point.
 bool parseCoordinate(std::string_view text, double& out) {
     constexpr double kFarthest = 100000.0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
-        ++first;
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        ++at;
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (first == last || error != std::errc() || end != last || !std::isfinite(value) || std::abs(value) > kFarthest) {
+    double scale = 1.0;
+    bool digits = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10.0;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10.0 + (c - '0');
+            }
+        } else {
+            return false;
+        }
+    }
+    if (!digits || !std::isfinite(value) || value > kFarthest) {
         return false;
     }
-    out = value;
+    out = negative ? -value : value;
     return true;
 }
 
