@@ -46,9 +46,9 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         DesktopGame::Options options;
         options.scene = scene;
-        options.scenesFolder = kSource / "assets" / "scenes";
+        options.host.scenesFolder = kSource / "assets" / "scenes";
         options.control = true;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         game_ = std::make_unique<DesktopGame>(std::move(options));
