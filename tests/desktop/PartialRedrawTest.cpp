@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -29,9 +31,10 @@ public:
         double largestShare = 0.0;
     };
 
-    BothWays() {
+    explicit BothWays(const std::string& scene = "MainScene") {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         DesktopGame::Options options;
+        options.scene = scene;
         options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.control = true;
         options.echoLogToStderr = false;
@@ -50,6 +53,7 @@ public:
         return reply;
     }
     Json get(const std::string& path) { return ok("get " + path)["value"]; }
+    bool shown(const std::string& path) { return get(path + ".activeInHierarchy") == true; }
 
     void key(SDL_Keycode code) {
         SDL_Event event{};
@@ -76,6 +80,26 @@ public:
         game_->handleEvent(event);
     }
     SDL_Keycode rightAnswer() { return SDLK_0 + get("GamePlayScript.ansValue").get<int>(); }
+    // The key of the right answer on the shown question, or of a wrong one.
+    SDL_Keycode answerKey(bool right) {
+        if (get("GamePlayScript.currentGameType") == "TrueFalseTypeGame") {
+            const bool truth = get("GamePlayScript.ActualTrueFalseAns") == "TRUE";
+            return truth == right ? SDLK_t : SDLK_f;
+        }
+        const int answer = get("GamePlayScript.ansValue").get<int>();
+        return SDLK_0 + (right ? answer : answer % 3 + 1);
+    }
+    void startGame(const std::string& mode) {
+        ok("set GamePlayScript.active true");
+        ok("call GamePlayScript.onPlayClick " + mode);
+    }
+    // The window's own events, as its loop takes them.
+    void pump() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            game_->handleEvent(event);
+        }
+    }
 
     // `count` frames, each drawn both ways and compared.
     Tally frames(int count, const std::string& what) {
@@ -180,6 +204,203 @@ TEST(PartialRedraw, APopupAndTypingInItsFieldDrawnOverTheLastFrameAreTheFramesDr
     EXPECT_GE(tally.partial, 1);
     play.key(SDLK_RETURN);
     play.frames(20, "the name saved");
+}
+
+// Every screen, its way in and what moves on it, frame by frame both ways.
+struct Screen {
+    const char* name;
+    const char* scene;
+    std::function<void(BothWays&)> play;
+};
+
+void answerRight(BothWays& play, int times, const std::string& what) {
+    for (int i = 0; i < times && !::testing::Test::HasFatalFailure(); ++i) {
+        play.key(play.answerKey(true));
+        play.frames(36, what + ", right answer " + std::to_string(i + 1));
+    }
+}
+
+TEST(PartialRedraw, EveryScreenComingInAndMovingDrawnOverTheLastFrameIsTheFrameDrawnWhole) {
+    const Screen screens[] = {
+        {"splash", "SplashScene", [](BothWays& play) { play.frames(90, "the splash"); }},
+        {"settings and social popups", "MainScene",
+         [](BothWays& play) {
+             play.frames(20, "home coming in");
+             play.ok("press HomeScreen.onSettingButtonClick");
+             play.frames(50, "the settings");
+             EXPECT_TRUE(play.shown("SettingsScript"));
+             play.key(SDLK_ESCAPE);
+             play.frames(40, "the settings closing");
+             play.ok("press HomeScreen.onSocialClick");
+             play.frames(50, "the social popup");
+             play.key(SDLK_ESCAPE);
+             play.frames(40, "the social popup closing");
+         }},
+        {"mode choice, exit, no connection, stats and missions popups, the menu sliding away", "MainScene",
+         [](BothWays& play) {
+             play.frames(20, "home coming in");
+             // Each popup opened, touched and closed, every frame of it.
+             const struct {
+                 const char* command;
+                 int frames;
+             } steps[] = {
+                 {"press GameSelectionScript.OpenScreen", 45},
+                 {"press GameSelectionScript.TrueFalsetypeGamePlay", 5},
+                 {"press GameSelectionScript.closeScreen", 40},
+                 {"press ExitScript.OpenScreen", 45},
+                 {"press ExitScript.onCancelClick", 40},
+                 {"call InGamePopup.showInternetPopup", 45},
+                 {"press InGamePopup.onOkayClick", 40},
+                 {"press HomeScreen.onPlayerstatsClick", 45},
+                 {"press InfoPanel.Hide", 40},
+                 {"press HomeScreen.onMissionClick", 45},
+                 {"press InfoPanel.Hide", 40},
+             };
+             for (const auto& step : steps) {
+                 play.ok(step.command);
+                 play.frames(step.frames, step.command);
+             }
+         }},
+        {"the play button: the menu slides away, the game comes in", "MainScene",
+         [](BothWays& play) {
+             play.frames(20, "home coming in");
+             play.ok("press HomeScreen.OnGamePlayClick");
+             play.frames(90, "the menu sliding, the first question");
+             EXPECT_TRUE(play.shown("GamePlayScript"));
+         }},
+        {"leaderboard", "MainScene",
+         [](BothWays& play) {
+             for (const auto& [name, score] : {std::pair{"Mia", 31}, std::pair{"Noor", 17}}) {
+                 play.ok(std::string("pref PlayerName string ") + name);
+                 play.ok("call GoogleLoginHelper.LogIn");
+                 play.frames(36, "signing in");
+                 play.ok("call LeaderboardScript.UpdateLeaderboard " + std::to_string(score));
+             }
+             play.ok("press LeaderboardScript.openLeaderboard");
+             play.frames(20, "the leaderboard");
+             EXPECT_TRUE(play.shown("LeaderboardOverlay"));
+             play.key(SDLK_ESCAPE);
+             play.frames(10, "the leaderboard closed");
+         }},
+        {"answer question, pause, wrong answer, result", "MainScene",
+         [](BothWays& play) {
+             play.startGame("AnswerTypeGame");
+             play.frames(3, "the first question");
+             answerRight(play, 1, "answer");
+             play.key(SDLK_p);
+             play.frames(40, "the pause");
+             EXPECT_TRUE(play.shown("PauseScreen"));
+             play.key(SDLK_p);
+             play.frames(20, "resumed");
+             play.key(play.answerKey(false));
+             play.frames(120, "a wrong answer, then the result");
+         }},
+        {"true or false question, time up", "MainScene",
+         [](BothWays& play) {
+             play.startGame("TrueFalseTypeGame");
+             play.frames(3, "the first question");
+             answerRight(play, 1, "true or false");
+             play.ok("set GamePlayScript.fillAmount.fillAmount 0.01");
+             play.frames(90, "the time running out");
+         }},
+        {"fill the blank question", "MainScene",
+         [](BothWays& play) {
+             play.startGame("FillBlacnksTypeGame");
+             play.frames(3, "the first question");
+             answerRight(play, 2, "fill the blank");
+         }},
+        {"the offer and its video", "MainScene",
+         [](BothWays& play) {
+             play.startGame("AnswerTypeGame");
+             play.frames(2, "the first question");
+             // Past ten points a wrong answer brings the offer.
+             for (int i = 0; i < 11; ++i) {
+                 play.key(play.answerKey(true));
+                 play.ok("wait 0.6");
+             }
+             play.frames(3, "eleven points");
+             play.key(play.answerKey(false));
+             play.frames(90, "the offer");
+             EXPECT_TRUE(play.shown("FreeGift"));
+             play.ok("press AdManager.ShowRewaredVideo");
+             play.frames(60, "the video");
+             EXPECT_EQ(play.get("HouseAd.path"), "HouseVideo");
+             play.key(SDLK_ESCAPE);
+             play.frames(20, "the video closed");
+         }},
+        {"full screen ad and banner", "MainScene",
+         [](BothWays& play) {
+             play.frames(70, "the ads loading");
+             play.ok("call AdManager.showFullscreenAd");
+             play.frames(30, "the full screen ad");
+             EXPECT_EQ(play.get("HouseAd.path"), "HouseInterstitial");
+             play.key(SDLK_ESCAPE);
+             play.frames(10, "the full screen ad closed");
+             play.ok("call AdManager.RequestBanner");
+             play.frames(70, "the banner loading and shown");
+             EXPECT_EQ(play.get("HouseAd.path"), "HouseBanner");
+             play.ok("call AdManager.HideBanner");
+             play.frames(3, "the banner hidden");
+         }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        BothWays play(screen.scene);
+        play.ok("step");
+        BothWays::Tally tally;
+        play.check("the first frame", tally);
+        screen.play(play);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+}
+
+// What the window showed may be gone or moved: the next frame is all of it,
+// and the one after only what changed again.
+TEST(PartialRedraw, AWindowEventThatMayLoseWhatWasShownDrawsTheNextFrameWhole) {
+    const struct {
+        const char* name;
+        std::function<void(BothWays&)> happen;
+    } events[] = {
+        {"exposed",
+         [](BothWays& play) {
+             SDL_Event event{};
+             event.type = SDL_WINDOWEVENT;
+             event.window.event = SDL_WINDOWEVENT_EXPOSED;
+             play.game().handleEvent(event);
+         }},
+        {"restored",
+         [](BothWays& play) {
+             SDL_Event event{};
+             event.type = SDL_WINDOWEVENT;
+             event.window.event = SDL_WINDOWEVENT_RESTORED;
+             play.game().handleEvent(event);
+         }},
+        {"full screen and back",
+         [](BothWays& play) {
+             play.key(SDLK_F11);
+             play.pump();
+         }},
+        {"resized", [](BothWays& play) { play.ok("resize 500 1000"); }},
+    };
+    for (const auto& row : events) {
+        SCOPED_TRACE(row.name);
+        BothWays play;
+        play.ok("step");
+        BothWays::Tally tally;
+        play.check("the first frame", tally);
+        play.frames(3, "still");
+        row.happen(play);
+        tally = play.frames(1, "after the event");
+        EXPECT_EQ(tally.whole, 1);
+        tally = play.frames(2, "still again");
+        EXPECT_EQ(tally.unchanged, 2);
+        if (std::string(row.name) == "full screen and back") {
+            play.key(SDLK_F11);
+            play.pump();
+            tally = play.frames(1, "back from full screen");
+            EXPECT_EQ(tally.whole, 1);
+        }
+    }
 }
 
 }  // namespace
