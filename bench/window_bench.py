@@ -12,7 +12,8 @@ screens:
 - question: a window control session (`--control`, the protocol's fixed
   clock) that starts a game as a player would, answers the first question and
   then runs `step 6` at a time in the next one: six frames, in which the timer
-  bar drains one step, then the frame drawn. Each step counts as one drawn
+  bar drains one step, then the frame drawn (the bar is filled again every
+  100 steps, so that the question goes on). Each step counts as one drawn
   frame, with the five frames that drew nothing charged to it.
 
 Runs under whatever display SDL finds ($DISPLAY, e.g. Xvfb), or under SDL's
@@ -112,7 +113,10 @@ def run_question(command, env, steps, callgrind):
     # The first question waits; a right answer brings the timed one.
     send(f"keystroke {send('get GamePlayScript.ansValue')['value']}")
     send("wait 1.2")
-    for _ in range(steps):
+    for step in range(steps):
+        # The bar filled again before it runs out: the question goes on.
+        if step % 100 == 99:
+            send("set GamePlayScript.fillAmount.fillAmount 1")
         send("step 6")
     send("quit")
     stderr_text = process.stderr.read()
@@ -147,8 +151,8 @@ def main():
     game = [os.path.join(args.build, "quibbix"), "--prefs", prefs, "--seed", "1", "--window-size", args.size]
     floor = [os.path.join(args.build, "quibbix_floor"), "--window-size", args.size]
     frames = args.frames
-    # A question lasts 12 s: both of its runs end inside it.
-    steps = min(frames, 50)
+    # Enough steps that start-up's jitter is small beside their difference.
+    steps = max(frames // 3, 50)
     repeat = 1 if args.callgrind else args.repeat
 
     # Turn about, and the median of each figure: CPU on a shared machine
@@ -163,9 +167,9 @@ def main():
             figures.update(per_frame(short, long, frames, args.callgrind))
             rounds[name].append(figures)
         short = run_question(game, env, steps, args.callgrind)
-        long = run_question(game, env, 2 * steps, args.callgrind)
+        long = run_question(game, env, 4 * steps, args.callgrind)
         figures = {"peak_rss_mib": long["peak_rss_mib"]}
-        figures.update(per_frame(short, long, steps, args.callgrind))
+        figures.update(per_frame(short, long, 3 * steps, args.callgrind))
         rounds["game_question"].append(figures)
     results = {name: {key: statistics.median(run[key] for run in figures) for key in figures[0]}
                for name, figures in rounds.items() if figures}
@@ -176,8 +180,8 @@ def main():
     if not args.callgrind:
         results["game_idle"] = run_idle(game, env, args.idle)
     print(json.dumps(results, indent=2))
-    within = all(ratio <= 1.5 for ratio in results["ratios"].values()) and \
-        results.get("game_idle", {}).get("idle_cpu_percent", 0.0) <= 2.0
+    within = all(ratio <= 1.2 for ratio in results["ratios"].values()) and \
+        results.get("game_idle", {}).get("idle_cpu_percent", 0.0) <= 0.3
     print("within the targets" if within else "OUTSIDE the targets")
     return 0 if within else 1
 
