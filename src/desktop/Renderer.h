@@ -17,8 +17,6 @@
 
 namespace quibbix {
 
-class Button;
-
 // Discs of whole-pixel radii in a colour, their coverage in alpha, whose
 // quarters are a rounded rectangle's corners. The colour is painted in rather
 // than modulated: the software renderer's modulated copy is several times
@@ -58,9 +56,9 @@ private:
 // the canvas changed, and after `redrawAll`, the whole frame is drawn.
 class Renderer {
 public:
+    // How to draw; what each command looks like (pressed, disabled,
+    // focused) is the command's own.
     struct Looks {
-        // The button the pointer holds down: drawn darker and a little smaller.
-        const Button* pressed = nullptr;
         // The input field's caret, in its on phase.
         bool caretOn = true;
         // Clear to transparent instead of the bars' colour.
@@ -93,7 +91,7 @@ public:
     static bool coversCanvas(const DrawList& list);
     // The first command left visible: the last that paints the whole canvas
     // opaquely as it is drawn, or 0. Everything before it is hidden.
-    static std::size_t firstShown(const DrawList& list, const Button* pressed);
+    static std::size_t firstShown(const DrawList& list);
 
     static constexpr float kPressedScale = 0.95F;
     static constexpr float kPressedShade = 0.8F;
