@@ -118,6 +118,8 @@ def run_question(command, env, steps, callgrind):
         if step % 100 == 99:
             send("set GamePlayScript.fillAmount.fillAmount 1")
         send("step 6")
+    if send("get GamePlayScript.activeInHierarchy")["value"] is not True:
+        sys.exit("the question session left the game before its end")
     send("quit")
     stderr_text = process.stderr.read()
     _, status, usage = os.wait4(process.pid, 0)
