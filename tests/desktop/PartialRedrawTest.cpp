@@ -220,139 +220,141 @@ void answerRight(BothWays& play, int times, const std::string& what) {
     }
 }
 
-TEST(PartialRedraw, EveryScreenComingInAndMovingDrawnOverTheLastFrameIsTheFrameDrawnWhole) {
-    const Screen screens[] = {
-        {"splash", "SplashScene", [](BothWays& play) { play.frames(90, "the splash"); }},
-        {"settings and social popups", "MainScene",
-         [](BothWays& play) {
-             play.frames(20, "home coming in");
-             play.ok("press HomeScreen.onSettingButtonClick");
-             play.frames(50, "the settings");
-             EXPECT_TRUE(play.shown("SettingsScript"));
-             play.key(SDLK_ESCAPE);
-             play.frames(40, "the settings closing");
-             play.ok("press HomeScreen.onSocialClick");
-             play.frames(50, "the social popup");
-             play.key(SDLK_ESCAPE);
-             play.frames(40, "the social popup closing");
-         }},
-        {"mode choice, exit, no connection, stats and missions popups, the menu sliding away", "MainScene",
-         [](BothWays& play) {
-             play.frames(20, "home coming in");
-             // Each popup opened, touched and closed, every frame of it.
-             const struct {
-                 const char* command;
-                 int frames;
-             } steps[] = {
-                 {"press GameSelectionScript.OpenScreen", 45},
-                 {"press GameSelectionScript.TrueFalsetypeGamePlay", 5},
-                 {"press GameSelectionScript.closeScreen", 40},
-                 {"press ExitScript.OpenScreen", 45},
-                 {"press ExitScript.onCancelClick", 40},
-                 {"call InGamePopup.showInternetPopup", 45},
-                 {"press InGamePopup.onOkayClick", 40},
-                 {"press HomeScreen.onPlayerstatsClick", 45},
-                 {"press InfoPanel.Hide", 40},
-                 {"press HomeScreen.onMissionClick", 45},
-                 {"press InfoPanel.Hide", 40},
-             };
-             for (const auto& step : steps) {
-                 play.ok(step.command);
-                 play.frames(step.frames, step.command);
-             }
-         }},
-        {"the play button: the menu slides away, the game comes in", "MainScene",
-         [](BothWays& play) {
-             play.frames(20, "home coming in");
-             play.ok("press HomeScreen.OnGamePlayClick");
-             play.frames(90, "the menu sliding, the first question");
-             EXPECT_TRUE(play.shown("GamePlayScript"));
-         }},
-        {"leaderboard", "MainScene",
-         [](BothWays& play) {
-             for (const auto& [name, score] : {std::pair{"Mia", 31}, std::pair{"Noor", 17}}) {
-                 play.ok(std::string("pref PlayerName string ") + name);
-                 play.ok("call GoogleLoginHelper.LogIn");
-                 play.frames(36, "signing in");
-                 play.ok("call LeaderboardScript.UpdateLeaderboard " + std::to_string(score));
-             }
-             play.ok("press LeaderboardScript.openLeaderboard");
-             play.frames(20, "the leaderboard");
-             EXPECT_TRUE(play.shown("LeaderboardOverlay"));
-             play.key(SDLK_ESCAPE);
-             play.frames(10, "the leaderboard closed");
-         }},
-        {"answer question, pause, wrong answer, result", "MainScene",
-         [](BothWays& play) {
-             play.startGame("AnswerTypeGame");
-             play.frames(3, "the first question");
-             answerRight(play, 1, "answer");
-             play.key(SDLK_p);
-             play.frames(40, "the pause");
-             EXPECT_TRUE(play.shown("PauseScreen"));
-             play.key(SDLK_p);
-             play.frames(20, "resumed");
-             play.key(play.answerKey(false));
-             play.frames(120, "a wrong answer, then the result");
-         }},
-        {"true or false question, time up", "MainScene",
-         [](BothWays& play) {
-             play.startGame("TrueFalseTypeGame");
-             play.frames(3, "the first question");
-             answerRight(play, 1, "true or false");
-             play.ok("set GamePlayScript.fillAmount.fillAmount 0.01");
-             play.frames(90, "the time running out");
-         }},
-        {"fill the blank question", "MainScene",
-         [](BothWays& play) {
-             play.startGame("FillBlacnksTypeGame");
-             play.frames(3, "the first question");
-             answerRight(play, 2, "fill the blank");
-         }},
-        {"the offer and its video", "MainScene",
-         [](BothWays& play) {
-             play.startGame("AnswerTypeGame");
-             play.frames(2, "the first question");
-             // Past ten points a wrong answer brings the offer.
-             for (int i = 0; i < 11; ++i) {
-                 play.key(play.answerKey(true));
-                 play.ok("wait 0.6");
-             }
-             play.frames(3, "eleven points");
-             play.key(play.answerKey(false));
-             play.frames(90, "the offer");
-             EXPECT_TRUE(play.shown("FreeGift"));
-             play.ok("press AdManager.ShowRewaredVideo");
-             play.frames(60, "the video");
-             EXPECT_EQ(play.get("HouseAd.path"), "HouseVideo");
-             play.key(SDLK_ESCAPE);
-             play.frames(20, "the video closed");
-         }},
-        {"full screen ad and banner", "MainScene",
-         [](BothWays& play) {
-             play.frames(70, "the ads loading");
-             play.ok("call AdManager.showFullscreenAd");
-             play.frames(30, "the full screen ad");
-             EXPECT_EQ(play.get("HouseAd.path"), "HouseInterstitial");
-             play.key(SDLK_ESCAPE);
-             play.frames(10, "the full screen ad closed");
-             play.ok("call AdManager.RequestBanner");
-             play.frames(70, "the banner loading and shown");
-             EXPECT_EQ(play.get("HouseAd.path"), "HouseBanner");
-             play.ok("call AdManager.HideBanner");
-             play.frames(3, "the banner hidden");
-         }},
-    };
-    for (const Screen& screen : screens) {
-        SCOPED_TRACE(screen.name);
-        BothWays play(screen.scene);
-        play.ok("step");
-        BothWays::Tally tally;
-        play.check("the first frame", tally);
-        screen.play(play);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    }
+const Screen kScreens[] = {
+    {"Splash", "SplashScene", [](BothWays& play) { play.frames(90, "the splash"); }},
+    {"SettingsAndSocialPopups", "MainScene",
+     [](BothWays& play) {
+         play.frames(20, "home coming in");
+         play.ok("press HomeScreen.onSettingButtonClick");
+         play.frames(50, "the settings");
+         EXPECT_TRUE(play.shown("SettingsScript"));
+         play.key(SDLK_ESCAPE);
+         play.frames(40, "the settings closing");
+         play.ok("press HomeScreen.onSocialClick");
+         play.frames(50, "the social popup");
+         play.key(SDLK_ESCAPE);
+         play.frames(40, "the social popup closing");
+     }},
+    {"ModeChoiceExitNoConnectionStatsAndMissionsPopups", "MainScene",
+     [](BothWays& play) {
+         play.frames(20, "home coming in");
+         // Each popup opened, touched and closed, every frame of it.
+         const struct {
+             const char* command;
+             int frames;
+         } steps[] = {
+             {"press GameSelectionScript.OpenScreen", 45},
+             {"press GameSelectionScript.TrueFalsetypeGamePlay", 5},
+             {"press GameSelectionScript.closeScreen", 40},
+             {"press ExitScript.OpenScreen", 45},
+             {"press ExitScript.onCancelClick", 40},
+             {"call InGamePopup.showInternetPopup", 45},
+             {"press InGamePopup.onOkayClick", 40},
+             {"press HomeScreen.onPlayerstatsClick", 45},
+             {"press InfoPanel.Hide", 40},
+             {"press HomeScreen.onMissionClick", 45},
+             {"press InfoPanel.Hide", 40},
+         };
+         for (const auto& step : steps) {
+             play.ok(step.command);
+             play.frames(step.frames, step.command);
+         }
+     }},
+    {"PlayButtonSlidesTheMenuAwayAndTheGameIn", "MainScene",
+     [](BothWays& play) {
+         play.frames(20, "home coming in");
+         play.ok("press HomeScreen.OnGamePlayClick");
+         play.frames(90, "the menu sliding, the first question");
+         EXPECT_TRUE(play.shown("GamePlayScript"));
+     }},
+    {"Leaderboard", "MainScene",
+     [](BothWays& play) {
+         for (const auto& [name, score] : {std::pair{"Mia", 31}, std::pair{"Noor", 17}}) {
+             play.ok(std::string("pref PlayerName string ") + name);
+             play.ok("call GoogleLoginHelper.LogIn");
+             play.frames(36, "signing in");
+             play.ok("call LeaderboardScript.UpdateLeaderboard " + std::to_string(score));
+         }
+         play.ok("press LeaderboardScript.openLeaderboard");
+         play.frames(20, "the leaderboard");
+         EXPECT_TRUE(play.shown("LeaderboardOverlay"));
+         play.key(SDLK_ESCAPE);
+         play.frames(10, "the leaderboard closed");
+     }},
+    {"AnswerQuestionPauseWrongAnswerResult", "MainScene",
+     [](BothWays& play) {
+         play.startGame("AnswerTypeGame");
+         play.frames(3, "the first question");
+         answerRight(play, 1, "answer");
+         play.key(SDLK_p);
+         play.frames(40, "the pause");
+         EXPECT_TRUE(play.shown("PauseScreen"));
+         play.key(SDLK_p);
+         play.frames(20, "resumed");
+         play.key(play.answerKey(false));
+         play.frames(120, "a wrong answer, then the result");
+     }},
+    {"TrueOrFalseQuestionTimeUp", "MainScene",
+     [](BothWays& play) {
+         play.startGame("TrueFalseTypeGame");
+         play.frames(3, "the first question");
+         answerRight(play, 1, "true or false");
+         play.ok("set GamePlayScript.fillAmount.fillAmount 0.01");
+         play.frames(90, "the time running out");
+     }},
+    {"FillTheBlankQuestion", "MainScene",
+     [](BothWays& play) {
+         play.startGame("FillBlacnksTypeGame");
+         play.frames(3, "the first question");
+         answerRight(play, 2, "fill the blank");
+     }},
+    {"TheOfferAndItsVideo", "MainScene",
+     [](BothWays& play) {
+         play.startGame("AnswerTypeGame");
+         play.frames(2, "the first question");
+         // Past ten points a wrong answer brings the offer.
+         for (int i = 0; i < 11; ++i) {
+             play.key(play.answerKey(true));
+             play.ok("wait 0.6");
+         }
+         play.frames(3, "eleven points");
+         play.key(play.answerKey(false));
+         play.frames(90, "the offer");
+         EXPECT_TRUE(play.shown("FreeGift"));
+         play.ok("press AdManager.ShowRewaredVideo");
+         play.frames(60, "the video");
+         EXPECT_EQ(play.get("HouseAd.path"), "HouseVideo");
+         play.key(SDLK_ESCAPE);
+         play.frames(20, "the video closed");
+     }},
+    {"FullScreenAdAndBanner", "MainScene",
+     [](BothWays& play) {
+         play.frames(70, "the ads loading");
+         play.ok("call AdManager.showFullscreenAd");
+         play.frames(30, "the full screen ad");
+         EXPECT_EQ(play.get("HouseAd.path"), "HouseInterstitial");
+         play.key(SDLK_ESCAPE);
+         play.frames(10, "the full screen ad closed");
+         play.ok("call AdManager.RequestBanner");
+         play.frames(70, "the banner loading and shown");
+         EXPECT_EQ(play.get("HouseAd.path"), "HouseBanner");
+         play.ok("call AdManager.HideBanner");
+         play.frames(3, "the banner hidden");
+     }},
+};
+class EveryScreen : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(EveryScreen, ComingInAndMovingDrawnOverTheLastFrameIsTheFrameDrawnWhole) {
+    const Screen& screen = GetParam();
+    BothWays play(screen.scene);
+    play.ok("step");
+    BothWays::Tally tally;
+    play.check("the first frame", tally);
+    screen.play(play);
 }
+
+INSTANTIATE_TEST_SUITE_P(PartialRedraw, EveryScreen, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& row) { return std::string(row.param.name); });
 
 // What the window showed may be gone or moved: the next frame is all of it,
 // and the one after only what changed again.
