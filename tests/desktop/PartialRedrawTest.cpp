@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -342,6 +343,11 @@ const Screen kScreens[] = {
          play.frames(3, "the banner hidden");
      }},
 };
+// A case is named by its screen, not by its bytes.
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
 class EveryScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(EveryScreen, ComingInAndMovingDrawnOverTheLastFrameIsTheFrameDrawnWhole) {
