@@ -508,15 +508,29 @@ void DesktopGame::sizeChanged() {
 }
 
 void DesktopGame::present() {
-    if (surface_ != nullptr) {
-        SDL_UpdateWindowSurface(window_);
-    } else {
+    if (surface_ == nullptr) {
         SDL_RenderPresent(sdlRenderer_);
+        return;
+    }
+    if (renderer_->drewAll()) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    // Only what changed goes to the screen; the rest of the window keeps
+    // the pixels it was last given. The renderer draws from the surface's
+    // top left corner (`shown_`).
+    const auto rects = renderer_->drawnRects();
+    if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 }
 
 void DesktopGame::updateLetterbox() {
     needsDraw_ = true;
+    // A new size, full screen, a restore: the window is given all of it.
+    if (renderer_ != nullptr) {
+        renderer_->redrawAll();
+    }
     int w = 0;
     int h = 0;
     int dw = 0;
@@ -617,7 +631,7 @@ bool DesktopGame::redraw(bool force) {
     return true;
 }
 
-bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
+bool DesktopGame::capture(RgbaImage& image, std::string& error, Drawing drawing) {
     refreshLayout();
     if (renderer_ == nullptr || !box_.visible()) {
         error = "the window shows nothing to capture";
@@ -634,7 +648,10 @@ bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
         return false;
     }
     Renderer::Looks looks;
-    looks.plain = plain;
+    looks.plain = drawing == Drawing::Plain;
+    if (drawing != Drawing::AsShown) {
+        renderer_->redrawAll();
+    }
     SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
     const bool read =
@@ -683,7 +700,11 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
             updateLetterbox();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: all of it again.
             needsDraw_ = true;
+            if (renderer_ != nullptr) {
+                renderer_->redrawAll();
+            }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:

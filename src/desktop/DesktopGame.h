@@ -90,9 +90,11 @@ public:
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);
-    // The frame as shown; `plain` draws it the slow, obvious way instead, to
-    // check the quick one against.
-    bool capture(RgbaImage& image, std::string& error, bool plain = false);
+    // How `capture` draws the frame it reads: as the window would (only what
+    // changed since the last frame), the whole frame, or the whole frame the
+    // slow, obvious way, to check the quick ways against.
+    enum class Drawing { AsShown, Whole, Plain };
+    bool capture(RgbaImage& image, std::string& error, Drawing drawing = Drawing::AsShown);
 
     const DrawList& drawList() const { return list_; }
     const Letterbox& letterbox() const { return box_; }
