@@ -18,6 +18,9 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 # Wasm's own exception handling: smaller and quicker than the JavaScript
 # emulation, and in every current browser and node.
 add_compile_options(-fwasm-exceptions)
+# emscripten's JavaScript optimiser loads acorn, which Debian keeps in node's
+# folder for Debian packages, where another node may not look.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 add_link_options(-fwasm-exceptions)
 # Whatever the build type: clang 14 crashes at -O2 and -O3 splitting a
 # coroutine that loops (tests/engine/RoutineTest.cpp) with wasm exceptions,
@@ -28,8 +31,7 @@ include_directories(BEFORE SYSTEM ${QUIBBIX_WEB_INCLUDE})
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 file(GLOB_RECURSE QUIBBIX_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/app/*.cpp)
-list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
+  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/host/*.cpp)
 list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/services/jni/.*")
 add_library(quibbix_core STATIC ${QUIBBIX_SOURCES})
 target_include_directories(quibbix_core PUBLIC src)
@@ -58,7 +60,7 @@ set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT
   LINK_DEPENDS "${QUIBBIX_SCENE_FILES};${CMAKE_SOURCE_DIR}/config/app.json")
 target_link_libraries(quibbix_page PRIVATE quibbix_web)
 target_link_options(quibbix_page PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+  -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets/scenes@/scenes"
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/config/app.json@/config/app.json")
@@ -101,12 +103,12 @@ if(QUIBBIX_TESTS)
     "tests/jni/.*"                           # a JVM
     "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
     "tests/game/screens/LooksTest\\.cpp"      # ... which these check
-    "tests/app/PreferenceKillTest\\.cpp"      # the executable, killed
-    "tests/app/BadInputTest\\.cpp"            # the executable's exit statuses
-    "tests/app/GameQuitProcessTest\\.cpp"     # ...
-    "tests/app/HostileAddressTest\\.cpp"      # ... its stderr
-    "tests/app/ReplayProcessTest\\.cpp"       # ... its replays
-    "tests/app/ScreensProcessTest\\.cpp"      # ... its runs one after another
+    "tests/host/PreferenceKillTest\\.cpp"      # the executable, killed
+    "tests/host/BadInputTest\\.cpp"            # the executable's exit statuses
+    "tests/host/GameQuitProcessTest\\.cpp"     # ...
+    "tests/headless/HostileAddressTest\\.cpp"      # ... its stderr
+    "tests/headless/ReplayProcessTest\\.cpp"       # ... its replays
+    "tests/headless/ScreensProcessTest\\.cpp"      # ... its runs one after another
   )
   set(QUIBBIX_TESTS_NOT_ON_WEB
     "BotRuns.*"                                # the executable

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/GameHost.h"
+#include "host/GameHost.h"
 #include "engine/DrawList.h"
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
