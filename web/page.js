@@ -262,10 +262,59 @@
       return;
     }
     voices.resume();
-    const point = renderer.toCanvas(event.clientX, event.clientY) || { x: -1, y: -1 };
+    const point = renderer.toCanvas(event.clientX, event.clientY) || { x: NaN, y: NaN };
     game._quibbix_pointer(kind, event.pointerId, point.x, point.y, performance.now() / 1000);
     afterInput();
+    // Inside the tap's handler, where a phone lets a page show its keyboard.
+    followEditing();
     event.preventDefault();
+  }
+
+  // The scene's key names (a letter, a digit, "space", "return", ...) of
+  // the browser's keys; "" for a key no button answers to.
+  const namedKeys = {
+    " ": "space", Enter: "return", Escape: "escape", Backspace: "backspace", Tab: "tab",
+    ArrowLeft: "left", ArrowRight: "right", ArrowUp: "up", ArrowDown: "down",
+  };
+  function keyName(event) {
+    if (namedKeys[event.key]) {
+      return namedKeys[event.key];
+    }
+    return /^[a-zA-Z0-9]$/.test(event.key) ? event.key.toLowerCase() : "";
+  }
+
+  function key(event, down) {
+    if (!game || ended || event.ctrlKey || event.metaKey || event.altKey) {
+      return;
+    }
+    voices.resume();
+    const name = keyName(event);
+    if (!name) {
+      return;
+    }
+    const now = performance.now() / 1000;
+    game.ccall("quibbix_key", null, ["string", "number", "number", "number"],
+      [name, down ? 1 : 0, event.repeat ? 1 : 0, now]);
+    afterInput();
+    // A typed letter goes on to the text box, whose input event types it.
+    const typed = [...event.key].length === 1 && document.activeElement === typing;
+    followEditing();
+    if (!typed) {
+      event.preventDefault();
+    }
+  }
+
+  // While a field has the keyboard, typing reaches it through a hidden text
+  // box, which brings up a phone's keyboard and takes any input method.
+  const typing = document.getElementById("typing");
+  function followEditing() {
+    const editing = !ended && game._quibbix_editing() === 1;
+    if (editing && document.activeElement !== typing) {
+      typing.value = "";
+      typing.focus({ preventScroll: true });
+    } else if (!editing && document.activeElement === typing) {
+      typing.blur();
+    }
   }
 
   function listen() {
@@ -276,7 +325,16 @@
     canvas.addEventListener("pointerup", (event) => pointer(1, event));
     canvas.addEventListener("pointercancel", (event) => pointer(2, event));
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
-    document.addEventListener("keydown", () => voices.resume());
+    document.addEventListener("keydown", (event) => key(event, true));
+    document.addEventListener("keyup", (event) => key(event, false));
+    typing.addEventListener("input", () => {
+      const text = typing.value;
+      typing.value = "";
+      if (game && !ended && text) {
+        game.ccall("quibbix_type", null, ["string", "number"], [text, performance.now() / 1000]);
+        afterInput();
+      }
+    });
     // A hidden tab is a lost focus, as a phone's app sent to the back.
     document.addEventListener("visibilitychange", () => {
       if (!game || ended) {

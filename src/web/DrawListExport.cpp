@@ -47,17 +47,13 @@ nlohmann::json colorOf(const Color& c) {
     return nlohmann::json::array({c.r, c.g, c.b, c.a});
 }
 
-bool isPressed(const DrawCommand& command, const Button* pressed) {
-    return pressed != nullptr && command.button == pressed && !command.disabled;
-}
-
 void mix(std::uint64_t& h, std::uint64_t value) {
     h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U);
 }
 
 }  // namespace
 
-void DrawListExport::encode(const DrawList& list, const Button* pressed, bool caretOn) {
+void DrawListExport::encode(const DrawList& list, bool caretOn) {
     floats_.resize(list.commands.size() * kFloats);
     text_.clear();
     std::uint64_t h = 1469598103934665603ULL;
@@ -69,7 +65,7 @@ void DrawListExport::encode(const DrawList& list, const Button* pressed, bool ca
         flags |= c.shrinkToFit ? kShrinkToFit : 0U;
         flags |= c.focused ? kFocused : 0U;
         flags |= c.disabled ? kDisabled : 0U;
-        flags |= isPressed(c, pressed) ? kPressed : 0U;
+        flags |= c.pressed ? kPressed : 0U;
         flags |= c.focused && caretOn ? kCaretOn : 0U;
         f[kKind] = static_cast<float>(c.kind);
         f[kX] = c.rect.x;
@@ -104,7 +100,7 @@ void DrawListExport::encode(const DrawList& list, const Button* pressed, bool ca
     signature_ = h;
 }
 
-nlohmann::json DrawListExport::toJson(const DrawList& list, const Button* pressed) {
+nlohmann::json DrawListExport::toJson(const DrawList& list) {
     nlohmann::json out = nlohmann::json::array();
     for (const DrawCommand& c : list.commands) {
         nlohmann::json item{{"kind", kindName(c.kind)},
@@ -139,7 +135,7 @@ nlohmann::json DrawListExport::toJson(const DrawList& list, const Button* presse
         if (c.disabled) {
             item["disabled"] = true;
         }
-        if (isPressed(c, pressed)) {
+        if (c.pressed) {
             item["pressed"] = true;
         }
         item["object"] = c.owner != nullptr ? nlohmann::json(c.owner->path()) : nlohmann::json(nullptr);

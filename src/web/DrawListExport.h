@@ -11,8 +11,6 @@
 
 namespace quibbix {
 
-class Button;
-
 // The draw list as the page's renderer reads it, straight from the wasm
 // memory: per command kFloats floats (the layout below), the texts' UTF-8
 // bytes after one another in one buffer. Encoded again into the same
@@ -55,7 +53,7 @@ public:
         kCaretOn = 32U,
     };
 
-    void encode(const DrawList& list, const Button* pressed, bool caretOn);
+    void encode(const DrawList& list, bool caretOn);
 
     const float* floats() const { return floats_.data(); }
     std::size_t count() const { return floats_.size() / kFloats; }
@@ -66,7 +64,7 @@ public:
 
     // The same list, readable (the page's test interface): each command's
     // kind and what that kind draws, and the path of the object it came from.
-    static nlohmann::json toJson(const DrawList& list, const Button* pressed);
+    static nlohmann::json toJson(const DrawList& list);
 
 private:
     std::vector<float> floats_;

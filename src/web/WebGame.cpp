@@ -89,7 +89,7 @@ bool WebGame::start(std::string& error) {
     platform_.emplace(
         Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games_});
     if (options_.manual) {
-        session_ = std::make_unique<ControlSession>(runtime, *preferences_, kManualFps);
+        session_ = std::make_unique<ControlSession>(runtime, input_, *preferences_, kManualFps);
         session_->setHttp(*answeredHttp_);
         session_->setBridge(*recordingBridge_);
         session_->addFrameInput([this] { ads_->deliver(); });
@@ -127,6 +127,7 @@ void WebGame::runFrame(double seconds) {
     }
     ads_->deliver();
     queueServiceResults();
+    input_.advance(seconds);
     host_.frame(seconds);
     if (host_.quitRequested()) {
         finish();
@@ -174,6 +175,10 @@ double WebGame::nextFrameIn() {
         due = runtime.time();
     }
     untilDue_ = due - runtime.time();
+    // The caret blinks while a field has the keyboard.
+    if (input_.focused() != nullptr) {
+        untilDue_ = std::min(untilDue_, PlayerInput::kCaretPeriod / 4.0);
+    }
     // Anything due within a frame is run by the next animation frame.
     if (untilDue_ <= 1.0 / 60.0) {
         sleeping_ = false;
@@ -195,30 +200,23 @@ Json WebGame::command(const std::string& line) {
     return reply;
 }
 
-void WebGame::pointerDown(int pointer, float x, float y, double now) {
-    if (!started_ || ended_ || holding_) {
+void WebGame::pointerDown(int pointer, std::optional<Vec2> point, double now) {
+    if (!started_ || ended_) {
         return;
     }
     catchUp(now);
-    holding_ = true;
-    pointer_ = pointer;
-    held_ = host_.runtime().hitTest(x, y).pressed;
+    // A browser's pointer events never copy a touch as a mouse's.
+    input_.pointerDown(Pointer::touch(pointer), point);
     layoutStale_ = true;
 }
 
-void WebGame::pointerUp(int pointer, float x, float y, double now) {
-    if (!holding_ || pointer != pointer_) {
-        return;
-    }
-    holding_ = false;
-    Button* button = held_.get();
-    held_.reset();
-    layoutStale_ = true;
-    if (ended_ || button == nullptr || host_.runtime().hitTest(x, y).pressed != button) {
+void WebGame::pointerUp(int pointer, std::optional<Vec2> point, double now) {
+    if (!started_ || ended_) {
         return;
     }
     catchUp(now);
-    host_.runtime().tap(x, y);
+    input_.pointerUp(Pointer::touch(pointer), point);
+    layoutStale_ = true;
     if (host_.quitRequested()) {
         // Asked between frames: it takes effect at the end of the next one.
         sleeping_ = false;
@@ -226,11 +224,50 @@ void WebGame::pointerUp(int pointer, float x, float y, double now) {
 }
 
 void WebGame::pointerCancel(int pointer) {
-    if (holding_ && pointer == pointer_) {
-        holding_ = false;
-        held_.reset();
-        layoutStale_ = true;
+    // An up off every button: nothing is tapped and the press ends.
+    input_.pointerUp(Pointer::touch(pointer), std::nullopt);
+    layoutStale_ = true;
+}
+
+void WebGame::keyDown(std::string_view name, bool repeat, double now) {
+    if (!started_ || ended_) {
+        return;
     }
+    catchUp(now);
+    layoutStale_ = true;
+    // Escape closes an overlay and goes no further, also while held on.
+    if (name == "escape") {
+        if (escapeClosedOverlay_) {
+            return;
+        }
+        if (games_->closeOverlay() || (!repeat && ads_->closeTopAd())) {
+            escapeClosedOverlay_ = true;
+            return;
+        }
+    }
+    if (input_.focused() != nullptr) {
+        input_.editKey(name, repeat);
+    } else if (!repeat && !name.empty()) {
+        input_.pressKey(name);
+    }
+    if (host_.quitRequested()) {
+        sleeping_ = false;
+    }
+}
+
+void WebGame::keyUp(std::string_view name) {
+    if (name == "escape") {
+        escapeClosedOverlay_ = false;
+    }
+}
+
+void WebGame::type(std::string_view utf8, double now) {
+    if (!started_ || ended_ || input_.focused() == nullptr) {
+        return;
+    }
+    catchUp(now);
+    input_.type(utf8);
+    layoutStale_ = true;
 }
 
 void WebGame::focus(bool focused, double now) {
@@ -253,6 +290,7 @@ void WebGame::refreshLayout() {
     }
     layoutStale_ = false;
     list_ = builder_.build(host_.runtime().roots());
+    input_.mark(list_);
 }
 
 const DrawList& WebGame::drawList() {
@@ -262,13 +300,13 @@ const DrawList& WebGame::drawList() {
 
 const DrawListExport& WebGame::drawn() {
     refreshLayout();
-    export_.encode(list_, holding_ ? held_.get() : nullptr, true);
+    export_.encode(list_, options_.manual || input_.caretOn());
     return export_;
 }
 
 Json WebGame::drawListJson() {
     refreshLayout();
-    return DrawListExport::toJson(list_, holding_ ? held_.get() : nullptr);
+    return DrawListExport::toJson(list_);
 }
 
 void WebGame::finish() {

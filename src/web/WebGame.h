@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/GameHost.h"
+#include "host/PlayerInput.h"
 #include "engine/DrawList.h"
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
@@ -74,12 +75,18 @@ public:
     // Manual: one command of the control protocol.
     Json command(const std::string& line);
 
-    // Canvas points (the 1080 x 1920 reference canvas). One pointer presses
-    // at a time: a press counts where it went down and up on the same shown
-    // button, as on the desktop; a second finger meanwhile is ignored.
-    void pointerDown(int pointer, float x, float y, double now);
-    void pointerUp(int pointer, float x, float y, double now);
+    // Canvas points (the 1080 x 1920 reference canvas), none off the
+    // canvas; the press rule is the shared one (host/PlayerInput.h).
+    void pointerDown(int pointer, std::optional<Vec2> point, double now);
+    void pointerUp(int pointer, std::optional<Vec2> point, double now);
     void pointerCancel(int pointer);
+    // A key by its scene name (isKeyName: "a", "1", "space", "escape", ...),
+    // not a repeat unless `repeat`; typed text while a field has the keyboard.
+    void keyDown(std::string_view name, bool repeat, double now);
+    void keyUp(std::string_view name);
+    void type(std::string_view utf8, double now);
+    // Whether an input field has the keyboard (the page then takes typing).
+    bool editing() const { return input_.focused() != nullptr; }
     // A hidden tab or a window that lost the focus.
     void focus(bool focused, double now);
     // From the page: how an HTTP request ended.
@@ -109,6 +116,7 @@ private:
 
     Options options_;
     GameHost host_;
+    PlayerInput input_{host_.runtime()};
     std::unique_ptr<WebPreferenceStore> preferences_;
     std::unique_ptr<WebAudioOutput> audio_;
     std::unique_ptr<AddressOpener> addresses_;
@@ -134,10 +142,8 @@ private:
     bool sleeping_ = false;
     double untilDue_ = std::numeric_limits<double>::infinity();
 
-    // The press in progress: the button under the pointer when it went down.
-    Ref<Button> held_;
-    bool holding_ = false;
-    int pointer_ = 0;
+    // An Escape that closed an ad or the leaderboard goes no further while held.
+    bool escapeClosedOverlay_ = false;
 
     bool started_ = false;
     bool ended_ = false;

@@ -1,5 +1,7 @@
 // The functions the page calls (web/page.js). One game per page.
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -74,18 +76,46 @@ EMSCRIPTEN_KEEPALIVE double quibbix_next_frame_in() {
     return game ? game->nextFrameIn() : std::numeric_limits<double>::infinity();
 }
 
-// kind 0 down, 1 up, 2 cancelled; x and y in canvas points.
+// kind 0 down, 1 up, 2 cancelled; x and y in canvas points, NaN off the canvas.
 EMSCRIPTEN_KEEPALIVE void quibbix_pointer(int kind, int pointer, float x, float y, double now) {
     if (!game) {
         return;
     }
+    std::optional<quibbix::Vec2> point;
+    if (!std::isnan(x) && !std::isnan(y)) {
+        point = quibbix::Vec2{x, y};
+    }
     if (kind == 0) {
-        game->pointerDown(pointer, x, y, now);
+        game->pointerDown(pointer, point, now);
     } else if (kind == 1) {
-        game->pointerUp(pointer, x, y, now);
+        game->pointerUp(pointer, point, now);
     } else {
         game->pointerCancel(pointer);
     }
+}
+
+// A key by its scene name; down 1 or 0 (up); repeat 1 for a held key's repeats.
+EMSCRIPTEN_KEEPALIVE void quibbix_key(const char* name, int down, int repeat, double now) {
+    if (!game) {
+        return;
+    }
+    if (down != 0) {
+        game->keyDown(name, repeat != 0, now);
+    } else {
+        game->keyUp(name);
+    }
+}
+
+// Typed text (UTF-8), for the input field that has the keyboard.
+EMSCRIPTEN_KEEPALIVE void quibbix_type(const char* utf8, double now) {
+    if (game) {
+        game->type(utf8, now);
+    }
+}
+
+// 1 while an input field has the keyboard.
+EMSCRIPTEN_KEEPALIVE int quibbix_editing() {
+    return game && game->editing() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void quibbix_focus(int focused, double now) {
