@@ -75,7 +75,8 @@
       gain.gain.value = volume;
       source.connect(gain).connect(context.destination);
       source.onended = () => {
-        if (this.playing.get(voice)?.source === source) {
+        const playing = this.playing.get(voice);
+        if (playing && playing.source === source) {
           this.playing.delete(voice);
         }
       };

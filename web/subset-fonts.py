@@ -52,7 +52,8 @@ def main():
         options.hinting = False
         options.name_IDs = [1, 2]
         options.layout_features = ["kern", "liga"]
-        options.drop_tables += ["FFTM"]
+        # MATH: formula layout, which no text of the game uses.
+        options.drop_tables += ["FFTM", "MATH"]
         font = TTFont(pathlib.Path(args.fonts) / f"{name}.ttf")
         subsetter = subset.Subsetter(options)
         subsetter.populate(text=text)
