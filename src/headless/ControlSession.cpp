@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/DrawListBuilder.h"
+#include "engine/DrawListJson.h"
 #include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
@@ -211,6 +213,15 @@ Json ControlSession::execute(const std::string& line) {
     }
     if (command == "state") {
         return {{"ok", true}, {"state", access_.state()}};
+    }
+    if (command == "draw") {
+        if (!rest.empty()) {
+            return failure("draw takes nothing");
+        }
+        layoutScene(runtime_.roots(), layout_);
+        DrawList list;
+        buildDrawList(layout_, list);
+        return {{"ok", true}, {"draw", drawListJson(list)}};
     }
     if (command == "quit") {
         finished_ = true;

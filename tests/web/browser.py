@@ -1,0 +1,153 @@
+"""A static server and one headless chromium driven through chromedriver.
+
+Everything started here is stopped by pid: chromedriver runs in a session of
+its own, and at the end every process of that session (the browser, its
+zygotes and renderers, also those whose parent has gone) and the driver are
+killed by their pids, also when a test fails.
+"""
+import contextlib
+import functools
+import http.server
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+from selenium import webdriver
+
+CHROMIUM = os.environ.get("QUIBBIX_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("QUIBBIX_CHROMEDRIVER", "/usr/bin/chromedriver")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def end_headers(self):
+        # Every load fetches the files anew: a test never sees a stale build.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        pass
+
+
+class StaticServer:
+    """Serves `root` on 127.0.0.1 at a free port, in a thread of this process."""
+
+    def __init__(self, root):
+        handler = functools.partial(QuietHandler, directory=root)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path=""):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _stat(pid):
+    """The fields of /proc/PID/stat after the command name, or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
+def session_members(sid):
+    """Live pids whose session is `sid`."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = _stat(entry)
+            if fields and int(fields[3]) == sid and fields[0] != "Z":
+                members.append(int(entry))
+    return members
+
+
+def cpu_seconds(pid):
+    fields = _stat(pid)
+    if not fields:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Browser:
+    """chromedriver on a free port with one headless chromium session."""
+
+    def __init__(self, width=540, height=960, arguments=()):
+        self.profile = tempfile.mkdtemp(prefix="quibbix-chromium-")
+        self.port = free_port()
+        self.log = open(os.path.join(self.profile, "chromedriver.log"), "w")
+        self.driver_process = subprocess.Popen([CHROMEDRIVER, f"--port={self.port}"], stdin=subprocess.DEVNULL,
+                                               stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.driver = None
+        self.stray = []
+        try:
+            self._wait_for_driver()
+            options = webdriver.ChromeOptions()
+            options.binary_location = CHROMIUM
+            for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                             "--no-first-run", "--no-default-browser-check", "--disable-extensions",
+                             "--disable-background-networking", "--disable-sync", "--mute-audio",
+                             "--disable-component-update", "--autoplay-policy=no-user-gesture-required",
+                             f"--user-data-dir={os.path.join(self.profile, 'profile')}",
+                             f"--window-size={width},{height}", *arguments):
+                options.add_argument(argument)
+            options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+            self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait_for_driver(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.driver_process.poll() is not None:
+                raise RuntimeError(f"chromedriver exited with status {self.driver_process.returncode}")
+            with contextlib.suppress(OSError):
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/status", timeout=1):
+                    return
+            time.sleep(0.05)
+        raise RuntimeError("chromedriver did not answer within 20 s")
+
+    def browser_pids(self):
+        """The browser's live processes: everything in chromedriver's session but itself."""
+        pid = self.driver_process.pid
+        return sorted(set(session_members(pid)) - {pid})
+
+    def close(self):
+        if self.driver is not None:
+            with contextlib.suppress(Exception):
+                self.driver.quit()
+            self.driver = None
+        # Looked up now, after quitting, so that no pid that has since been
+        # given to another process is hit.
+        for pid in self.browser_pids() + [self.driver_process.pid]:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            self.driver_process.wait(timeout=5)
+        deadline = time.monotonic() + 5
+        while self.browser_pids() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.stray = self.browser_pids()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
