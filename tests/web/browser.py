@@ -108,6 +108,9 @@ class Browser:
                              "--no-first-run", "--no-default-browser-check", "--disable-extensions",
                              "--disable-background-networking", "--disable-sync", "--mute-audio",
                              "--disable-component-update", "--autoplay-policy=no-user-gesture-required",
+                             # No name resolves but the local server's: the
+                             # page's probe fails here and nothing leaves the machine.
+                             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
                              f"--user-data-dir={os.path.join(self.profile, 'profile')}",
                              f"--window-size={width},{height}", *arguments):
                 options.add_argument(argument)

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Measures the browser build in headless chromium, beside the desktop in the same run.
+
+- the download: each file of the built page gzipped at level 9, and their sum
+  (goal: at most 300 kB in all, fonts included);
+- start-up: navigation to the first drawn frame, from the page's performance
+  mark, against the desktop's start to its first drawn frame (goal: within
+  1.5 times);
+- core time per frame: the page's manual steps, against the same frames run
+  by the desktop's core headless;
+- idle: the CPU of all of chromium's processes over some seconds on the home
+  screen after the splash, against the same browser on an empty page (goal:
+  the page below 1 % of a core).
+
+    /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
+
+Runs the desktop under $DISPLAY when there is one, else SDL's offscreen driver.
+Needs Debian's chromium, chromium-driver and python3-selenium.
+"""
+import argparse
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+import browser  # noqa: E402
+
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+FIRST_FRAME_MARK = "quibbix-first-frame"
+SPLASH_SECONDS = 2.5
+
+
+def download_sizes(folder):
+    """(name, bytes, gzipped bytes) of every file the page loads."""
+    sizes = []
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and not name.endswith((".png", ".map")):
+            with open(path, "rb") as data:
+                raw = data.read()
+            sizes.append((name, len(raw), len(gzip.compress(raw, compresslevel=9, mtime=0))))
+    return sizes
+
+
+def desktop_first_frame(build, env):
+    """Seconds from the desktop's start to its first drawn frame."""
+    prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
+    command = [os.path.join(build, "quibbix"), "--prefs", prefs, "--seed", "1", "--window-size", "540x960",
+               "--measure-frames", "30"]
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    first = None
+    for line in process.stderr:
+        if first is None and "first frame drawn" in line:
+            first = time.monotonic() - start
+    if process.wait() != 0 or first is None:
+        sys.exit(f"{command[0]} failed (status {process.returncode}) or drew no first frame")
+    return first
+
+
+def desktop_core_frame(build, frames):
+    """Seconds of the desktop core's work per frame, run headless on the home screen."""
+    prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
+    process = subprocess.Popen([os.path.join(build, "quibbix"), "--headless", "--control", "--seed", "1",
+                                "--prefs", prefs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    process.stdin.write("wait 3\n")
+    process.stdout.readline()
+    start = time.perf_counter()
+    process.stdin.write(f"step {frames}\n")
+    process.stdout.readline()
+    seconds = time.perf_counter() - start
+    process.stdin.write("quit\n")
+    process.stdin.close()
+    process.wait()
+    return seconds / frames
+
+
+def page_first_frame(driver, url):
+    """Milliseconds from navigation to the page's first drawn frame."""
+    driver.get("about:blank")
+    driver.get(url)
+    return WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+        "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[0].startTime : null;",
+        FIRST_FRAME_MARK)) / 1000.0
+
+
+def page_core_frame(driver, url, frames):
+    """Seconds per manual step in the page, on the home screen after the splash."""
+    driver.get(url)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return !!(window.quibbix && window.quibbix.ready)"))
+    driver.execute_script("window.quibbix.step(180)")
+    milliseconds = driver.execute_script(
+        "const t = performance.now(); window.quibbix.step(arguments[0]); return performance.now() - t;", frames)
+    return milliseconds / 1000.0 / frames
+
+
+def idle_cpu(chromium, seconds):
+    """Share of one core that all of chromium's processes took over `seconds`."""
+    pids = chromium.browser_pids()
+    before = {pid: browser.cpu_seconds(pid) for pid in pids}
+    time.sleep(seconds)
+    # A process that ended meanwhile counts as what it had used at the start.
+    used = sum(max(browser.cpu_seconds(pid), before[pid]) - before[pid] for pid in pids)
+    return used * 100.0 / seconds
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", default=os.path.join(ROOT, "build-web", "page"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--frames", type=int, default=6000)
+    parser.add_argument("--idle", type=float, default=10.0)
+    args = parser.parse_args()
+
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    if not env.get("DISPLAY"):
+        env["SDL_VIDEODRIVER"] = "offscreen"
+
+    sizes = download_sizes(args.web)
+    server = browser.StaticServer(args.web)
+    chromium = browser.Browser()
+    try:
+        driver = chromium.driver
+        play = server.url("index.html?seed=1")
+        manual = server.url("index.html?manual&seed=1")
+        # Turn about, and the median of each: start-up on a shared machine
+        # varies by tens of milliseconds from run to run.
+        page_starts, desktop_starts = [], []
+        for _ in range(args.repeat):
+            page_starts.append(page_first_frame(driver, play))
+            desktop_starts.append(desktop_first_frame(args.build, env))
+        page_step = statistics.median(page_core_frame(driver, manual, args.frames) for _ in range(3))
+        desktop_step = statistics.median(desktop_core_frame(args.build, args.frames) for _ in range(3))
+        driver.get("about:blank")
+        time.sleep(1.0)
+        blank_idle = idle_cpu(chromium, args.idle)
+        driver.get(play)
+        time.sleep(SPLASH_SECONDS + 1.5)
+        page_idle = idle_cpu(chromium, args.idle)
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    finally:
+        chromium.close()
+        server.close()
+
+    page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
+    total_gzip = sum(gz for _, _, gz in sizes)
+    rows = [(f"download: {name}", f"{raw / 1000:.1f} kB", f"{gz / 1000:.1f} kB gzipped", "")
+            for name, raw, gz in sizes]
+    rows.append(("download in all", f"{sum(raw for _, raw, _ in sizes) / 1000:.1f} kB",
+                 f"{total_gzip / 1000:.1f} kB gzipped", "at most 300 kB: " + ("met" if total_gzip <= 300000 else "MISSED")))
+    ratio = page_start / desktop_start
+    rows.append(("first frame: page / desktop", f"{page_start * 1000:.0f} ms", f"{desktop_start * 1000:.0f} ms",
+                 f"x {ratio:.2f}, at most 1.5: " + ("met" if ratio <= 1.5 else "MISSED")))
+    rows.append(("core per frame: page / desktop", f"{page_step * 1e6:.1f} µs", f"{desktop_step * 1e6:.1f} µs",
+                 f"x {page_step / desktop_step:.2f}"))
+    rows.append(("idle CPU: page / empty page", f"{page_idle:.2f} %", f"{blank_idle:.2f} %",
+                 "page below 1 %: " + ("met" if page_idle < 1.0 else "MISSED")))
+    widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
+    print("| " + " | ".join("-" * w for w in widths) + " |")
+    for row in rows:
+        print("| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |")
+    print(f"(median of {args.repeat} start-ups, {args.frames} frames stepped, {args.idle:.0f} s idle; "
+          f"{len(errors)} console errors)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
