@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/GameObject.h"
-#include "engine/widgets/Button.h"
 
 namespace quibbix {
 
@@ -17,7 +16,7 @@ const char* kindName(DrawKind kind) {
         case DrawKind::Slider: return "Slider";
         case DrawKind::InputField: return "InputField";
     }
-    return "?";
+    return "Image";
 }
 
 Json colorJson(const Color& color) {
@@ -26,43 +25,46 @@ Json colorJson(const Color& color) {
 
 }  // namespace
 
-Json drawListJson(const DrawList& list) {
+Json drawListJson(const DrawList& list, const Button* pressed) {
     Json commands = Json::array();
     for (const DrawCommand& command : list.commands) {
         Json& out = commands.emplace_back(Json::object());
         out["kind"] = kindName(command.kind);
         out["rect"] = Json::array({command.rect.x, command.rect.y, command.rect.w, command.rect.h});
         out["color"] = colorJson(command.color);
-        out["path"] = command.owner != nullptr ? Json(command.owner->path()) : Json(nullptr);
-        if (command.button != nullptr) {
-            out["button"] = command.button->gameObject().path();
-        }
-        out["disabled"] = command.disabled;
         switch (command.kind) {
             case DrawKind::Image:
                 out["cornerRadius"] = command.cornerRadius;
                 break;
-            case DrawKind::Text:
-                out["text"] = std::string(command.text);
-                out["fontSize"] = command.fontSize;
-                out["alignment"] = EnumNames<TextAlign>::names[static_cast<std::size_t>(command.alignment)];
-                out["bold"] = command.bold;
-                out["shrinkToFit"] = command.shrinkToFit;
-                break;
             case DrawKind::Fill:
+                out["cornerRadius"] = command.cornerRadius;
                 out["fillAmount"] = command.fillAmount;
                 out["direction"] = EnumNames<FillDirection>::names[static_cast<std::size_t>(command.direction)];
                 break;
             case DrawKind::Slider:
-                out["value01"] = command.value01;
+                out["value"] = command.value01;
                 out["trackColor"] = colorJson(command.trackColor);
                 break;
+            case DrawKind::Text:
             case DrawKind::InputField:
                 out["text"] = std::string(command.text);
                 out["fontSize"] = command.fontSize;
-                out["focused"] = command.focused;
+                out["alignment"] = EnumNames<TextAlign>::names[static_cast<std::size_t>(command.alignment)];
+                out["bold"] = command.bold;
+                if (command.kind == DrawKind::Text) {
+                    out["shrinkToFit"] = command.shrinkToFit;
+                } else {
+                    out["focused"] = command.focused;
+                }
                 break;
         }
+        if (command.disabled) {
+            out["disabled"] = true;
+        }
+        if (pressed != nullptr && command.button == pressed && !command.disabled) {
+            out["pressed"] = true;
+        }
+        out["object"] = command.owner != nullptr ? Json(command.owner->path()) : Json(nullptr);
     }
     return commands;
 }

@@ -578,11 +578,11 @@ TEST(ControlProtocolDraw, DrawListsWhatARendererIsGivenInCanvasPixels) {
     const Json& list = reply["draw"];
     ASSERT_EQ(list.size(), 6U) << list.dump();
     EXPECT_EQ(list[0]["kind"], "Image");
-    EXPECT_EQ(list[0]["path"], "Canvas/Card");
+    EXPECT_EQ(list[0]["object"], "Canvas/Card");
     EXPECT_EQ(list[0]["rect"], Json::parse("[340, 460, 400, 200]"));
     EXPECT_EQ(list[0]["color"], Json::parse("[1, 0, 0, 1]"));
     EXPECT_EQ(list[0]["cornerRadius"], 20);
-    EXPECT_FALSE(list[0].contains("button"));
+    EXPECT_FALSE(list[0].contains("disabled"));
 
     EXPECT_EQ(list[1]["kind"], "Text");
     EXPECT_EQ(list[1]["text"], "7\u00f77");
@@ -597,12 +597,12 @@ TEST(ControlProtocolDraw, DrawListsWhatARendererIsGivenInCanvasPixels) {
     EXPECT_EQ(list[2]["direction"], "RightToLeft");
 
     EXPECT_EQ(list[3]["kind"], "Image");
-    EXPECT_EQ(list[3]["button"], "Canvas/Go");
+    EXPECT_EQ(list[3]["object"], "Canvas/Go");
     EXPECT_EQ(list[3]["disabled"], true);
     EXPECT_EQ(list[3]["color"], Json::parse("[0, 0, 1, 0.5]"));
 
     EXPECT_EQ(list[4]["kind"], "Slider");
-    EXPECT_EQ(list[4]["value01"], 0.25);
+    EXPECT_EQ(list[4]["value"], 0.25);
     EXPECT_EQ(list[5]["kind"], "InputField");
     EXPECT_EQ(list[5]["text"], "Ann");
     EXPECT_EQ(list[5]["focused"], false);
