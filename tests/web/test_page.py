@@ -23,7 +23,6 @@ import browser  # noqa: E402
 
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEB_DIR = os.environ.get("QUIBBIX_WEB_DIR", os.path.join(ROOT, "build-web", "page"))
@@ -61,8 +60,14 @@ class Page:
 
     def open(self, query):
         self.driver.get(server.url("index.html?" + query))
-        WebDriverWait(self.driver, 20).until(
-            lambda d: d.execute_script("return !!(window.quibbix && window.quibbix.ready)"))
+        started = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const wait = () => window.quibbix
+                ? window.quibbix.ready.then(() => done(true), (e) => done(String(e)))
+                : setTimeout(wait, 10);
+            wait();""")
+        if started is not True:
+            raise AssertionError(f"the page did not start: {started}")
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -76,7 +81,7 @@ class Page:
     def command(self, path, kind=None):
         """The first drawn command of the object at `path`."""
         for command in self.draw_list():
-            if command["path"] == path and (kind is None or command["kind"] == kind):
+            if command["object"] == path and (kind is None or command["kind"] == kind):
                 return command
         raise AssertionError(f"{path} is not drawn")
 
@@ -85,10 +90,8 @@ class Page:
 
     def client_point(self, x, y):
         """The viewport point (CSS pixels) of canvas point (x, y) of the 1080 x 1920 canvas."""
-        box = self.js("const r = document.querySelector('canvas').getBoundingClientRect();"
-                      "return [r.left, r.top, r.width, r.height];")
-        # The canvas element keeps the game's shape: its box is the letterbox.
-        return box[0] + x * box[2] / 1080.0, box[1] + y * box[3] / 1920.0
+        point = self.js("return window.quibbix.toPage(arguments[0], arguments[1])", x, y)
+        return point["x"], point["y"]
 
     def click(self, x, y):
         """A real mouse click, down and up, at canvas point (x, y)."""
@@ -120,16 +123,17 @@ def normalised(commands):
     """What a frame's shapes are: kind, rectangle, colour as bytes, text, and what each kind draws."""
     shapes = []
     for c in commands:
-        shape = {"kind": c["kind"], "path": c.get("path"),
+        shape = {"kind": c["kind"], "object": c.get("object"),
                  "rect": [round(v, 2) for v in c["rect"]],
                  "color": [round(v * 255) for v in c["color"]]}
-        for key in ("text", "fontSize", "alignment", "bold", "cornerRadius", "fillAmount", "direction", "value01"):
+        for key in ("text", "fontSize", "alignment", "bold", "cornerRadius", "fillAmount", "direction", "value", "shrinkToFit", "focused"):
             if key in c:
                 shape[key] = round(c[key], 3) if isinstance(c[key], float) else c[key]
         if "trackColor" in c:
             shape["trackColor"] = [round(v * 255) for v in c["trackColor"]]
-        if c.get("disabled"):
-            shape["disabled"] = True
+        for flag in ("disabled", "pressed"):
+            if c.get(flag):
+                shape[flag] = True
         shapes.append(shape)
     return shapes
 
@@ -183,7 +187,7 @@ class PageTest(unittest.TestCase):
         page.step(40)
         web = page.draw_list()
         desktop = desktop_draw_list(7, [f"step {SPLASH_FRAMES}", f"tap {x} {y}", "step 40"])
-        self.assertTrue(any(c["path"].startswith("Canvas/GamePlay") for c in desktop))
+        self.assertTrue(any(c["object"].startswith("Canvas/GamePlay") for c in desktop))
         self.assertEqual(normalised(web), normalised(desktop))
         self.assertEqual(page.errors(), [])
 
