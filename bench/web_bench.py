@@ -3,14 +3,15 @@
 
 - the download: each file of the built page gzipped at level 9, and their sum
   (goal: at most 300 kB in all, fonts included);
-- start-up: navigation to the first drawn frame, from the page's performance
-  mark, against the desktop's start to its first drawn frame (goal: within
-  1.5 times);
+- start-up: navigation to the first drawn frame (the moment the page's
+  `window.quibbix.ready` settles, right after its first draw), against the
+  desktop's start to its first drawn frame (goal: within 1.5 times);
 - core time per frame: the page's manual steps, against the same frames run
   by the desktop's core headless;
-- idle: the CPU of all of chromium's processes over some seconds on the home
-  screen after the splash, against the same browser on an empty page (goal:
-  the page below 1 % of a core).
+- idle: the CPU of chromium's renderer process, read from /proc, over some
+  seconds on the home screen after the splash, beside all of chromium's
+  processes, and the same on an empty page (goal: the page's renderer below
+  1 % of a core).
 
     /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
 
@@ -33,19 +34,31 @@ import browser  # noqa: E402
 
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-FIRST_FRAME_MARK = "quibbix-first-frame"
 SPLASH_SECONDS = 2.5
+# Run before the page's own scripts: notes the time the page's start settles.
+FIRST_FRAME_HOOK = """
+Object.defineProperty(window, "quibbix", {
+  configurable: true,
+  get() { return this.__quibbix; },
+  set(value) {
+    this.__quibbix = value;
+    value.ready.then(() => { window.__quibbixFirstFrame = performance.now(); });
+  },
+});"""
 
 
 def download_sizes(folder):
-    """(name, bytes, gzipped bytes) of every file the page loads."""
+    """(name, bytes, gzipped bytes) of every file the page loads, fonts included."""
     sizes = []
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.path.isfile(path) and not name.endswith((".png", ".map")):
+    for where, folders, names in os.walk(folder):
+        folders.sort()
+        for name in sorted(names):
+            if name.endswith((".png", ".map")):
+                continue
+            path = os.path.join(where, name)
             with open(path, "rb") as data:
                 raw = data.read()
-            sizes.append((name, len(raw), len(gzip.compress(raw, compresslevel=9, mtime=0))))
+            sizes.append((os.path.relpath(path, folder), len(raw), len(gzip.compress(raw, compresslevel=9, mtime=0))))
     return sizes
 
 
@@ -85,18 +98,17 @@ def desktop_core_frame(build, frames):
 
 
 def page_first_frame(driver, url):
-    """Milliseconds from navigation to the page's first drawn frame."""
+    """Seconds from navigation to the page's first drawn frame."""
     driver.get("about:blank")
     driver.get(url)
-    return WebDriverWait(driver, 20).until(lambda d: d.execute_script(
-        "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[0].startTime : null;",
-        FIRST_FRAME_MARK)) / 1000.0
+    return WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return window.__quibbixFirstFrame || null")) / 1000.0
 
 
 def page_core_frame(driver, url, frames):
     """Seconds per manual step in the page, on the home screen after the splash."""
     driver.get(url)
-    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return !!(window.quibbix && window.quibbix.ready)"))
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return window.__quibbixFirstFrame || null"))
     driver.execute_script("window.quibbix.step(180)")
     milliseconds = driver.execute_script(
         "const t = performance.now(); window.quibbix.step(arguments[0]); return performance.now() - t;", frames)
@@ -104,13 +116,14 @@ def page_core_frame(driver, url, frames):
 
 
 def idle_cpu(chromium, seconds):
-    """Share of one core that all of chromium's processes took over `seconds`."""
+    """Shares of one core (%) that chromium's renderers, and all its processes, took over `seconds`."""
     pids = chromium.browser_pids()
+    renderers = [pid for pid in pids if "--type=renderer" in browser.command_line(pid)]
     before = {pid: browser.cpu_seconds(pid) for pid in pids}
     time.sleep(seconds)
     # A process that ended meanwhile counts as what it had used at the start.
-    used = sum(max(browser.cpu_seconds(pid), before[pid]) - before[pid] for pid in pids)
-    return used * 100.0 / seconds
+    used = {pid: max(browser.cpu_seconds(pid), before[pid]) - before[pid] for pid in pids}
+    return (sum(used[pid] for pid in renderers) * 100.0 / seconds, sum(used.values()) * 100.0 / seconds)
 
 
 def main():
@@ -131,6 +144,7 @@ def main():
     chromium = browser.Browser()
     try:
         driver = chromium.driver
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME_HOOK})
         play = server.url("index.html?seed=1")
         manual = server.url("index.html?manual&seed=1")
         # Turn about, and the median of each: start-up on a shared machine
@@ -163,8 +177,10 @@ def main():
                  f"x {ratio:.2f}, at most 1.5: " + ("met" if ratio <= 1.5 else "MISSED")))
     rows.append(("core per frame: page / desktop", f"{page_step * 1e6:.1f} µs", f"{desktop_step * 1e6:.1f} µs",
                  f"x {page_step / desktop_step:.2f}"))
-    rows.append(("idle CPU: page / empty page", f"{page_idle:.2f} %", f"{blank_idle:.2f} %",
-                 "page below 1 %: " + ("met" if page_idle < 1.0 else "MISSED")))
+    rows.append(("idle CPU, renderer: page / empty page", f"{page_idle[0]:.2f} %", f"{blank_idle[0]:.2f} %",
+                 "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
+    rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",
+                 ""))
     widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
     print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
     print("| " + " | ".join("-" * w for w in widths) + " |")

@@ -8,6 +8,7 @@ draw list's buttons.
     QUIBBIX_WEB_DIR=build-web/page QUIBBIX_DESKTOP=build/quibbix /usr/bin/python3 -m unittest tests/web/test_page.py
 """
 import base64
+import collections
 import json
 import os
 import re
@@ -23,6 +24,7 @@ import browser  # noqa: E402
 
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
+from selenium.webdriver.common.actions.pointer_input import PointerInput  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEB_DIR = os.environ.get("QUIBBIX_WEB_DIR", os.path.join(ROOT, "build-web", "page"))
@@ -93,18 +95,34 @@ class Page:
         point = self.js("return window.quibbix.toPage(arguments[0], arguments[1])", x, y)
         return point["x"], point["y"]
 
-    def click(self, x, y):
-        """A real mouse click, down and up, at canvas point (x, y)."""
+    def click(self, x, y, pointer="mouse"):
+        """A real pointer press and release at canvas point (x, y): a mouse click or a finger's tap."""
         cx, cy = self.client_point(x, y)
-        actions = ActionBuilder(self.driver)
+        actions = ActionBuilder(self.driver, mouse=PointerInput(pointer, pointer))
         actions.pointer_action.move_to_location(int(round(cx)), int(round(cy)))
         actions.pointer_action.pointer_down(MouseButton.LEFT)
         actions.pointer_action.pointer_up(MouseButton.LEFT)
         actions.perform()
 
-    def click_button(self, path):
+    def click_button(self, path, pointer="mouse"):
         rect = self.command(path)["rect"]
-        self.click(rect[0] + rect[2] / 2.0, rect[1] + rect[3] / 2.0)
+        self.click(rect[0] + rect[2] / 2.0, rect[1] + rect[3] / 2.0, pointer)
+
+    def canvas_pixels(self, points):
+        """The drawn RGB at each canvas point, read back from the page's canvas."""
+        return self.js("""
+            const c = document.querySelector('canvas');
+            const box = c.getBoundingClientRect();
+            const g = c.getContext('2d');
+            return arguments[0].map(([x, y]) => {
+                const p = window.quibbix.toPage(x, y);
+                const px = Math.floor((p.x - box.left) * c.width / box.width);
+                const py = Math.floor((p.y - box.top) * c.height / box.height);
+                return Array.from(g.getImageData(px, py, 1, 1).data.slice(0, 3));
+            });""", [list(point) for point, _ in points])
+
+    def storage(self):
+        return self.js("return Object.fromEntries(Object.entries(localStorage))")
 
     def errors(self):
         """Console errors since the last call, the missing favicon aside."""
@@ -138,6 +156,39 @@ def normalised(commands):
     return shapes
 
 
+def solid_probes(commands, wanted=400):
+    """Points inside opaque solid shapes that no later command overlaps, each with the colour drawn there.
+
+    Image commands and whole fills are flat rounded rectangles: away from
+    their corners, the pixel is the command's colour whatever the renderer.
+    """
+    probes = []
+    for i, c in enumerate(commands):
+        x, y, w, h = c["rect"]
+        whole = c["kind"] == "Image" or (c["kind"] == "Fill" and c["fillAmount"] >= 1)
+        if not whole or c["color"][3] < 1 or c.get("disabled") or c.get("pressed"):
+            continue
+        inset = c.get("cornerRadius", 0) + 3
+        if w <= 2 * inset or h <= 2 * inset:
+            continue
+        later = [d["rect"] for d in commands[i + 1:] if d["color"][3] > 0 or d["kind"] == "Slider"]
+        for k in range(25):
+            px = x + inset + (w - 2 * inset) * (k % 5 + 0.5) / 5
+            py = y + inset + (h - 2 * inset) * (k // 5 + 0.5) / 5
+            if not (0 <= px < 1080 and 0 <= py < 1920):
+                continue
+            if any(r[0] - 3 <= px <= r[0] + r[2] + 3 and r[1] - 3 <= py <= r[1] + r[3] + 3 for r in later):
+                continue
+            probes.append(((px, py), [round(v * 255) for v in c["color"][:3]]))
+    return probes[:wanted]
+
+
+def off_by(drawn, wanted):
+    """The probes whose drawn colour is off by more than rounding, as (point, drawn, wanted)."""
+    return [(point, got, colour) for (point, colour), got in zip(wanted, drawn)
+            if max(abs(a - b) for a, b in zip(got, colour)) > 2]
+
+
 def desktop_draw_list(seed, commands):
     """The draw list the desktop's core gives after `commands`, through the headless protocol."""
     with tempfile.TemporaryDirectory() as folder:
@@ -153,11 +204,38 @@ def desktop_draw_list(seed, commands):
 
 
 class PageTest(unittest.TestCase):
-    """In the order they run: each starts from a fresh load of the page."""
+    """Each test starts from a fresh load of the page, in one browser."""
 
     @classmethod
     def setUpClass(cls):
         cls.page = Page(chromium.driver)
+
+    def fresh(self, seed):
+        """The page loaded anew with no stored preferences, past the splash on the home screen."""
+        page = self.page
+        page.open(f"manual&seed={seed}")
+        page.js("localStorage.clear()")
+        page.open(f"manual&seed={seed}")
+        page.step(SPLASH_FRAMES)
+        page.command("Canvas/HomeScreen/Play")
+        return page
+
+    def play(self, right, pointers=("mouse",)):
+        """From the home screen, `right` right answers then a wrong one, by clicks with `pointers` in turn."""
+        page = self.page
+        page.click_button("Canvas/HomeScreen/Play", pointers[0])
+        page.step(60)
+        buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
+        for question in range(right + 1):
+            equation = page.command("Canvas/GamePlay/EquationTween/Equation")["text"]
+            left, answer = equation.split("=")
+            self.assertEqual(answer, "?")
+            value = evaluate(left)
+            labels = [page.command(b + "/Label")["text"] for b in buttons]
+            wanted = [i for i, label in enumerate(labels) if (int(label) == value) == (question < right)][0]
+            page.click_button(buttons[wanted], pointers[(question + 1) % len(pointers)])
+            page.step(60)
+        page.step(60)
 
     def test_1_the_page_loads_with_no_console_error_and_draws_its_canvas(self):
         page = self.page
@@ -165,78 +243,86 @@ class PageTest(unittest.TestCase):
         page.step(1)
         self.assertEqual(page.errors(), [])
         self.assertIn("Quibbix", page.texts())
-        # Pixels of more than one colour: the splash's background and its title.
-        colours = page.js("""
-            const c = document.querySelector('canvas');
-            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            const seen = new Set();
-            for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-            return seen.size;""")
-        self.assertGreater(colours, 2)
+        self.assertIsNone(page.js("return document.getElementById('failed').hidden ? null : 'failed shown'"))
+        # The splash's solid shapes are on the canvas in their colours.
+        probes = solid_probes(page.draw_list())
+        self.assertGreater(len(probes), 20)
+        self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
 
     def test_2_the_shapes_of_a_frame_match_the_desktops_draw_list(self):
-        # The home screen after the splash and a tap on PLAY: the first
-        # question, its answers and the timer bar, from the same seed.
-        page = self.page
-        page.js("localStorage.clear()")
-        page.open("manual&seed=7")
-        page.step(SPLASH_FRAMES)
+        # The first question after a click on PLAY, from the same seed: its
+        # equation, answers and timer bar, as the desktop's core lays them out.
+        page = self.fresh(7)
         play = page.command("Canvas/HomeScreen/Play")["rect"]
         x, y = play[0] + play[2] / 2.0, play[1] + play[3] / 2.0
         page.click(x, y)
         page.step(40)
         web = page.draw_list()
         desktop = desktop_draw_list(7, [f"step {SPLASH_FRAMES}", f"tap {x} {y}", "step 40"])
-        self.assertTrue(any(c["object"].startswith("Canvas/GamePlay") for c in desktop))
+        self.assertTrue(any((c["object"] or "").startswith("Canvas/GamePlay") for c in desktop))
         self.assertEqual(normalised(web), normalised(desktop))
+        # And the canvas shows them where and in the colour the list says.
+        probes = solid_probes(desktop)
+        self.assertGreater(len(probes), 20)
+        self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
         self.assertEqual(page.errors(), [])
 
     def test_3_a_game_is_played_by_clicks_to_its_result(self):
-        page = self.page
-        page.js("localStorage.clear()")
-        page.open("manual&seed=3")
-        page.step(SPLASH_FRAMES)
-        page.click_button("Canvas/HomeScreen/Play")
-        page.step(60)
-        buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
-        right = 0
-        for question in range(3):
-            equation = page.command("Canvas/GamePlay/EquationTween/Equation")["text"]
-            left, answer = equation.split("=")
-            self.assertEqual(answer, "?")
-            value = evaluate(left)
-            labels = [page.command(b + "/Label")["text"] for b in buttons]
-            # Right twice, then wrong: the game ends at once.
-            wanted = [i for i, label in enumerate(labels) if (int(label) == value) == (question < 2)][0]
-            page.click_button(buttons[wanted])
-            page.step(60)
-            right += question < 2
-        page.step(60)
-        texts = page.texts()
-        self.assertIn("Game over", texts)
-        score = page.command("Canvas/HomeScreen/Result/Score")["text"]
-        self.assertEqual(score, str(right))
-        self.assertIn(f"Best Score: {right}", texts)
-        self.assertEqual(page.errors(), [])
+        # Mouse clicks and finger taps in turn: a tap is one press, never a
+        # second one from the mouse events the browser makes of it.
+        for pointers, right in ((("mouse",), 2), (("touch", "mouse"), 3)):
+            with self.subTest(pointers=pointers):
+                page = self.fresh(3)
+                self.play(right, pointers)
+                texts = page.texts()
+                self.assertIn("Game over", texts)
+                self.assertEqual(page.command("Canvas/HomeScreen/Result/Score")["text"], str(right))
+                self.assertIn(f"Best Score: {right}", texts)
+                self.assertEqual(page.errors(), [])
 
     def test_4_preferences_survive_a_reload(self):
-        page = self.page
-        stored = page.js("return Object.fromEntries(Object.entries(localStorage))")
-        self.assertTrue(any('"' in value and "2" in value for value in stored.values()), stored)
-        page.open("manual&seed=4")
-        page.step(SPLASH_FRAMES + 10)
-        self.assertIn("Best Score: 2", page.texts())
-        self.assertEqual(page.errors(), [])
-
-    def test_5_a_screenshot_is_taken(self):
-        page = self.page
+        page = self.fresh(4)
+        self.play(1)
+        page.step(2)
+        stored = page.storage()
+        self.assertEqual(len(stored), 1, stored)
+        (key, text), = stored.items()
+        # The desktop file's JSON.
+        self.assertIsInstance(json.loads(text), dict)
         page.open("manual&seed=5")
         page.step(SPLASH_FRAMES + 10)
+        self.assertIn("Best Score: 1", page.texts())
+        # A corrupt value is kept aside, and the game starts afresh.
+        page.js("localStorage.setItem(arguments[0], '{\"cut off')", key)
+        page.open("manual&seed=5")
+        page.step(SPLASH_FRAMES + 10)
+        self.assertNotIn("Best Score: 1", page.texts())
+        self.assertEqual(page.storage().get(key + ".corrupt-1"), '{"cut off')
+        page.errors()
+
+    def test_5_a_screenshot_shows_the_home_screen(self):
+        page = self.fresh(5)
+        page.step(10)
+        probes = solid_probes(page.draw_list())
         png = base64.b64decode(chromium.driver.get_screenshot_as_base64())
-        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         with open(SCREENSHOT, "wb") as out:
             out.write(png)
+        width, height, rows = browser.png_pixels(png)
+        self.assertEqual((width, height), tuple(page.js("return [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio]")))
+        # Not blank: many colours, none of them nearly everywhere.
+        counts = collections.Counter(pixel for row in rows for pixel in row[::3])
+        self.assertGreater(len(counts), 50)
+        self.assertLess(counts.most_common(1)[0][1], 0.9 * sum(counts.values()))
+        # The screen shows the canvas's shapes, where the list puts them.
+        ratio = page.js("return devicePixelRatio")
+        shown = []
+        for (x, y), _ in probes:
+            px, py = page.client_point(x, y)
+            shown.append(list(rows[int(py * ratio)][int(px * ratio)]))
+        self.assertGreater(len(probes), 20)
+        self.assertEqual(off_by(shown, probes), [])
+        self.assertEqual(page.errors(), [])
 
 
 if __name__ == "__main__":
