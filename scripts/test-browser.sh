@@ -18,6 +18,8 @@ if [ ! -f "$page/index.html" ]; then
     exit 1
   fi
   jobs=$(scripts/jobs.sh)
+  # Debian's acorn, for emscripten's optimiser, whichever node runs it.
+  export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIBBIX_WERROR="${QUIBBIX_WERROR:-OFF}"
   cmake --build build-web -j "$jobs" --target web_page
 fi
