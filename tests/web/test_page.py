@@ -156,6 +156,11 @@ def normalised(commands):
     return shapes
 
 
+# Canvas points inside a shape's edge where its colour must show: two device
+# pixels at the tests' half scale, past the renderer's rounding to whole pixels.
+EDGE = 4
+
+
 def solid_probes(commands, wanted=400):
     """Points inside opaque solid shapes that no later command overlaps, each with the colour drawn there.
 
@@ -172,9 +177,12 @@ def solid_probes(commands, wanted=400):
         if w <= 2 * inset or h <= 2 * inset:
             continue
         later = [d["rect"] for d in commands[i + 1:] if d["color"][3] > 0 or d["kind"] == "Slider"]
-        for k in range(25):
-            px = x + inset + (w - 2 * inset) * (k % 5 + 0.5) / 5
-            py = y + inset + (h - 2 * inset) * (k // 5 + 0.5) / 5
+        # A grid inside, and the middle of each edge just inside it: a shape
+        # drawn a few pixels off its place misses one of those.
+        grid = [(x + inset + (w - 2 * inset) * (k % 5 + 0.5) / 5, y + inset + (h - 2 * inset) * (k // 5 + 0.5) / 5)
+                for k in range(25)]
+        edges = [(x + EDGE, y + h / 2), (x + w - EDGE, y + h / 2), (x + w / 2, y + EDGE), (x + w / 2, y + h - EDGE)]
+        for px, py in edges + grid:
             if not (0 <= px < 1080 and 0 <= py < 1920):
                 continue
             if any(r[0] - 3 <= px <= r[0] + r[2] + 3 and r[1] - 3 <= py <= r[1] + r[3] + 3 for r in later):
