@@ -15,7 +15,8 @@
 
     /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
 
-Runs the desktop under $DISPLAY when there is one, else SDL's offscreen driver.
+Runs the desktop under $DISPLAY when there is one, else under an Xvfb of its
+own (Debian's xvfb), else SDL's offscreen driver; the last line says which.
 Needs Debian's chromium, chromium-driver and python3-selenium.
 """
 import argparse
@@ -35,6 +36,10 @@ import browser  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 SPLASH_SECONDS = 2.5
+SPLASH_FRAMES = 180
+# Where core time per frame is measured: the home screen at rest, and a game's
+# first frames after a tap on PLAY (its question sliding in).
+CORE_CASES = (("home screen", []), ("a game", ["tap 540 1160"]))
 # Run before the page's own scripts: notes the time the page's start settles.
 FIRST_FRAME_HOOK = """
 Object.defineProperty(window, "quibbix", {
@@ -79,14 +84,15 @@ def desktop_first_frame(build, env):
     return first
 
 
-def desktop_core_frame(build, frames):
-    """Seconds of the desktop core's work per frame, run headless on the home screen."""
+def desktop_core_frame(build, setup, frames):
+    """Seconds of the desktop core's work per frame, run headless after the splash and `setup`."""
     prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
     process = subprocess.Popen([os.path.join(build, "quibbix"), "--headless", "--control", "--seed", "1",
                                 "--prefs", prefs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    process.stdin.write("wait 3\n")
-    process.stdout.readline()
+    for line in [f"step {SPLASH_FRAMES}"] + setup:
+        process.stdin.write(line + "\n")
+        process.stdout.readline()
     start = time.perf_counter()
     process.stdin.write(f"step {frames}\n")
     process.stdout.readline()
@@ -105,11 +111,12 @@ def page_first_frame(driver, url):
         lambda d: d.execute_script("return window.__quibbixFirstFrame || null")) / 1000.0
 
 
-def page_core_frame(driver, url, frames):
-    """Seconds per manual step in the page, on the home screen after the splash."""
+def page_core_frame(driver, url, setup, frames):
+    """Seconds per manual step in the page, after the splash and `setup`."""
     driver.get(url)
     WebDriverWait(driver, 20).until(lambda d: d.execute_script("return window.__quibbixFirstFrame || null"))
-    driver.execute_script("window.quibbix.step(180)")
+    for line in [f"step {SPLASH_FRAMES}"] + setup:
+        driver.execute_script("window.quibbix.command(arguments[0])", line)
     milliseconds = driver.execute_script(
         "const t = performance.now(); window.quibbix.step(arguments[0]); return performance.now() - t;", frames)
     return milliseconds / 1000.0 / frames
@@ -126,25 +133,50 @@ def idle_cpu(chromium, seconds):
     return (sum(used[pid] for pid in renderers) * 100.0 / seconds, sum(used.values()) * 100.0 / seconds)
 
 
+def own_display():
+    """An Xvfb on a display it picks, as (process, ":N"), or (None, None) without Xvfb."""
+    if not os.path.exists("/usr/bin/Xvfb"):
+        return None, None
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["/usr/bin/Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()
+    if not number.isdigit():
+        process.kill()
+        process.wait()
+        return None, None
+    return process, ":" + number
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", default=os.path.join(ROOT, "build-web", "page"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--frames", type=int, default=6000)
+    parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--idle", type=float, default=10.0)
     args = parser.parse_args()
 
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    if not env.get("DISPLAY"):
-        env["SDL_VIDEODRIVER"] = "offscreen"
+    xvfb = None
+    if env.get("DISPLAY"):
+        where = f"the display {env['DISPLAY']}"
+    else:
+        xvfb, display = own_display()
+        if xvfb:
+            env["DISPLAY"], where = display, "an Xvfb of its own"
+        else:
+            env["SDL_VIDEODRIVER"], where = "offscreen", "SDL's offscreen driver"
 
     sizes = download_sizes(args.web)
     server = browser.StaticServer(args.web)
     chromium = browser.Browser()
     try:
         driver = chromium.driver
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME_HOOK})
+        chromium.devtools("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME_HOOK})
         play = server.url("index.html?seed=1")
         manual = server.url("index.html?manual&seed=1")
         # Turn about, and the median of each: start-up on a shared machine
@@ -153,18 +185,24 @@ def main():
         for _ in range(args.repeat):
             page_starts.append(page_first_frame(driver, play))
             desktop_starts.append(desktop_first_frame(args.build, env))
-        page_step = statistics.median(page_core_frame(driver, manual, args.frames) for _ in range(3))
-        desktop_step = statistics.median(desktop_core_frame(args.build, args.frames) for _ in range(3))
+        steps = []
+        for name, setup in CORE_CASES:
+            steps.append((name, statistics.median(page_core_frame(driver, manual, setup, args.frames) for _ in range(3)),
+                          statistics.median(desktop_core_frame(args.build, setup, args.frames) for _ in range(3))))
         driver.get("about:blank")
         time.sleep(1.0)
         blank_idle = idle_cpu(chromium, args.idle)
         driver.get(play)
         time.sleep(SPLASH_SECONDS + 1.5)
         page_idle = idle_cpu(chromium, args.idle)
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        errors = [e for e in driver.get_log("browser")
+                  if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
     finally:
         chromium.close()
         server.close()
+        if xvfb:
+            xvfb.kill()
+            xvfb.wait()
 
     page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
     total_gzip = sum(gz for _, _, gz in sizes)
@@ -175,8 +213,9 @@ def main():
     ratio = page_start / desktop_start
     rows.append(("first frame: page / desktop", f"{page_start * 1000:.0f} ms", f"{desktop_start * 1000:.0f} ms",
                  f"x {ratio:.2f}, at most 1.5: " + ("met" if ratio <= 1.5 else "MISSED")))
-    rows.append(("core per frame: page / desktop", f"{page_step * 1e6:.1f} µs", f"{desktop_step * 1e6:.1f} µs",
-                 f"x {page_step / desktop_step:.2f}"))
+    for name, page_step, desktop_step in steps:
+        rows.append((f"core per frame, {name}: page / desktop", f"{page_step * 1e6:.1f} µs",
+                     f"{desktop_step * 1e6:.2f} µs", f"x {page_step / desktop_step:.0f}"))
     rows.append(("idle CPU, renderer: page / empty page", f"{page_idle[0]:.2f} %", f"{blank_idle[0]:.2f} %",
                  "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
     rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",
@@ -187,7 +226,9 @@ def main():
     for row in rows:
         print("| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |")
     print(f"(median of {args.repeat} start-ups, {args.frames} frames stepped, {args.idle:.0f} s idle; "
-          f"{len(errors)} console errors)")
+          f"the desktop in {where}; {len(errors)} console errors)")
+    for error in errors:
+        print("console error:", error["message"])
     return 0
 
 

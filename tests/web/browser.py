@@ -20,6 +20,7 @@ import urllib.request
 import zlib
 
 from selenium import webdriver
+from selenium.webdriver.chromium.remote_connection import ChromiumRemoteConnection
 
 CHROMIUM = os.environ.get("QUIBBIX_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("QUIBBIX_CHROMEDRIVER", "/usr/bin/chromedriver")
@@ -125,7 +126,10 @@ class Browser:
                              f"--window-size={width},{height}", *arguments):
                 options.add_argument(argument)
             options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-            self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+            # Chromium's own connection: it also carries DevTools commands.
+            connection = ChromiumRemoteConnection(f"http://127.0.0.1:{self.port}", vendor_prefix="goog",
+                                                  browser_name="chrome")
+            self.driver = webdriver.Remote(command_executor=connection, options=options)
         except BaseException:
             self.close()
             raise
@@ -140,6 +144,10 @@ class Browser:
                     return
             time.sleep(0.05)
         raise RuntimeError("chromedriver did not answer within 20 s")
+
+    def devtools(self, command, parameters):
+        """One DevTools protocol command, through chromedriver."""
+        return self.driver.execute("executeCdpCommand", {"cmd": command, "params": parameters})["value"]
 
     def browser_pids(self):
         """The browser's live processes: everything in chromedriver's session but itself."""
