@@ -33,6 +33,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 
 import browser  # noqa: E402
 
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 SPLASH_SECONDS = 2.5
@@ -194,7 +196,21 @@ def main():
         blank_idle = idle_cpu(chromium, args.idle)
         driver.get(play)
         time.sleep(SPLASH_SECONDS + 1.5)
+        frames_before = driver.execute_script("return window.quibbix.counts().frames")
         page_idle = idle_cpu(chromium, args.idle)
+        idle_frames = driver.execute_script("return window.quibbix.counts().frames") - frames_before
+        # A tap where no button is: the audio context runs from then on, as
+        # after any player's first tap, and the music plays.
+        point = driver.execute_script("return window.quibbix.toPage(540, 1560)")
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
+        actions.pointer_action.pointer_down(MouseButton.LEFT)
+        actions.pointer_action.pointer_up(MouseButton.LEFT)
+        actions.perform()
+        time.sleep(1.0)
+        frames_before = driver.execute_script("return window.quibbix.counts().frames")
+        sounding_idle = idle_cpu(chromium, args.idle)
+        sounding_frames = driver.execute_script("return window.quibbix.counts().frames") - frames_before
         errors = [e for e in driver.get_log("browser")
                   if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
     finally:
@@ -220,6 +236,9 @@ def main():
                  "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
     rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",
                  ""))
+    rows.append(("idle: frames the page ran", f"{idle_frames}", f"in {args.idle:.0f} s", "none while nothing moves"))
+    rows.append(("idle after a first tap, audio on: renderer / all", f"{sounding_idle[0]:.2f} %",
+                 f"{sounding_idle[1]:.2f} %", f"{sounding_frames} frames in {args.idle:.0f} s"))
     widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
     print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
     print("| " + " | ".join("-" * w for w in widths) + " |")

@@ -118,7 +118,7 @@ class Browser:
             for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                              "--no-first-run", "--no-default-browser-check", "--disable-extensions",
                              "--disable-background-networking", "--disable-sync", "--mute-audio",
-                             "--disable-component-update", "--autoplay-policy=no-user-gesture-required",
+                             "--disable-component-update",
                              # No name resolves but the local server's: the
                              # page's probe fails here and nothing leaves the machine.
                              "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
