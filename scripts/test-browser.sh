@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The page's tests in headless chromium through WebDriver: the page loads, a
 # game played by clicks, preferences over a reload, the frame's shapes against
-# the desktop's draw list, a screenshot. Builds the page into build-web/ when
-# it is not there yet (QUIBBIX_WEB_DIR names another built page), and needs
-# the desktop build in build/ (scripts/test.sh).
+# the desktop's draw list, a screenshot. Builds the page (scripts/web.sh
+# --build) when it is not there yet, unless QUIBBIX_WEB_DIR names another
+# built page, and needs the desktop build in build/ (scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --browser
@@ -13,15 +13,7 @@ if [ ! -f "$page/index.html" ]; then
     echo "quibbix: no built page in $page" >&2
     exit 1
   fi
-  if ! command -v emcmake >/dev/null; then
-    echo "quibbix: the browser tests need the page; scripts/setup.sh installs emscripten with the web build" >&2
-    exit 1
-  fi
-  jobs=$(scripts/jobs.sh)
-  # Debian's acorn, for emscripten's optimiser, whichever node runs it.
-  export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIBBIX_WERROR="${QUIBBIX_WERROR:-OFF}"
-  cmake --build build-web -j "$jobs" --target web_page
+  scripts/web.sh --build
 fi
 if [ ! -x build/quibbix ]; then
   echo "quibbix: the browser tests compare with the desktop's build/quibbix; scripts/test.sh builds it" >&2

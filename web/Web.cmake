@@ -18,6 +18,9 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 # Wasm's own exception handling: smaller and quicker than the JavaScript
 # emulation, and in every current browser and node.
 add_compile_options(-fwasm-exceptions)
+# emscripten's JavaScript optimiser loads acorn, which Debian keeps in node's
+# folder for Debian packages, where another node may not look.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 add_link_options(-fwasm-exceptions)
 # Whatever the build type: clang 14 crashes at -O2 and -O3 splitting a
 # coroutine that loops (tests/engine/RoutineTest.cpp) with wasm exceptions,
@@ -28,8 +31,7 @@ include_directories(BEFORE SYSTEM ${QUIBBIX_WEB_INCLUDE})
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 file(GLOB_RECURSE QUIBBIX_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/app/*.cpp)
-list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
+  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/host/*.cpp)
 list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/services/jni/.*")
 add_library(quibbix_core STATIC ${QUIBBIX_SOURCES})
 target_include_directories(quibbix_core PUBLIC src)
@@ -38,6 +40,52 @@ target_compile_definitions(quibbix_core PUBLIC
   QUIBBIX_VERSION="${PROJECT_VERSION}"
   QUIBBIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   QUIBBIX_INSTALL_DATADIR="/usr/share/quibbix")
+
+# The web front end: the glue over the host and the browser's services, with
+# the desktop's house ads and local games service, which need no SDL.
+file(GLOB QUIBBIX_WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
+list(FILTER QUIBBIX_WEB_SOURCES EXCLUDE REGEX ".*/src/web/WebMain\\.cpp$")
+add_library(quibbix_web STATIC ${QUIBBIX_WEB_SOURCES}
+  src/desktop/DesktopAdsSdk.cpp src/desktop/HouseAd.cpp
+  src/desktop/DesktopGamesService.cpp src/desktop/LeaderboardOverlay.cpp)
+target_link_libraries(quibbix_web PUBLIC quibbix_core)
+
+# The page, in build-web/page: index.html, its scripts, quibbix.js and
+# quibbix.wasm (the scenes and settings inside), and the two faces cut to
+# the glyphs the game shows.
+set(QUIBBIX_PAGE ${CMAKE_BINARY_DIR}/page)
+file(GLOB_RECURSE QUIBBIX_SCENE_FILES CONFIGURE_DEPENDS assets/scenes/*.json)
+add_executable(quibbix_page src/web/WebMain.cpp)
+set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE}
+  LINK_DEPENDS "${QUIBBIX_SCENE_FILES};${CMAKE_SOURCE_DIR}/config/app.json")
+target_link_libraries(quibbix_page PRIVATE quibbix_web)
+target_link_options(quibbix_page PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets/scenes@/scenes"
+  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/config/app.json@/config/app.json")
+
+set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
+set(QUIBBIX_PAGE_OUTPUTS)
+foreach(file IN LISTS QUIBBIX_PAGE_FILES)
+  add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${QUIBBIX_PAGE}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
+    VERBATIM)
+  list(APPEND QUIBBIX_PAGE_OUTPUTS ${QUIBBIX_PAGE}/${file})
+endforeach()
+# Every character of the scenes, the settings and the sources the texts come from.
+file(GLOB_RECURSE QUIBBIX_TEXT_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
+list(APPEND QUIBBIX_TEXT_SOURCES ${QUIBBIX_SCENE_FILES} ${CMAKE_SOURCE_DIR}/config/app.json
+  ${CMAKE_SOURCE_DIR}/src/desktop/DesktopAdsSdk.cpp ${CMAKE_SOURCE_DIR}/src/desktop/LeaderboardOverlay.cpp)
+find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(OUTPUT ${QUIBBIX_PAGE}/fonts/fonts.css
+  COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/subset-fonts.py --out ${QUIBBIX_PAGE}/fonts
+    ${QUIBBIX_TEXT_SOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/subset-fonts.py ${QUIBBIX_TEXT_SOURCES}
+  COMMENT "Cutting the DejaVu faces to the game's glyphs"
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${QUIBBIX_PAGE_OUTPUTS} ${QUIBBIX_PAGE}/fonts/fonts.css quibbix_page)
 
 if(QUIBBIX_TESTS)
   enable_testing()
@@ -55,12 +103,12 @@ if(QUIBBIX_TESTS)
     "tests/jni/.*"                           # a JVM
     "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
     "tests/game/screens/LooksTest\\.cpp"      # ... which these check
-    "tests/app/PreferenceKillTest\\.cpp"      # the executable, killed
-    "tests/app/BadInputTest\\.cpp"            # the executable's exit statuses
-    "tests/app/GameQuitProcessTest\\.cpp"     # ...
-    "tests/app/HostileAddressTest\\.cpp"      # ... its stderr
-    "tests/app/ReplayProcessTest\\.cpp"       # ... its replays
-    "tests/app/ScreensProcessTest\\.cpp"      # ... its runs one after another
+    "tests/host/PreferenceKillTest\\.cpp"      # the executable, killed
+    "tests/host/BadInputTest\\.cpp"            # the executable's exit statuses
+    "tests/host/GameQuitProcessTest\\.cpp"     # ...
+    "tests/headless/HostileAddressTest\\.cpp"      # ... its stderr
+    "tests/headless/ReplayProcessTest\\.cpp"       # ... its replays
+    "tests/headless/ScreensProcessTest\\.cpp"      # ... its runs one after another
   )
   set(QUIBBIX_TESTS_NOT_ON_WEB
     "BotRuns.*"                                # the executable

@@ -35,8 +35,8 @@ public:
     // that ended with a status other than 0 or by a signal.
     std::size_t collectFinished();
 
-    // An http or https address with a host, or a mailto or market address
-    // with something after the scheme (any case); no control characters.
+    // isOpenableAddress() (game/WebAddress.h), which the page's opener
+    // checks too.
     static bool acceptable(std::string_view address);
 
 private:

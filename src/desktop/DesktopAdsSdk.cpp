@@ -1,5 +1,6 @@
 #include "desktop/DesktopAdsSdk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/HouseAd.h"
@@ -271,6 +272,13 @@ void DesktopAdsSdk::deliver() {
         }
         video_.raise(event, args);
     }
+}
+
+bool DesktopAdsSdk::waiting() const {
+    const auto loading = [](const auto& entry) { return entry.second.readyAt.has_value(); };
+    return videoUp_ || !video_.loads.empty() || !arrived_.empty() ||
+           std::any_of(interstitials_.begin(), interstitials_.end(), loading) ||
+           std::any_of(banners_.begin(), banners_.end(), loading);
 }
 
 bool DesktopAdsSdk::closeTopAd() {

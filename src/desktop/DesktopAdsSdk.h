@@ -49,6 +49,9 @@ public:
 
     bool coversScreen() const override;
     void deliver() override;
+    // Something changes by the frame clock alone: a load under way, the
+    // video's countdown, events to raise (a page that sleeps must not).
+    bool waiting() const;
 
     // Escape: closes the full-screen ad, if one is up; false when none is.
     bool closeTopAd();

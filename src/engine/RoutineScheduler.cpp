@@ -1,6 +1,7 @@
 #include "engine/RoutineScheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Runtime.h"
 
@@ -144,6 +145,21 @@ void RoutineScheduler::compact() {
     if (resumeDepth_ == 0) {
         std::erase_if(slots_, [](Routine::Handle handle) { return !handle; });
     }
+}
+
+double RoutineScheduler::nextDue() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const Routine::Handle handle : slots_) {
+        if (!handle || handle.promise().stopped) {
+            continue;
+        }
+        const auto& promise = handle.promise();
+        if (promise.wait != Routine::Wait::Seconds) {
+            return runtime_.time();
+        }
+        due = std::min(due, std::max(runtime_.time(), promise.waitStartTime + promise.waitSeconds - kTimeTolerance));
+    }
+    return due;
 }
 
 std::size_t RoutineScheduler::count() const {

@@ -26,6 +26,10 @@ public:
     // Frame phase: resume every routine whose wait has ended.
     void resumeDue();
     std::size_t count() const;
+    // The earliest frame time at which a wait may end: now for a routine
+    // waiting for the next frame or a condition (tested every frame), the end
+    // of the shortest timed wait, or infinity with no routine.
+    double nextDue() const;
     std::size_t countOf(const Component& owner) const;
 
 private:

@@ -65,6 +65,14 @@ void Runtime::frame(double frameSeconds) {
     }
 }
 
+double Runtime::nextWorkAt() const {
+    if (!pendingInput_.empty() || startsPending_ || destroyPending_ || !pendingLoad_.empty() ||
+        !pressedKeys_.empty() || tweens_.count() > 0) {
+        return time_;
+    }
+    return routines_.nextDue();
+}
+
 // A hook may hide or destroy any object, so each call re-checks its object's
 // ancestors, but only when something was shown, hidden or destroyed since
 // they were last seen shown.

@@ -101,6 +101,14 @@ public:
     void adoptScene(std::unique_ptr<SceneData> scene);
     void setSceneLoadedHook(std::function<void(const std::string&)> hook) { sceneLoaded_ = std::move(hook); }
 
+    // When a frame next has work, in frame time: now while input, a first
+    // enable, a destroy, a scene load, a latched key, a tween or a routine
+    // waiting a frame or a condition is pending; else the end of the earliest
+    // timed wait; infinity when nothing waits. A front end may skip the
+    // frames before it (the page sleeps), so update() must only react to
+    // state and input, never animate by time alone.
+    double nextWorkAt() const;
+
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }

@@ -11,6 +11,7 @@
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
+#include "host/PlayerInput.h"
 #include "services/MemoryPreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
@@ -84,8 +85,13 @@ std::optional<Json> parseArgument(const std::string& text, std::string& error) {
     return Json(text);
 }
 
-ControlSession::ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond)
-    : runtime_(runtime), preferences_(preferences), access_(runtime), frameSeconds_(1.0 / framesPerSecond) {}
+ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, MemoryPreferenceStore& preferences,
+                               double framesPerSecond)
+    : runtime_(runtime),
+      input_(input),
+      preferences_(preferences),
+      access_(runtime),
+      frameSeconds_(1.0 / framesPerSecond) {}
 
 Json ControlSession::clock() const {
     return {{"ok", true}, {"frame", runtime_.frameCount()}, {"time", runtime_.time()}};
@@ -286,42 +292,24 @@ Json ControlSession::press(const std::string& call) {
     if (call.empty() || call.find('.') == std::string::npos) {
         return failure("usage: press Class.operation");
     }
-    Button* chosen = nullptr;
-    runtime_.forEachObject([&](GameObject& object) {
-        if (chosen != nullptr || !object.activeInHierarchy()) {
-            return;
-        }
-        for (const auto& component : object.components()) {
-            auto* button = dynamic_cast<Button*>(component.get());
-            if (button != nullptr && !button->isDestroyed() && button->interactable && button->isBoundTo(call)) {
-                chosen = button;
-                return;
-            }
-        }
-    });
-    if (chosen == nullptr) {
+    const ButtonPress press = input_.pressOperation(call);
+    if (press.fault == ButtonPress::Fault::NoButton) {
         return failure("no shown, interactable button is bound to " + printableName(call));
     }
-    const std::string path = chosen->gameObject().path();
-    layoutScene(runtime_.roots(), layout_);
-    const LayoutNode* node = findNode(layout_, chosen->gameObject());
-    const CanvasRect rect = node != nullptr ? node->rect : CanvasRect{};
-    const float x = rect.x + rect.w * 0.5F;
-    const float y = rect.y + rect.h * 0.5F;
-    if (!(rect.w > 0.0F && rect.h > 0.0F)) {
-        return failure("press " + call + ": " + printableName(path, 400) + " has no area on the canvas");
+    const std::string path = printableName(press.button->gameObject().path(), 400);
+    switch (press.fault) {
+    case ButtonPress::Fault::None:
+    case ButtonPress::Fault::NoButton:
+        break;
+    case ButtonPress::Fault::NoArea:
+        return failure("press " + call + ": " + path + " has no area on the canvas");
+    case ButtonPress::Fault::OffCanvas:
+        return failure("press " + call + ": " + path + " is off the canvas");
+    case ButtonPress::Fault::Covered:
+        return failure("press " + call + ": " + path + " is covered by " +
+                       (press.cover != nullptr ? printableName(press.cover->path(), 400) : std::string("nothing")));
     }
-    if (!onCanvas(x, y)) {
-        return failure("press " + call + ": " + printableName(path, 400) + " is off the canvas");
-    }
-    // One layout serves finding the button, the cover check and the tap.
-    const HitResult hit = hitTest(layout_, x, y);
-    if (hit.pressed != chosen) {
-        return failure("press " + call + ": " + printableName(path, 400) + " is covered by " +
-                       (hit.target != nullptr ? printableName(hit.target->path(), 400) : std::string("nothing")));
-    }
-    runtime_.tap(hit);
-    return {{"ok", true}, {"button", path}};
+    return {{"ok", true}, {"button", press.button->gameObject().path()}};
 }
 
 Json ControlSession::tap(const std::string& arguments) {
@@ -335,7 +323,7 @@ Json ControlSession::tap(const std::string& arguments) {
     if (!onCanvas(x, y)) {
         return failure("tap takes a point on the 1080 x 1920 canvas");
     }
-    const HitResult hit = runtime_.tap(x, y);
+    const HitResult hit = input_.tapAt(Vec2{x, y});
     Json reply = {{"ok", true}, {"button", hit.pressed != nullptr ? Json(hit.target->path()) : Json(nullptr)}};
     if (hit.covered()) {
         reply["covered"] = hit.target->path();
