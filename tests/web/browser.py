@@ -3,8 +3,10 @@
 Everything started here is stopped by pid: chromedriver runs in a session of
 its own, and at the end every process of that session (the browser, its
 zygotes and renderers, also those whose parent has gone) and the driver are
-killed by their pids, also when a test fails.
+killed by their pids, also when a test fails, when python exits with a
+browser still open, and on SIGTERM or SIGHUP (a test runner's time-out).
 """
+import atexit
 import contextlib
 import functools
 import http.server
@@ -100,15 +102,37 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+_open = set()
+
+
+def _kill_open_browsers():
+    for opened in list(_open):
+        opened.kill()
+        shutil.rmtree(opened.profile, ignore_errors=True)
+
+
+def _on_signal(number, frame):
+    _kill_open_browsers()
+    os._exit(128 + number)
+
+
+atexit.register(_kill_open_browsers)
+
+
 class Browser:
     """chromedriver on a free port with one headless chromium session."""
 
     def __init__(self, width=540, height=960, arguments=()):
+        if not _open:
+            for number in (signal.SIGTERM, signal.SIGHUP):
+                if signal.getsignal(number) in (signal.SIG_DFL, None):
+                    signal.signal(number, _on_signal)
         self.profile = tempfile.mkdtemp(prefix="quibbix-chromium-")
         self.port = free_port()
         self.log = open(os.path.join(self.profile, "chromedriver.log"), "w")
         self.driver_process = subprocess.Popen([CHROMEDRIVER, f"--port={self.port}"], stdin=subprocess.DEVNULL,
                                                stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        _open.add(self)
         self.driver = None
         self.stray = []
         try:
@@ -154,16 +178,21 @@ class Browser:
         pid = self.driver_process.pid
         return sorted(set(session_members(pid)) - {pid})
 
+    def kill(self):
+        """Every process of the driver's session, and the driver, killed now."""
+        # Looked up now, so that no pid that has since been given to another
+        # process is hit; the driver is not yet reaped, so its pid is its own.
+        for pid in self.browser_pids() + [self.driver_process.pid]:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        _open.discard(self)
+
     def close(self):
         if self.driver is not None:
             with contextlib.suppress(Exception):
                 self.driver.quit()
             self.driver = None
-        # Looked up now, after quitting, so that no pid that has since been
-        # given to another process is hit.
-        for pid in self.browser_pids() + [self.driver_process.pid]:
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
+        self.kill()
         with contextlib.suppress(subprocess.TimeoutExpired):
             self.driver_process.wait(timeout=5)
         deadline = time.monotonic() + 5
