@@ -25,7 +25,7 @@ Json colorJson(const Color& color) {
 
 }  // namespace
 
-Json drawListJson(const DrawList& list, const Button* pressed) {
+Json drawListJson(const DrawList& list) {
     Json commands = Json::array();
     for (const DrawCommand& command : list.commands) {
         Json& out = commands.emplace_back(Json::object());
@@ -61,7 +61,7 @@ Json drawListJson(const DrawList& list, const Button* pressed) {
         if (command.disabled) {
             out["disabled"] = true;
         }
-        if (pressed != nullptr && command.button == pressed && !command.disabled) {
+        if (command.pressed) {
             out["pressed"] = true;
         }
         out["object"] = command.owner != nullptr ? Json(command.owner->path()) : Json(nullptr);

@@ -224,9 +224,10 @@ Json ControlSession::execute(const std::string& line) {
         if (!rest.empty()) {
             return failure("draw takes nothing");
         }
-        layoutScene(runtime_.roots(), layout_);
-        DrawList list;
-        buildDrawList(layout_, list);
+        // As a front end draws it: with the input's marks on it.
+        DrawListBuilder builder;
+        DrawList list = builder.build(runtime_.roots());
+        input_.mark(list);
         return {{"ok", true}, {"draw", drawListJson(list)}};
     }
     if (command == "quit") {
