@@ -107,6 +107,19 @@ class Page:
         rect = self.command(path)["rect"]
         self.click(rect[0] + rect[2] / 2.0, rect[1] + rect[3] / 2.0, pointer)
 
+    def pointer(self, steps, pointer="mouse"):
+        """Real pointer actions: ("down", x, y), ("move", x, y) and ("up",), at canvas points."""
+        actions = ActionBuilder(self.driver, mouse=PointerInput(pointer, pointer))
+        for step in steps:
+            if step[0] in ("down", "move"):
+                cx, cy = self.client_point(step[1], step[2])
+                actions.pointer_action.move_to_location(int(round(cx)), int(round(cy)))
+            if step[0] == "down":
+                actions.pointer_action.pointer_down(MouseButton.LEFT)
+            elif step[0] == "up":
+                actions.pointer_action.pointer_up(MouseButton.LEFT)
+        actions.perform()
+
     def canvas_pixels(self, points):
         """The drawn RGB at each canvas point, read back from the page's canvas."""
         return self.js("""
@@ -333,6 +346,35 @@ class PageTest(unittest.TestCase):
         self.assertEqual(off_by(shown, probes), [])
         self.assertEqual(page.errors(), [])
 
+    def test_6_a_held_button_looks_pressed_and_a_press_needs_down_and_up_on_it(self):
+        page = self.fresh(6)
+        x, y, w, h = page.command("Canvas/HomeScreen/Play")["rect"]
+        centre = (x + w / 2.0, y + h / 2.0)
+        # Held down: PLAY and its labels are drawn pressed, its face shaded.
+        page.pointer([("down", *centre)])
+        page.step(1)
+        held = sorted({c["object"] for c in page.draw_list() if c.get("pressed")})
+        self.assertEqual(held, ["Canvas/HomeScreen/Play", "Canvas/HomeScreen/Play/Label", "Canvas/HomeScreen/Play/Mode"])
+        colour = page.command("Canvas/HomeScreen/Play")["color"]
+        # A point of the button's face that its labels leave bare.
+        shaded, = page.canvas_pixels([((x + 30, centre[1]), None)])
+        for got, full in zip(shaded, colour[:3]):
+            self.assertLess(abs(got - full * 255 * 0.8), 3, (shaded, colour))
+        page.pointer([("move", 540, 1750), ("up",)])
+        page.step(30)
+        self.assertFalse(any(c.get("pressed") for c in page.draw_list()))
+        # Up away from the button starts nothing; down and up on it starts a
+        # game, from a mouse or a finger alike.
+        for pointer in ("mouse", "touch"):
+            with self.subTest(pointer=pointer):
+                page = self.fresh(6)
+                page.pointer([("down", *centre), ("move", 540, 1750), ("up",)], pointer)
+                page.step(30)
+                self.assertFalse(any((c["object"] or "").startswith("Canvas/GamePlay") for c in page.draw_list()))
+                page.pointer([("down", *centre), ("up",)], pointer)
+                page.step(30)
+                self.assertTrue(any((c["object"] or "").startswith("Canvas/GamePlay") for c in page.draw_list()))
+                self.assertEqual(page.errors(), [])
 
 if __name__ == "__main__":
     unittest.main()
