@@ -59,7 +59,8 @@ add_executable(quibbix_page src/web/WebMain.cpp)
 set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE}
   LINK_DEPENDS "${QUIBBIX_SCENE_FILES};${CMAKE_SOURCE_DIR}/config/app.json")
 target_link_libraries(quibbix_page PRIVATE quibbix_web)
-target_link_options(quibbix_page PRIVATE
+# -Oz for the download: binaryen's smallest, a few kB under -Os.
+target_link_options(quibbix_page PRIVATE -Oz
   -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets/scenes@/scenes"

@@ -10,7 +10,11 @@ namespace quibbix {
 
 AdManager::~AdManager() {
     // Ended with its scene: a later instance attaches its own handlers, so
-    // these must not run on, and what this one created is given back.
+    // these must not run on, and what this one created is given back. In
+    // attach order: a standard library may clear a vector back to front.
+    for (RewardedVideoAd::Attachment& handler : handlers_) {
+        handler.reset();
+    }
     handlers_.clear();
     if (sdk_ != nullptr) {
         if (bannerView != 0) {
