@@ -270,22 +270,32 @@ class PageTest(unittest.TestCase):
         self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
 
     def test_2_the_shapes_of_a_frame_match_the_desktops_draw_list(self):
-        # The first question after a click on PLAY, from the same seed: its
-        # equation, answers and timer bar, as the desktop's core lays them out.
-        page = self.fresh(7)
-        play = page.command("Canvas/HomeScreen/Play")["rect"]
-        x, y = play[0] + play[2] / 2.0, play[1] + play[3] / 2.0
-        page.click(x, y)
-        page.step(40)
-        web = page.draw_list()
-        desktop = desktop_draw_list(7, [f"step {SPLASH_FRAMES}", f"tap {x} {y}", "step 40"])
-        self.assertTrue(any((c["object"] or "").startswith("Canvas/GamePlay") for c in desktop))
-        self.assertEqual(normalised(web), normalised(desktop))
-        # And the canvas shows them where and in the colour the list says.
-        probes = solid_probes(desktop)
-        self.assertGreater(len(probes), 8)
-        self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
-        self.assertEqual(page.errors(), [])
+        # Screens reached by clicks at the centres of buttons, from the same
+        # seed: the page's frame and the desktop core's, shape for shape.
+        cases = (
+            ("the first question, its answers and timer bar", ["Canvas/HomeScreen/Play"], 40, "Canvas/GamePlay"),
+            ("the mode list sliding in", ["Canvas/HomeScreen/Mode"], 12, "Canvas/GameSelection"),
+            ("the settings", ["Canvas/HomeScreen/SettingsEntry"], 60, "Canvas/Settings"),
+        )
+        for name, buttons, frames, shown in cases:
+            with self.subTest(name):
+                page = self.fresh(7)
+                commands = [f"step {SPLASH_FRAMES}"]
+                for path in buttons:
+                    x, y, w, h = page.command(path)["rect"]
+                    page.click(x + w / 2.0, y + h / 2.0)
+                    commands.append(f"tap {x + w / 2.0} {y + h / 2.0}")
+                page.step(frames)
+                commands.append(f"step {frames}")
+                web = page.draw_list()
+                desktop = desktop_draw_list(7, commands)
+                self.assertTrue(any((c["object"] or "").startswith(shown) for c in desktop))
+                self.assertEqual(normalised(web), normalised(desktop))
+                # And the canvas shows them where and in the colour the list says.
+                probes = solid_probes(desktop)
+                self.assertGreater(len(probes), 8)
+                self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
+                self.assertEqual(page.errors(), [])
 
     def test_3_a_game_is_played_by_clicks_to_its_result(self):
         # Mouse clicks and finger taps in turn: a tap is one press, never a
