@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "desktop/HouseAd.h"
 #include "engine/widgets/Widgets.h"
@@ -274,11 +275,30 @@ void DesktopAdsSdk::deliver() {
     }
 }
 
-bool DesktopAdsSdk::waiting() const {
-    const auto loading = [](const auto& entry) { return entry.second.readyAt.has_value(); };
-    return videoUp_ || !video_.loads.empty() || !arrived_.empty() ||
-           std::any_of(interstitials_.begin(), interstitials_.end(), loading) ||
-           std::any_of(banners_.begin(), banners_.end(), loading);
+double DesktopAdsSdk::idleSeconds() const {
+    if (videoUp_ || !arrived_.empty()) {
+        return 0.0;
+    }
+    const double time = now();
+    double idle = std::numeric_limits<double>::infinity();
+    const auto until = [&](double at) { idle = std::min(idle, std::max(0.0, at - time)); };
+    if (!video_.loads.empty()) {
+        until(video_.loads.front());
+    }
+    for (const auto& [handle, interstitial] : interstitials_) {
+        if (interstitial.readyAt) {
+            until(*interstitial.readyAt);
+        }
+    }
+    for (const auto& [handle, banner] : banners_) {
+        if (banner.readyAt) {
+            until(*banner.readyAt);
+        }
+        if (banner.loaded && banner.shown && banner.view.get() == nullptr) {
+            return 0.0;  // a scene load took its view: made again at once
+        }
+    }
+    return idle;
 }
 
 bool DesktopAdsSdk::closeTopAd() {

@@ -147,19 +147,21 @@ void RoutineScheduler::compact() {
     }
 }
 
-double RoutineScheduler::nextDue() const {
-    double due = std::numeric_limits<double>::infinity();
+double RoutineScheduler::idleSeconds() const {
+    double idle = std::numeric_limits<double>::infinity();
     for (const Routine::Handle handle : slots_) {
         if (!handle || handle.promise().stopped) {
             continue;
         }
         const auto& promise = handle.promise();
         if (promise.wait != Routine::Wait::Seconds) {
-            return runtime_.time();
+            return 0.0;
         }
-        due = std::min(due, std::max(runtime_.time(), promise.waitStartTime + promise.waitSeconds - kTimeTolerance));
+        // Without the tolerance: a frame this long surely ends the wait.
+        const double left = promise.waitStartTime + promise.waitSeconds - runtime_.time();
+        idle = std::min(idle, std::max(0.0, left));
     }
-    return due;
+    return idle;
 }
 
 std::size_t RoutineScheduler::count() const {

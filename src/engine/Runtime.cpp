@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/InOrder.h"
 #include "engine/JsonInput.h"
 #include "engine/widgets/Button.h"
 
@@ -15,11 +14,7 @@ Runtime::Runtime(const TypeRegistry& types, Log& log) : types_(types), log_(log)
 Runtime::~Runtime() {
     // Routine frames first: their locals may still refer to their components.
     routines_.clear();
-    destroyInOrder(roots_);
-    // Then the runtime's own data, in the order it was made.
-    for (auto& slot : locals_) {
-        slot.value.reset();
-    }
+    roots_.clear();
 }
 
 std::string Runtime::version() {
@@ -70,12 +65,12 @@ void Runtime::frame(double frameSeconds) {
     }
 }
 
-double Runtime::nextWorkAt() const {
-    if (!pendingInput_.empty() || startsPending_ || destroyPending_ || !pendingLoad_.empty() ||
-        !pressedKeys_.empty() || tweens_.count() > 0) {
-        return time_;
+double Runtime::idleSeconds() const {
+    if (!pendingInput_.empty() || startsPending_ || destroyPending_ || !pendingLoad_.empty() || quitRequested_ ||
+        !heldKeys_.empty() || !pressedKeys_.empty() || tweens_.count() > 0) {
+        return 0.0;
     }
-    return routines_.nextDue();
+    return routines_.idleSeconds();
 }
 
 // A hook may hide or destroy any object, so each call re-checks its object's
@@ -168,7 +163,7 @@ void Runtime::sweepDestroyed() {
     }
     destroyPending_ = false;
     updatesBelowStale_ = true;
-    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
+    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }
@@ -249,7 +244,7 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
             root->markDestroyed();
         }
     }
-    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
+    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }

@@ -13,7 +13,6 @@
 #include "engine/EventStream.h"
 #include "engine/GameObject.h"
 #include "engine/HitTest.h"
-#include "engine/InOrder.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -25,11 +24,6 @@ namespace quibbix {
 
 // A scene read from its file and built, not yet live.
 struct SceneData {
-    SceneData() = default;
-    ~SceneData() { destroyInOrder(roots); }
-    SceneData(const SceneData&) = delete;
-    SceneData& operator=(const SceneData&) = delete;
-
     std::string name;
     // What it was loaded from (a name or a file), so a reload finds it again.
     std::string source;
@@ -107,13 +101,15 @@ public:
     void adoptScene(std::unique_ptr<SceneData> scene);
     void setSceneLoadedHook(std::function<void(const std::string&)> hook) { sceneLoaded_ = std::move(hook); }
 
-    // When a frame next has work, in frame time: now while input, a first
-    // enable, a destroy, a scene load, a latched key, a tween or a routine
-    // waiting a frame or a condition is pending; else the end of the earliest
-    // timed wait; infinity when nothing waits. A front end may skip the
-    // frames before it (the page sleeps), so update() must only react to
-    // state and input, never animate by time alone.
-    double nextWorkAt() const;
+    // How long the scene can go without a frame and miss nothing, in frame
+    // time: 0 when the next frame has work however long it is (input, a
+    // start, a destroy or a load pending, a key held, a tween running, a
+    // routine waiting for a frame or a condition), else the time until the
+    // earliest routine's wait ends, or infinity. Front ends that sleep while
+    // nothing moves ask it. `update()` is taken to react to input and to
+    // what frames change, never to time alone: what moves with time moves in
+    // a routine or a tween.
+    double idleSeconds() const;
 
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

@@ -23,6 +23,8 @@ public:
 
     void deliver() override;
     bool busy() const override { return !running_.empty() || !finished_.empty(); }
+    // Answers that the next frame hands over.
+    bool hasResults() const { return !finished_.empty(); }
 
     // From the page: how request `id` ended. `status` 0 with no error is an
     // answer whose status the browser keeps to itself.

@@ -167,18 +167,12 @@ double WebGame::nextFrameIn() {
     if (!started_ || ended_ || options_.manual) {
         return std::numeric_limits<double>::infinity();
     }
-    Runtime& runtime = host_.runtime();
-    double due = runtime.nextWorkAt();
-    // The services that keep time by the frame clock: a sign-in under way,
-    // an ad loading or counting down.
-    if (games_->awaitsDelivery() || ads_->waiting()) {
-        due = runtime.time();
-    }
-    untilDue_ = due - runtime.time();
-    // The caret blinks while a field has the keyboard.
-    if (input_.focused() != nullptr) {
-        untilDue_ = std::min(untilDue_, PlayerInput::kCaretPeriod / 4.0);
-    }
+    // A request in flight needs no frame: its answer comes as input.
+    const bool answered = fetch_ != nullptr && fetch_->hasResults();
+    untilDue_ = answered || games_->awaitsDelivery()
+                    ? 0.0
+                    : std::min({host_.idleSeconds(), ads_->idleSeconds(), games_->idleSeconds(),
+                                input_.caretIdleSeconds()});
     // Anything due within a frame is run by the next animation frame.
     if (untilDue_ <= 1.0 / 60.0) {
         sleeping_ = false;
