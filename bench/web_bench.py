@@ -153,6 +153,36 @@ def own_display():
     return process, ":" + number
 
 
+def page_errors(driver):
+    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
+
+
+def measure_idle(chromium, url, seconds):
+    """Idle CPU (renderer, all) of an empty page, of the page after its splash, and after a first tap."""
+    driver = chromium.driver
+    driver.get("about:blank")
+    time.sleep(1.0)
+    blank = idle_cpu(chromium, seconds)
+    driver.get(url)
+    time.sleep(SPLASH_SECONDS + 1.5)
+    before = driver.execute_script("return window.quibbix.counts().frames")
+    page = idle_cpu(chromium, seconds)
+    frames = driver.execute_script("return window.quibbix.counts().frames") - before
+    # A tap where no button is: the audio context runs from then on, as
+    # after any player's first tap, and the music plays.
+    point = driver.execute_script("return window.quibbix.toPage(540, 1560)")
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
+    actions.pointer_action.pointer_down(MouseButton.LEFT)
+    actions.pointer_action.pointer_up(MouseButton.LEFT)
+    actions.perform()
+    time.sleep(1.0)
+    before = driver.execute_script("return window.quibbix.counts().frames")
+    sounding = idle_cpu(chromium, seconds)
+    sounding_frames = driver.execute_script("return window.quibbix.counts().frames") - before
+    return blank, page, frames, sounding, sounding_frames
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", default=os.path.join(ROOT, "build-web", "page"))
@@ -191,28 +221,13 @@ def main():
         for name, setup in CORE_CASES:
             steps.append((name, statistics.median(page_core_frame(driver, manual, setup, args.frames) for _ in range(3)),
                           statistics.median(desktop_core_frame(args.build, setup, args.frames) for _ in range(3))))
-        driver.get("about:blank")
-        time.sleep(1.0)
-        blank_idle = idle_cpu(chromium, args.idle)
-        driver.get(play)
-        time.sleep(SPLASH_SECONDS + 1.5)
-        frames_before = driver.execute_script("return window.quibbix.counts().frames")
-        page_idle = idle_cpu(chromium, args.idle)
-        idle_frames = driver.execute_script("return window.quibbix.counts().frames") - frames_before
-        # A tap where no button is: the audio context runs from then on, as
-        # after any player's first tap, and the music plays.
-        point = driver.execute_script("return window.quibbix.toPage(540, 1560)")
-        actions = ActionBuilder(driver)
-        actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
-        actions.pointer_action.pointer_down(MouseButton.LEFT)
-        actions.pointer_action.pointer_up(MouseButton.LEFT)
-        actions.perform()
-        time.sleep(1.0)
-        frames_before = driver.execute_script("return window.quibbix.counts().frames")
-        sounding_idle = idle_cpu(chromium, args.idle)
-        sounding_frames = driver.execute_script("return window.quibbix.counts().frames") - frames_before
-        errors = [e for e in driver.get_log("browser")
-                  if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
+        errors = page_errors(driver)
+        chromium.close()
+        # Idle in a browser of its own: none of the work above (its pages'
+        # collection of garbage, the spare renderers) is counted.
+        chromium = browser.Browser()
+        idle = measure_idle(chromium, play, args.idle)
+        errors += page_errors(chromium.driver)
     finally:
         chromium.close()
         server.close()
@@ -220,6 +235,7 @@ def main():
             xvfb.kill()
             xvfb.wait()
 
+    blank_idle, page_idle, idle_frames, sounding_idle, sounding_frames = idle
     page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
     total_gzip = sum(gz for _, _, gz in sizes)
     rows = [(f"download: {name}", f"{raw / 1000:.1f} kB", f"{gz / 1000:.1f} kB gzipped", "")
