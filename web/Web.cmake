@@ -104,6 +104,7 @@ if(QUIBBIX_TESTS)
     "tests/jni/.*"                           # a JVM
     "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
     "tests/game/screens/LooksTest\\.cpp"      # ... which these check
+    "tests/MainTest\\.cpp"                   # the executable, picking its front end
     "tests/host/PreferenceKillTest\\.cpp"      # the executable, killed
     "tests/host/BadInputTest\\.cpp"            # the executable's exit statuses
     "tests/host/GameQuitProcessTest\\.cpp"     # ...

@@ -10,8 +10,9 @@ namespace quibbix {
 // to front). The destructors of scene objects and components are seen (a
 // component lets go of its sounds, a test's journal records it), so the
 // scene's lists say their order: front to back, which is tree order.
+// Any element that lets go by reset() will do (an owner, an attachment).
 template <class T>
-void destroyInOrder(std::vector<std::unique_ptr<T>>& items) {
+void destroyInOrder(std::vector<T>& items) {
     for (auto& item : items) {
         item.reset();
     }

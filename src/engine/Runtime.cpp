@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/InOrder.h"
 #include "engine/JsonInput.h"
 #include "engine/widgets/Button.h"
 
@@ -14,7 +15,11 @@ Runtime::Runtime(const TypeRegistry& types, Log& log) : types_(types), log_(log)
 Runtime::~Runtime() {
     // Routine frames first: their locals may still refer to their components.
     routines_.clear();
-    roots_.clear();
+    destroyInOrder(roots_);
+    // Then the runtime's own data, in the order it was made.
+    for (auto& slot : locals_) {
+        slot.value.reset();
+    }
 }
 
 std::string Runtime::version() {
@@ -163,7 +168,7 @@ void Runtime::sweepDestroyed() {
     }
     destroyPending_ = false;
     updatesBelowStale_ = true;
-    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }
@@ -244,7 +249,7 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
             root->markDestroyed();
         }
     }
-    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }
