@@ -1,6 +1,7 @@
 #include "web/WebPreferenceStore.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "services/FilePreferenceStore.h"
 #include "web/Browser.h"
@@ -66,6 +67,13 @@ void WebPreferenceStore::flushIfDirty(double now) {
         backOff_ = failures_ == 1 ? kFirstWait : std::min(backOff_ * 2.0, kLongestWait);
         retryAt_ = now + backOff_;
     }
+}
+
+double WebPreferenceStore::idleSeconds(double now) const {
+    if (!dirty_) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return failures_ > 0 ? std::max(0.0, retryAt_ - now) : 0.0;
 }
 
 bool WebPreferenceStore::flush() {

@@ -25,10 +25,12 @@ public:
     WebPreferenceStore(std::string key, Log& log);
 
     // End of the frame at frame time `now`: writes when something changed.
-    void flushIfDirty(double now);
+    void flushIfDirty(double now) override;
+    // Until the next try after a refused write; infinity when none is due.
+    double idleSeconds(double now) const override;
     // At the end of the game: one more try, whatever the wait. False when
     // values are left unsaved (logged once per streak of failures).
-    bool flush();
+    bool flush() override;
     std::uint64_t writes() const { return writes_; }
     const std::string& key() const { return key_; }
 
