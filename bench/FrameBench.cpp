@@ -198,12 +198,19 @@ public:
     virtual std::string prepare() = 0;
 
     void frame() {
+        logicFrame();
+        if (drawn_) {
+            drawFrame();
+        }
+    }
+    // Apart and never inlined, so that a profiler can tell the two costs.
+    [[gnu::noinline]] void logicFrame() {
         runtime().frame(kFrameSeconds);
         keepSteady();
-        if (drawn_) {
-            const DrawList& list = builder_.build(runtime().roots());
-            benchmark::DoNotOptimize(list.commands.data());
-        }
+    }
+    [[gnu::noinline]] void drawFrame() {
+        const DrawList& list = builder_.build(runtime().roots());
+        benchmark::DoNotOptimize(list.commands.data());
     }
     const DrawList& drawList() const { return builder_.drawList(); }
     void setDrawn(bool drawn) { drawn_ = drawn; }
@@ -391,6 +398,33 @@ int checkAllocations() {
     return failed ? 1 : 0;
 }
 
+// `--measure CASE FRAMES`: one steady case for a number of frames, for a
+// profiler (bench/README.md: callgrind counts logicFrame and drawFrame).
+[[gnu::noinline]] void measuredFrames(SteadyScene& scene, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        scene.frame();
+    }
+}
+
+int measure(const char* caseArgument, const char* framesArgument) {
+    const int index = std::atoi(caseArgument);
+    const int frames = std::atoi(framesArgument);
+    if (index < 0 || index >= static_cast<int>(std::size(kSteadyCases)) || frames <= 0) {
+        std::fprintf(stderr, "usage: --measure CASE FRAMES (CASE 0 to %zu)\n", std::size(kSteadyCases) - 1);
+        return 2;
+    }
+    const SteadyCase& steadyCase = kSteadyCases[index];
+    auto scene = steadyCase.make();
+    scene->setDrawn(steadyCase.drawn);
+    if (auto error = scene->prepare(); !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", steadyCase.name, error.c_str());
+        return 1;
+    }
+    measuredFrames(*scene, frames);
+    std::printf("%s: %d frames, %zu draw commands\n", steadyCase.name, frames, scene->drawList().commands.size());
+    return 0;
+}
+
 // The same tree of widgets with nothing to call every frame.
 void BM_SteadyFrameWidgetsOnly(benchmark::State& state) {
     Bench bench;
@@ -444,6 +478,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check-allocations") == 0) {
             return quibbix::checkAllocations();
+        }
+        if (std::strcmp(argv[i], "--measure") == 0 && i + 2 < argc) {
+            return quibbix::measure(argv[i + 1], argv[i + 2]);
         }
     }
     benchmark::Initialize(&argc, argv);

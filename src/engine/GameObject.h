@@ -96,9 +96,6 @@ private:
     bool survivesLoads_ = false;
     // False while the object is being built and not yet part of the live scene.
     bool live_ = false;
-    // Some started component on or below this object has an every-frame call;
-    // kept by the runtime, true until it has looked.
-    bool updatesBelow_ = true;
 };
 
 // Walks "Root/Child/Grandchild" down from a list of roots, skipping destroyed objects.

@@ -109,9 +109,10 @@ public:
     // the next frame, so a press and release between two frames (one event
     // pump, as a phone delivers its back key) still reaches the game.
     void setKeyHeld(const std::string& key, bool held);
-    bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
+    // Asked every frame, mostly with no key down: no string is made.
+    bool isKeyHeld(std::string_view key) const { return !heldKeys_.empty() && heldKeys_.contains(key); }
     // Went down since the previous frame ended, whether held still or not.
-    bool wasKeyPressed(const std::string& key) const { return pressedKeys_.count(key) != 0; }
+    bool wasKeyPressed(std::string_view key) const { return !pressedKeys_.empty() && pressedKeys_.contains(key); }
     // Tells every created, shown component, and remembers it for those first
     // enabled later. Front ends deliver the state they start in.
     void notifyFocus(bool hasFocus);
@@ -139,9 +140,8 @@ private:
     // The every-frame walks, pre-order. `checkedAt` is the activity epoch at
     // which the object's ancestors were last known to be shown.
     void runStarts(GameObject& object, std::uint64_t checkedAt);
-    void runUpdates(GameObject& object, std::uint64_t checkedAt);
-    // Marks the objects with a started updating component on or below them.
-    bool markUpdatesBelow(GameObject& object);
+    void runUpdates();
+    void collectUpdaters(GameObject& object);
     void sweepDestroyed();
     void performPendingLoad();
     void noteStartPending() { startsPending_ = true; }
@@ -175,13 +175,25 @@ private:
     std::function<void()> endOfFrame_;
     std::vector<std::function<void()>> pendingInput_;
     std::vector<LayoutNode> inputLayout_;
-    std::unordered_set<std::string> heldKeys_;
-    std::unordered_set<std::string> pressedKeys_;
+    // Looked up by a string_view without making a string.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+    KeySet heldKeys_;
+    KeySet pressedKeys_;
     std::optional<bool> focus_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;
     bool startsPending_ = false;
-    bool updatesBelowStale_ = true;
+    // The started components with an every-frame call, pre-order, made again
+    // when one starts or leaves the tree; and whether each was shown as of
+    // the activity epoch `updatersCheckedAt_`.
+    std::vector<Component*> updaters_;
+    std::vector<char> updaterShown_;
+    bool updatersStale_ = true;
+    std::uint64_t updatersCheckedAt_ = 0;
     std::uint64_t activityEpoch_ = 0;
 };
 
