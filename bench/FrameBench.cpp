@@ -117,7 +117,9 @@ public:
     }
     void update() override {
         angle += runtime().deltaTime();
-        gameObject().localScale.x = 1.0F + 0.001F * angle;
+        Vec3 scale = gameObject().localScale();
+        scale.x = 1.0F + 0.001F * angle;
+        gameObject().setLocalScale(scale);
     }
 
     Routine parkSeconds() { co_await seconds(1e9); }
@@ -150,7 +152,7 @@ void buildScene(Runtime& runtime, int tweens, bool withSpinners = true) {
     auto dress = [&](GameObject& object) {
         object.addComponent<RectTransform>();
         if (index % 3 == 0) {
-            object.addComponent<Text>().text = "Label " + std::to_string(index);
+            object.addComponent<Text>().setText("Label " + std::to_string(index));
         }
         if (index % 5 == 0) {
             object.addComponent<Image>();
@@ -188,6 +190,11 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // Set by any steady frame that allocated: the run then fails.
 bool steadyFrameAllocated = false;
 
+// How a frame's layout and draw list are made: not at all (logic only), by
+// the runtime (again only where something changed), or the whole scene
+// from scratch, as every frame did before.
+enum class Drawn { No, Incremental, Full };
+
 // One frame of a whole scene as a front end runs it: logic, then the layout
 // and the draw list a renderer would read.
 class SteadyScene {
@@ -199,7 +206,7 @@ public:
 
     void frame() {
         logicFrame();
-        if (drawn_) {
+        if (drawn_ != Drawn::No) {
             drawFrame();
         }
     }
@@ -209,19 +216,25 @@ public:
         keepSteady();
     }
     [[gnu::noinline]] void drawFrame() {
-        const DrawList& list = builder_.build(runtime().roots());
-        benchmark::DoNotOptimize(list.commands.data());
+        if (drawn_ == Drawn::Full) {
+            layoutScene(runtime().roots(), fullLayout_);
+            buildDrawList(fullLayout_, fullList_);
+            benchmark::DoNotOptimize(fullList_.commands.data());
+        } else {
+            benchmark::DoNotOptimize(runtime().drawList().commands.data());
+        }
     }
-    const DrawList& drawList() const { return builder_.drawList(); }
-    void setDrawn(bool drawn) { drawn_ = drawn; }
+    std::size_t commandCount() { return drawn_ == Drawn::Full ? fullList_.commands.size() : runtime().drawList().commands.size(); }
+    void setDrawn(Drawn drawn) { drawn_ = drawn; }
 
 protected:
     // Holds the scene in the state being measured.
     virtual void keepSteady() {}
 
 private:
-    DrawListBuilder builder_;
-    bool drawn_ = true;
+    Drawn drawn_ = Drawn::Incremental;
+    std::vector<LayoutNode> fullLayout_;
+    DrawList fullList_;
 };
 
 class SyntheticScene : public SteadyScene {
@@ -320,16 +333,21 @@ private:
 struct SteadyCase {
     const char* name;
     std::function<std::unique_ptr<SteadyScene>()> make;
-    bool drawn;
+    Drawn drawn;
 };
 
 const SteadyCase kSteadyCases[] = {
-    {"synthetic 200 objects, logic only", [] { return std::make_unique<SyntheticScene>(0); }, false},
-    {"synthetic 200 objects, 20 tweens, logic only", [] { return std::make_unique<SyntheticScene>(20); }, false},
-    {"synthetic 200 objects, drawn", [] { return std::make_unique<SyntheticScene>(0); }, true},
-    {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); }, true},
+    {"synthetic 200 objects, logic only", [] { return std::make_unique<SyntheticScene>(0); }, Drawn::No},
+    {"synthetic 200 objects, 20 tweens, logic only", [] { return std::make_unique<SyntheticScene>(20); }, Drawn::No},
+    {"synthetic 200 objects, drawn", [] { return std::make_unique<SyntheticScene>(0); }, Drawn::Incremental},
+    {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
+     Drawn::Incremental},
     {"main scene, timed question, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); },
-     true},
+     Drawn::Incremental},
+    {"main scene, home screen, laid out whole", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
+     Drawn::Full},
+    {"main scene, timed question, laid out whole",
+     [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); }, Drawn::Full},
 };
 
 void BM_SteadyFrame(benchmark::State& state) {
@@ -352,7 +370,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
-    state.counters["commands"] = static_cast<double>(scene->drawList().commands.size());
+    state.counters["commands"] = static_cast<double>(scene->commandCount());
     state.counters["routines"] = static_cast<double>(scene->runtime().routines().count());
     state.counters["tweens"] = static_cast<double>(scene->runtime().tweens().count());
 }
@@ -392,7 +410,7 @@ int checkAllocations() {
         }
         const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
         std::printf("%s: %llu allocations in %d frames, %zu draw commands\n", steadyCase.name,
-                    static_cast<unsigned long long>(allocated), kFrames, scene->drawList().commands.size());
+                    static_cast<unsigned long long>(allocated), kFrames, scene->commandCount());
         failed = failed || allocated != 0;
     }
     return failed ? 1 : 0;
@@ -421,7 +439,7 @@ int measure(const char* caseArgument, const char* framesArgument) {
         return 1;
     }
     measuredFrames(*scene, frames);
-    std::printf("%s: %d frames, %zu draw commands\n", steadyCase.name, frames, scene->drawList().commands.size());
+    std::printf("%s: %d frames, %zu draw commands\n", steadyCase.name, frames, scene->commandCount());
     return 0;
 }
 

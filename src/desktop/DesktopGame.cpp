@@ -380,7 +380,7 @@ void DesktopGame::recordFieldText() {
     const auto fields = host_.runtime().findAll(typeInfoOf<InputField>());
     const auto at = std::find(fields.begin(), fields.end(), field);
     if (at != fields.end()) {
-        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field->text).dump());
+        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field->text()).dump());
     }
 }
 
@@ -507,13 +507,13 @@ void DesktopGame::updateLetterbox() {
 }
 
 void DesktopGame::refreshLayout() {
-    list_ = builder_.build(host_.runtime().roots());
+    list_ = host_.runtime().drawList();
     for (const DrawCommand& command : list_.commands) {
         if (command.kind != DrawKind::InputField) {
             continue;
         }
         if (auto* shown = command.owner->getComponent<InputField>();
-            shown != nullptr && shown->takeActivation() && shown->interactable) {
+            shown != nullptr && shown->takeActivation() && shown->interactable()) {
             focusField(shown);
         }
     }
@@ -522,7 +522,7 @@ void DesktopGame::refreshLayout() {
     if (field == nullptr) {
         return;
     }
-    if (!field->gameObject().activeInHierarchy() || !field->interactable) {
+    if (!field->gameObject().activeInHierarchy() || !field->interactable()) {
         focusField(nullptr);
         return;
     }
@@ -535,7 +535,7 @@ void DesktopGame::refreshLayout() {
         if (field->characterLimit > 0) {
             // The limit in sight while typing, under the field's right end:
             // a name is never cut without a word.
-            const std::size_t length = utf8Length(field->text);
+            const std::size_t length = utf8Length(field->text());
             const bool full = length >= static_cast<std::size_t>(field->characterLimit);
             lengthCounter_ = std::to_string(length) + "/" + std::to_string(field->characterLimit);
             DrawCommand counter;
@@ -786,16 +786,16 @@ void DesktopGame::tap(Vec2 point) {
     refreshLayout();
 }
 
-InputField* DesktopGame::inputFieldAt(Vec2 point) const {
+InputField* DesktopGame::inputFieldAt(Vec2 point) {
     // The topmost field under the point, unless something that takes taps
     // lies over it.
-    const auto& layout = builder_.layout();
+    const auto& layout = host_.runtime().layout();
     for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
         if (!node->rect.contains(point.x, point.y)) {
             continue;
         }
         if (auto* field = node->object->getComponent<InputField>(); field != nullptr) {
-            return field->interactable ? field : nullptr;
+            return field->interactable() ? field : nullptr;
         }
         const auto* image = node->object->getComponent<Image>();
         if ((node->button != nullptr && &node->button->gameObject() == node->object) ||
@@ -807,10 +807,10 @@ InputField* DesktopGame::inputFieldAt(Vec2 point) const {
 }
 
 bool DesktopGame::pressTopmost(std::span<const std::string_view> operations) {
-    const auto& layout = builder_.layout();
+    const auto& layout = host_.runtime().layout();
     for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
         Button* button = node->button;
-        if (button == nullptr || &button->gameObject() != node->object || !button->interactable ||
+        if (button == nullptr || &button->gameObject() != node->object || !button->interactable() ||
             std::none_of(operations.begin(), operations.end(),
                          [button](std::string_view operation) { return button->isBoundTo(operation); })) {
             continue;
@@ -848,13 +848,14 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
         // Editing: the keys edit the field; Return (saves) and Escape
         // (cancels) end the editing, then press what they stand for.
         if (key.keysym.sym == SDLK_BACKSPACE) {
-            std::string& text = focusedField_->text;
+            std::string text = focusedField_->text();
             while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) {
                 text.pop_back();
             }
             if (!text.empty()) {
                 text.pop_back();
             }
+            focusedField_->setText(std::move(text));
             recordFieldText();
         } else if (const KeyCommand command = mapEditingKey(key.keysym.sym); command.kind == KeyCommand::Kind::Press) {
             focusField(nullptr);
@@ -933,7 +934,8 @@ void DesktopGame::typeText(const char* utf8) {
         return;
     }
     const std::string_view typed(utf8);
-    std::size_t length = utf8Length(field->text);
+    std::string text = field->text();
+    std::size_t length = utf8Length(text);
     for (std::size_t i = 0; i < typed.size();) {
         std::size_t next = i + 1;
         while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0U) == 0x80U) {
@@ -942,10 +944,11 @@ void DesktopGame::typeText(const char* utf8) {
         if (field->characterLimit > 0 && length >= static_cast<std::size_t>(field->characterLimit)) {
             break;
         }
-        field->text.append(typed.substr(i, next - i));
+        text.append(typed.substr(i, next - i));
         ++length;
         i = next;
     }
+    field->setText(std::move(text));
     recordFieldText();
     caretClock_ = 0.0;
     refreshLayout();

@@ -158,7 +158,7 @@ private:
     // Taps the topmost shown button bound to one of `operations` that nothing
     // covers; false when there is none.
     bool pressTopmost(std::span<const std::string_view> operations);
-    InputField* inputFieldAt(Vec2 point) const;
+    InputField* inputFieldAt(Vec2 point);
     void tap(Vec2 point);
     void toggleFullscreen();
     void showNotice(const std::string& text);
@@ -208,7 +208,6 @@ private:
     Letterbox box_;
     // The part of the renderer's output the window shows, which the frame fills.
     SDL_Rect shown_{0, 0, 0, 0};
-    DrawListBuilder builder_;
     // The frame's list with the front end's own marks (the focused field).
     DrawList list_;
     std::uint64_t drawnSignature_ = 0;

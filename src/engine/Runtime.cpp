@@ -133,6 +133,7 @@ GameObject& Runtime::createObject(std::string name) {
     object->live_ = true;
     GameObject& result = *object;
     roots_.push_back(std::move(object));
+    noteRootsChanged();
     return result;
 }
 
@@ -140,12 +141,20 @@ void Runtime::destroy(GameObject& object) {
     if (!object.destroyed_) {
         object.markDestroyed();
         destroyPending_ = true;
+        if (object.parent_ != nullptr) {
+            object.parent_->notePlacementChanged();
+        } else {
+            noteRootsChanged();
+        }
     }
 }
 
 void Runtime::destroy(Component& component) {
     if (component.markDestroyed()) {
         destroyPending_ = true;
+        if (component.object_ != nullptr) {
+            component.object_->notePlacementChanged();
+        }
     }
 }
 
@@ -155,7 +164,10 @@ void Runtime::sweepDestroyed() {
     }
     destroyPending_ = false;
     updatersStale_ = true;
-    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    // A destroyed child's parent was marked when it went.
+    if (std::erase_if(roots_, [](const auto& root) { return root->destroyed_; }) != 0) {
+        noteRootsChanged();
+    }
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }
@@ -242,6 +254,7 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
     }
 
     updatersStale_ = true;
+    noteRootsChanged();
     activeScene_ = scene->name;
     activeSource_ = scene->source;
     const std::size_t first = roots_.size();
@@ -289,9 +302,26 @@ void Runtime::performPendingLoad() {
     adoptScene(std::move(scene));
 }
 
+void Runtime::refreshLayout() {
+    if (rootsChanged_ || sceneChanged_) {
+        view_.update(roots_, rootsChanged_);
+        rootsChanged_ = false;
+        sceneChanged_ = false;
+    }
+}
+
+const std::vector<LayoutNode>& Runtime::layout() {
+    refreshLayout();
+    return view_.layout();
+}
+
+const DrawList& Runtime::drawList() {
+    refreshLayout();
+    return view_.drawList();
+}
+
 HitResult Runtime::hitTest(float x, float y) {
-    layoutScene(roots_, inputLayout_);
-    return quibbix::hitTest(inputLayout_, x, y);
+    return quibbix::hitTest(layout(), x, y);
 }
 
 HitResult Runtime::tap(float x, float y) {

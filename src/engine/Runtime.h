@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/DrawListBuilder.h"
 #include "engine/EventStream.h"
 #include "engine/GameObject.h"
 #include "engine/HitTest.h"
@@ -121,15 +122,21 @@ public:
     // Front ends queue input to be delivered in the next frame's input phase;
     // input delivered at once between frames is the same thing.
     void queueInput(std::function<void()> action) { pendingInput_.push_back(std::move(action)); }
-    // What a tap at a canvas point (pixels, y down) would reach, laid out now.
+    // The scene as it is drawn and tapped now: each call first lays out
+    // again only what changed since the last one (nothing, when nothing did),
+    // so input delivered a moment ago is already in it.
+    const std::vector<LayoutNode>& layout();
+    const DrawList& drawList();
+
+    // What a tap at a canvas point (pixels, y down) would reach now.
     HitResult hitTest(float x, float y);
     // A tap: presses the topmost shown, interactable button under the point,
     // unless something that takes taps lies over it. The result is what was
     // hit before the press; a press may destroy it, but its memory stays
     // until the next frame ends.
     HitResult tap(float x, float y);
-    // The same tap for a caller that has just laid out the scene and hit-tested
-    // it itself, so the scene is not laid out again; nothing may run between.
+    // The same tap for a caller that has hit-tested `layout()` itself;
+    // nothing may run between.
     void tap(const HitResult& hit);
 
     static std::string version();
@@ -147,6 +154,11 @@ private:
     void noteStartPending() { startsPending_ = true; }
     // Any object shown, hidden or destroyed: a walk re-checks the ancestors.
     void noteActiveChanged() { ++activityEpoch_; }
+    // Something below a root changed how the scene is laid out or drawn.
+    void noteSceneChanged() { sceneChanged_ = true; }
+    // Roots came or went: the next layout does everything again.
+    void noteRootsChanged() { rootsChanged_ = true; }
+    void refreshLayout();
 
     struct LocalSlot {
         std::type_index type;
@@ -174,7 +186,9 @@ private:
     std::function<void(const std::string&)> sceneLoaded_;
     std::function<void()> endOfFrame_;
     std::vector<std::function<void()>> pendingInput_;
-    std::vector<LayoutNode> inputLayout_;
+    DrawListBuilder view_;
+    bool sceneChanged_ = true;
+    bool rootsChanged_ = true;
     // Looked up by a string_view without making a string.
     struct KeyHash {
         using is_transparent = void;

@@ -282,7 +282,7 @@ Json ControlSession::press(const std::string& call) {
         }
         for (const auto& component : object.components()) {
             auto* button = dynamic_cast<Button*>(component.get());
-            if (button != nullptr && !button->isDestroyed() && button->interactable && button->isBoundTo(call)) {
+            if (button != nullptr && !button->isDestroyed() && button->interactable() && button->isBoundTo(call)) {
                 chosen = button;
                 return;
             }

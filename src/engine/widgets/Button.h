@@ -31,14 +31,20 @@ struct Codec<ButtonBinding> {
 // what lies behind it.
 class Button : public Component {
 public:
-    bool interactable = true;
     std::vector<ButtonBinding> onClick;
+
+    // A disabled button looks so, and so does everything below it that draws.
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool interactable) { placementField(interactable_, interactable); }
 
     bool isBoundTo(std::string_view call) const;
     // Calls every bound operation, in order.
     void press();
 
     static TypeInfo describe();
+
+private:
+    bool interactable_ = true;
 };
 
 }  // namespace quibbix
