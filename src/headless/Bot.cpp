@@ -236,8 +236,8 @@ bool Bot::resolve() {
 }
 
 bool Bot::tapOn(GameObject& object) {
-    layoutScene(runtime_.roots(), layout_);
-    const LayoutNode* node = findNode(layout_, object);
+    const std::vector<LayoutNode>& layout = runtime_.layout();
+    const LayoutNode* node = findNode(layout, object);
     if (node == nullptr || !(node->rect.w > 0.0F && node->rect.h > 0.0F)) {
         return false;
     }
@@ -249,7 +249,7 @@ bool Bot::tapOn(GameObject& object) {
     // Only where a finger would press this button: a tap that would land on
     // something over it waits for the screen to clear.
     const Button* own = object.getComponent<Button>();
-    const HitResult hit = hitTest(layout_, x, y);
+    const HitResult hit = hitTest(layout, x, y);
     if (own == nullptr || hit.pressed != own) {
         return false;
     }

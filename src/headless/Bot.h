@@ -80,7 +80,6 @@ private:
     Options options_;
     Random random_;
     Result result_;
-    std::vector<LayoutNode> layout_;
     std::vector<std::string> labels_;
     std::vector<GameObject*> buttons_;
 

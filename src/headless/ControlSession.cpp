@@ -275,26 +275,29 @@ Json ControlSession::press(const std::string& call) {
     if (call.empty() || call.find('.') == std::string::npos) {
         return failure("usage: press Class.operation");
     }
+    // The shown objects in tree order are the current layout's nodes: the
+    // first shown button bound to the call, where the player sees it now.
+    const std::vector<LayoutNode>& layout = runtime_.layout();
     Button* chosen = nullptr;
-    runtime_.forEachObject([&](GameObject& object) {
-        if (chosen != nullptr || !object.activeInHierarchy()) {
-            return;
-        }
-        for (const auto& component : object.components()) {
+    const LayoutNode* node = nullptr;
+    for (const LayoutNode& shown : layout) {
+        for (const auto& component : shown.object->components()) {
             auto* button = dynamic_cast<Button*>(component.get());
             if (button != nullptr && !button->isDestroyed() && button->interactable() && button->isBoundTo(call)) {
                 chosen = button;
-                return;
+                break;
             }
         }
-    });
+        if (chosen != nullptr) {
+            node = &shown;
+            break;
+        }
+    }
     if (chosen == nullptr) {
         return failure("no shown, interactable button is bound to " + printableName(call));
     }
     const std::string path = chosen->gameObject().path();
-    layoutScene(runtime_.roots(), layout_);
-    const LayoutNode* node = findNode(layout_, chosen->gameObject());
-    const CanvasRect rect = node != nullptr ? node->rect : CanvasRect{};
+    const CanvasRect rect = node->rect;
     const float x = rect.x + rect.w * 0.5F;
     const float y = rect.y + rect.h * 0.5F;
     if (!(rect.w > 0.0F && rect.h > 0.0F)) {
@@ -303,8 +306,7 @@ Json ControlSession::press(const std::string& call) {
     if (!onCanvas(x, y)) {
         return failure("press " + call + ": " + printableName(path, 400) + " is off the canvas");
     }
-    // One layout serves finding the button, the cover check and the tap.
-    const HitResult hit = hitTest(layout_, x, y);
+    const HitResult hit = hitTest(layout, x, y);
     if (hit.pressed != chosen) {
         return failure("press " + call + ": " + printableName(path, 400) + " is covered by " +
                        (hit.target != nullptr ? printableName(hit.target->path(), 400) : std::string("nothing")));

@@ -71,7 +71,6 @@ private:
     Runtime& runtime_;
     MemoryPreferenceStore& preferences_;
     PathAccess access_;
-    std::vector<LayoutNode> layout_;
     double frameSeconds_;
     bool finished_ = false;
     bool gameQuit_ = false;
