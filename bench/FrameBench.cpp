@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 #include "engine/DrawListBuilder.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quibbix;

@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "app/GameHost.h"
+#include "host/GameHost.h"
 #include "desktop/DesktopGamesService.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"

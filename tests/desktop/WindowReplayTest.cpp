@@ -15,7 +15,7 @@
 
 #include <SDL.h>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 #include "desktop/DesktopGame.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Widgets.h"

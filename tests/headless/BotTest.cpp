@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 #include "game/data/GameGlobal.h"
 #include "headless/Bot.h"
 #include "support/GameProcess.h"

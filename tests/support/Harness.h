@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 #include "support/TempDir.h"
 
 namespace quibbix::test {

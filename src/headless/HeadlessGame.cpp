@@ -1,4 +1,4 @@
-#include "app/HeadlessGame.h"
+#include "headless/HeadlessGame.h"
 
 #include <cstdio>
 #include <istream>

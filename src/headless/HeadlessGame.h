@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/GameHost.h"
+#include "host/GameHost.h"
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
 #include "headless/Replay.h"

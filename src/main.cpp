@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/DataFiles.h"
-#include "app/HeadlessGame.h"
+#include "host/DataFiles.h"
+#include "headless/HeadlessGame.h"
 #include "desktop/DesktopGame.h"
 #include "headless/Replay.h"
 #include "services/AppConfig.h"

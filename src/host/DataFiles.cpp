@@ -1,4 +1,4 @@
-#include "app/DataFiles.h"
+#include "host/DataFiles.h"
 
 #include <pwd.h>
 #include <unistd.h>

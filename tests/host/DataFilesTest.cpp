@@ -1,5 +1,5 @@
 // The game finds its scenes and settings wherever it is started from.
-#include "app/DataFiles.h"
+#include "host/DataFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/GameHost.h"
+#include "host/GameHost.h"
 
 #include "game/GameTypes.h"
 #include "game/PlatformAccess.h"
