@@ -282,8 +282,8 @@ Json ControlSession::press(const std::string& call) {
     const LayoutNode* node = nullptr;
     for (const LayoutNode& shown : layout) {
         for (const auto& component : shown.object->components()) {
-            auto* button = dynamic_cast<Button*>(component.get());
-            if (button != nullptr && !button->isDestroyed() && button->interactable() && button->isBoundTo(call)) {
+            Button* button = exactly<Button>(*component);
+            if (button != nullptr && button->interactable() && button->isBoundTo(call)) {
                 chosen = button;
                 break;
             }
