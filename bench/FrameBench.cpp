@@ -224,7 +224,9 @@ public:
             benchmark::DoNotOptimize(runtime().drawList().commands.data());
         }
     }
-    std::size_t commandCount() { return drawn_ == Drawn::Full ? fullList_.commands.size() : runtime().drawList().commands.size(); }
+    std::size_t commandCount() {
+        return drawn_ == Drawn::Full ? fullList_.commands.size() : runtime().drawList().commands.size();
+    }
     void setDrawn(Drawn drawn) { drawn_ = drawn; }
 
 protected:

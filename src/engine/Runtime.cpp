@@ -103,8 +103,8 @@ void Runtime::runUpdates() {
             updatersCheckedAt_ = activityEpoch_;
             for (std::size_t j = i; j < updaters_.size(); ++j) {
                 const Component& component = *updaters_[j];
-                updaterShown_[j] = !component.destroyed_ && !component.object_->destroyed_ &&
-                                   component.object_->activeInHierarchy();
+                updaterShown_[j] =
+                    !component.destroyed_ && !component.object_->destroyed_ && component.object_->activeInHierarchy();
             }
         }
         // A destroyed component moves no epoch: looked at each time.

@@ -79,8 +79,8 @@ void expectSameLines(const std::vector<std::string>& kept, const std::vector<std
     }
     const auto at = std::mismatch(kept.begin(), kept.end(), whole.begin(), whole.end());
     const auto index = static_cast<std::size_t>(at.first - kept.begin());
-    ADD_FAILURE() << what << ": " << kept.size() << " kept, " << whole.size() << " from a whole layout; line "
-                  << index << " differs\n  kept:  " << (at.first != kept.end() ? *at.first : "(none)")
+    ADD_FAILURE() << what << ": " << kept.size() << " kept, " << whole.size() << " from a whole layout; line " << index
+                  << " differs\n  kept:  " << (at.first != kept.end() ? *at.first : "(none)")
                   << "\n  whole: " << (at.second != whole.end() ? *at.second : "(none)");
 }
 
@@ -221,100 +221,115 @@ class KeptChanges : public Kept, public ::testing::WithParamInterface<Change> {}
 
 const std::vector<Change>& changes() {
     static const std::vector<Change> table = {
-        {"MovePanel", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Panel", [](GameObject& o) {
-             o.setLocalPosition({10, 300, 0});
-         }); }},
-        {"MoveLabelInsideButton", [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas/Go/Label", [](auto& r) {
-             r.setAnchoredPosition({5, -5});
-         }); }},
-        {"ResizePanel", [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas/Panel", [](auto& r) {
-             r.setSize({-300, 260});
-         }); }},
-        {"ReanchorButton", [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas/Go", [](auto& r) {
-             r.setAnchorMin({0, 0});
-             r.setPivot({0, 0});
-         }); }},
-        {"ResizeTheScreen", [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas", [](auto& r) {
-             r.setSize({-360, -640});
-         }); }},
-        {"HidePanel", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Panel", [](GameObject& o) {
-             o.setActive(false);
-         }); }},
-        {"ShowHiddenChild", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Panel/Hidden", [](GameObject& o) {
-             o.setActive(true);
-         }); }},
-        {"ChangeUnderHiddenThenShow", [](Kept&, Runtime& rt) {
+        {"MovePanel",
+         [](Kept&, Runtime& rt) {
+             onObject(rt, "Canvas/Panel", [](GameObject& o) { o.setLocalPosition({10, 300, 0}); });
+         }},
+        {"MoveLabelInsideButton",
+         [](Kept&, Runtime& rt) {
+             on<RectTransform>(rt, "Canvas/Go/Label", [](auto& r) { r.setAnchoredPosition({5, -5}); });
+         }},
+        {"ResizePanel",
+         [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas/Panel", [](auto& r) {
+                                      r.setSize({-300, 260});
+                                  }); }},
+        {"ReanchorButton",
+         [](Kept&, Runtime& rt) {
+             on<RectTransform>(rt, "Canvas/Go", [](auto& r) {
+                 r.setAnchorMin({0, 0});
+                 r.setPivot({0, 0});
+             });
+         }},
+        {"ResizeTheScreen",
+         [](Kept&, Runtime& rt) { on<RectTransform>(rt, "Canvas", [](auto& r) {
+                                      r.setSize({-360, -640});
+                                  }); }},
+        {"HidePanel",
+         [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Panel", [](GameObject& o) { o.setActive(false); }); }},
+        {"ShowHiddenChild",
+         [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Panel/Hidden", [](GameObject& o) { o.setActive(true); }); }},
+        {"ChangeUnderHiddenThenShow",
+         [](Kept&, Runtime& rt) {
              on<Text>(rt, "Canvas/Panel/Hidden/Under", [](Text& t) { t.setText("now"); });
              rt.layout();
              onObject(rt, "Canvas/Panel/Hidden", [](GameObject& o) { o.setActive(true); });
          }},
-        {"HideAndShowInOneFrame", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/List", [](GameObject& o) {
-             o.setActive(false);
-             o.setActive(true);
-         }); }},
-        {"HideTheScreen", [](Kept&, Runtime& rt) { onObject(rt, "Canvas", [](GameObject& o) {
-             o.setActive(false);
-         }); }},
-        {"ScalePopup", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Popup", [](GameObject& o) {
-             o.setLocalScale({1.5F, 0.25F, 1});
-         }); }},
-        {"ClosePopupToNothing", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Popup", [](GameObject& o) {
-             o.setLocalScale({0, 0, 0});
-         }); }},
-        {"ChangeText", [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Go/Label", [](Text& t) {
-             t.setText("Start the game");
-         }); }},
+        {"HideAndShowInOneFrame",
+         [](Kept&, Runtime& rt) {
+             onObject(rt, "Canvas/List", [](GameObject& o) {
+                 o.setActive(false);
+                 o.setActive(true);
+             });
+         }},
+        {"HideTheScreen",
+         [](Kept&, Runtime& rt) { onObject(rt, "Canvas", [](GameObject& o) { o.setActive(false); }); }},
+        {"ScalePopup",
+         [](Kept&, Runtime& rt) {
+             onObject(rt, "Canvas/Popup", [](GameObject& o) { o.setLocalScale({1.5F, 0.25F, 1}); });
+         }},
+        {"ClosePopupToNothing",
+         [](Kept&, Runtime& rt) { onObject(rt, "Canvas/Popup", [](GameObject& o) {
+                                      o.setLocalScale({0, 0, 0});
+                                  }); }},
+        {"ChangeText",
+         [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Go/Label", [](Text& t) { t.setText("Start the game"); }); }},
         {"EmptyAText", [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Panel", [](Text& t) { t.setText(""); }); }},
-        {"FillAnEmptyText", [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Panel/Blank", [](Text& t) {
-             t.setText("filled");
-         }); }},
-        {"TextLooks", [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Popup/Caption", [](Text& t) {
-             t.setFontSize(20);
-             t.setBold(true);
-             t.setAlignment(TextAlign::Right);
-             t.setColor({0, 1, 0, 1});
-         }); }},
-        {"ImageColour", [](Kept&, Runtime& rt) { on<Image>(rt, "Canvas/List/B", [](Image& i) {
-             i.setColor({0, 0, 1, 0.5F});
-             i.setCornerRadius(8);
-         }); }},
-        {"BarDrains", [](Kept&, Runtime& rt) { on<FillImage>(rt, "Canvas/Bar", [](FillImage& f) {
-             f.setFillAmount(0.125F);
-         }); }},
-        {"SliderMoves", [](Kept&, Runtime& rt) { on<Slider>(rt, "Canvas/Volume", [](Slider& s) {
-             s.setValue(9);
-         }); }},
-        {"FieldTyped", [](Kept&, Runtime& rt) { on<InputField>(rt, "Canvas/Name", [](InputField& f) {
-             f.setText("Annabel");
-         }); }},
-        {"ButtonDisabled", [](Kept&, Runtime& rt) { on<Button>(rt, "Canvas/Go", [](Button& b) {
-             b.setInteractable(false);
-         }); }},
-        {"ComponentAdded", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/List/A", [](GameObject& o) {
-             o.addComponent<Button>();
-             o.addComponent<Image>().setColor({1, 1, 0, 1});
-         }); }},
-        {"ComponentDestroyed", [](Kept&, Runtime& rt) {
+        {"FillAnEmptyText",
+         [](Kept&, Runtime& rt) { on<Text>(rt, "Canvas/Panel/Blank", [](Text& t) { t.setText("filled"); }); }},
+        {"TextLooks",
+         [](Kept&, Runtime& rt) {
+             on<Text>(rt, "Canvas/Popup/Caption", [](Text& t) {
+                 t.setFontSize(20);
+                 t.setBold(true);
+                 t.setAlignment(TextAlign::Right);
+                 t.setColor({0, 1, 0, 1});
+             });
+         }},
+        {"ImageColour",
+         [](Kept&, Runtime& rt) {
+             on<Image>(rt, "Canvas/List/B", [](Image& i) {
+                 i.setColor({0, 0, 1, 0.5F});
+                 i.setCornerRadius(8);
+             });
+         }},
+        {"BarDrains",
+         [](Kept&, Runtime& rt) { on<FillImage>(rt, "Canvas/Bar", [](FillImage& f) { f.setFillAmount(0.125F); }); }},
+        {"SliderMoves", [](Kept&, Runtime& rt) { on<Slider>(rt, "Canvas/Volume", [](Slider& s) { s.setValue(9); }); }},
+        {"FieldTyped",
+         [](Kept&, Runtime& rt) { on<InputField>(rt, "Canvas/Name", [](InputField& f) { f.setText("Annabel"); }); }},
+        {"ButtonDisabled",
+         [](Kept&, Runtime& rt) { on<Button>(rt, "Canvas/Go", [](Button& b) { b.setInteractable(false); }); }},
+        {"ComponentAdded",
+         [](Kept&, Runtime& rt) {
+             onObject(rt, "Canvas/List/A", [](GameObject& o) {
+                 o.addComponent<Button>();
+                 o.addComponent<Image>().setColor({1, 1, 0, 1});
+             });
+         }},
+        {"ComponentDestroyed",
+         [](Kept&, Runtime& rt) {
              on<Image>(rt, "Canvas/List/C", [&](Image& i) { rt.destroy(i); });
              on<Button>(rt, "Canvas/Go", [&](Button& b) { rt.destroy(b); });
          }},
-        {"ChildAdded", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/List", [](GameObject& o) {
-             GameObject& d = o.addChild("D");
-             d.addComponent<RectTransform>().setSize({500, 80});
-             d.addComponent<Text>().setText("d");
-         }); }},
-        {"ChildDestroyed", [](Kept&, Runtime& rt) { onObject(rt, "Canvas/List/B", [&](GameObject& o) {
-             rt.destroy(o);
-         }); }},
-        {"RootAdded", [](Kept&, Runtime& rt) {
+        {"ChildAdded",
+         [](Kept&, Runtime& rt) {
+             onObject(rt, "Canvas/List", [](GameObject& o) {
+                 GameObject& d = o.addChild("D");
+                 d.addComponent<RectTransform>().setSize({500, 80});
+                 d.addComponent<Text>().setText("d");
+             });
+         }},
+        {"ChildDestroyed",
+         [](Kept&, Runtime& rt) { onObject(rt, "Canvas/List/B", [&](GameObject& o) { rt.destroy(o); }); }},
+        {"RootAdded",
+         [](Kept&, Runtime& rt) {
              GameObject& top = rt.createObject("Top");
              top.addComponent<RectTransform>().setSize({100, 100});
              top.addComponent<Image>();
          }},
-        {"RootDestroyed", [](Kept&, Runtime& rt) { onObject(rt, "Overlay", [&](GameObject& o) {
-             rt.destroy(o);
-         }); }},
-        {"KeptThroughASceneLoad", [](Kept& test, Runtime& rt) {
+        {"RootDestroyed", [](Kept&, Runtime& rt) { onObject(rt, "Overlay", [&](GameObject& o) { rt.destroy(o); }); }},
+        {"KeptThroughASceneLoad",
+         [](Kept& test, Runtime& rt) {
              onObject(rt, "Canvas/Badge", [](GameObject& o) { o.markSurvivesLoads(); });
              if (auto next = test.parse(kNextScene)) {
                  rt.adoptScene(std::move(next));
