@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Formats scene files for reading and diffing: two-space indents, one key per
-line, and the numbers of a vector or colour on one line.
+line, and the numbers of a vector or colour, or a button's key names, on one
+line.
 
     scripts/format-scenes.py assets/scenes/*.json assets/scenes/main/*.json
     scripts/format-scenes.py --check FILE...   # exit 1 if a file would change
@@ -9,8 +10,17 @@ import json
 import sys
 
 
+def number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
 def flat(value):
-    return isinstance(value, list) and all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in value)
+    """A vector, a colour, or a short list of words (a button's key names)."""
+    if not isinstance(value, list):
+        return False
+    if all(number(v) for v in value):
+        return True
+    return all(isinstance(v, str) for v in value) and len(json.dumps(value, ensure_ascii=False)) <= 48
 
 
 def short(value):

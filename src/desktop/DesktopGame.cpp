@@ -38,11 +38,7 @@ namespace quibbix {
 namespace {
 
 constexpr double kLongestFrame = 0.1;
-constexpr double kCaretPeriod = 1.0;
 constexpr int kIconSize = 128;
-// The length counter under a focused field: light, and amber once full.
-constexpr Color kCounter{0.75F, 0.8F, 0.9F, 1.0F};
-constexpr Color kCounterFull{1.0F, 0.78F, 0.24F, 1.0F};
 
 Json refusal(const std::string& error) {
     return {{"ok", false}, {"error", error}};
@@ -61,11 +57,6 @@ void defaultWindowSize(int& width, int& height) {
         height = std::min(static_cast<int>(usable.h * 0.9), 1920);
         width = height * 9 / 16;
     }
-}
-
-std::size_t utf8Length(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
 }
 
 void mix(std::uint64_t& h, std::uint64_t value) {
@@ -211,8 +202,28 @@ std::filesystem::path leaderboardFileFor(const std::filesystem::path& preference
 
 }  // namespace
 
-DesktopGame::DesktopGame(Options options) : options_(std::move(options)), host_(desktopHostOptions(options_)) {
+DesktopGame::DesktopGame(Options options)
+    : options_(std::move(options)), host_(desktopHostOptions(options_)), input_(host_.runtime()) {
     host_.log().setEchoDiagnostics(options_.verbose);
+    input_.setTapObserver([this](Vec2 point) {
+        if (recorder_.isOpen()) {
+            // Enough digits that the replay's tap lands on the same float.
+            char text[64];
+            std::snprintf(text, sizeof text, "tap %.9g %.9g", static_cast<double>(point.x),
+                          static_cast<double>(point.y));
+            record(text);
+        }
+    });
+    input_.setEditingObserver([this](bool editing) {
+        // Typed text only while an input field has the focus.
+        if (editing) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+        needsDraw_ = true;
+    });
+    input_.setTextObserver([this](InputField& field) { recordFieldText(field); });
 }
 
 DesktopGame::~DesktopGame() {
@@ -312,7 +323,7 @@ bool DesktopGame::start(std::string& error) {
     platform_.emplace(
         Platform{host_.preferences(), *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games});
     if (options_.control) {
-        session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+        session_ = std::make_unique<ControlSession>(host_.runtime(), input_, host_.preferences(), options_.fps);
         session_->setHttp(*answeredHttp);
         session_->addFrameInput([this] { ads_->deliver(); });
         session_->setBridge(*recordingBridge);
@@ -372,15 +383,14 @@ void DesktopGame::holdKey(const std::string& key, bool held) {
     host_.runtime().setKeyHeld(key, held);
 }
 
-void DesktopGame::recordFieldText() {
-    InputField* field = focusedField_.get();
-    if (!recorder_.isOpen() || field == nullptr) {
+void DesktopGame::recordFieldText(InputField& field) {
+    if (!recorder_.isOpen()) {
         return;
     }
     const auto fields = host_.runtime().findAll(typeInfoOf<InputField>());
-    const auto at = std::find(fields.begin(), fields.end(), field);
+    const auto at = std::find(fields.begin(), fields.end(), &field);
     if (at != fields.end()) {
-        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field->text()).dump());
+        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field.text()).dump());
     }
 }
 
@@ -508,50 +518,8 @@ void DesktopGame::updateLetterbox() {
 
 void DesktopGame::refreshLayout() {
     list_ = host_.runtime().drawList();
-    for (const DrawCommand& command : list_.commands) {
-        if (command.kind != DrawKind::InputField) {
-            continue;
-        }
-        if (auto* shown = command.owner->getComponent<InputField>();
-            shown != nullptr && shown->takeActivation() && shown->interactable()) {
-            focusField(shown);
-        }
-    }
+    input_.mark(list_);
     addNotice();
-    InputField* field = focusedField_.get();
-    if (field == nullptr) {
-        return;
-    }
-    if (!field->gameObject().activeInHierarchy() || !field->interactable()) {
-        focusField(nullptr);
-        return;
-    }
-    for (std::size_t i = 0; i < list_.commands.size(); ++i) {
-        DrawCommand& command = list_.commands[i];
-        if (command.kind != DrawKind::InputField || command.owner != &field->gameObject()) {
-            continue;
-        }
-        command.focused = true;
-        if (field->characterLimit > 0) {
-            // The limit in sight while typing, under the field's right end:
-            // a name is never cut without a word.
-            const std::size_t length = utf8Length(field->text());
-            const bool full = length >= static_cast<std::size_t>(field->characterLimit);
-            lengthCounter_ = std::to_string(length) + "/" + std::to_string(field->characterLimit);
-            DrawCommand counter;
-            counter.kind = DrawKind::Text;
-            counter.rect = CanvasRect{command.rect.x, command.rect.y + command.rect.h * 1.05F, command.rect.w,
-                                      command.rect.h * 0.45F};
-            counter.color = full ? kCounterFull : kCounter;
-            counter.text = lengthCounter_;
-            counter.fontSize = command.fontSize * 0.7F;
-            counter.alignment = TextAlign::Right;
-            counter.bold = full;
-            counter.owner = command.owner;
-            list_.commands.insert(list_.commands.begin() + static_cast<std::ptrdiff_t>(i) + 1, counter);
-        }
-        break;
-    }
 }
 
 void DesktopGame::addNotice() {
@@ -579,19 +547,18 @@ std::uint64_t DesktopGame::signature() const {
     std::uint64_t h = 1469598103934665603ULL;
     mix(h, static_cast<std::uint64_t>(box_.drawableWidth()) << 32U | static_cast<std::uint32_t>(box_.drawableHeight()));
     mix(h, bits(box_.scale()));
-    mix(h, std::hash<const void*>{}(holding_ ? held_.get() : nullptr));
     // The caret's blink is a change only while a field shows it.
-    const bool caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
-    mix(h, focusedField_.get() != nullptr && caretOn ? 1U : 0U);
+    const bool caretOn = options_.control || input_.caretOn();
+    mix(h, input_.focused() != nullptr && caretOn ? 1U : 0U);
     for (const DrawCommand& c : list_.commands) {
         mix(h, static_cast<std::uint64_t>(c.kind) | static_cast<std::uint64_t>(c.alignment) << 8U |
                    static_cast<std::uint64_t>(c.direction) << 16U | static_cast<std::uint64_t>(c.bold) << 24U |
-                   static_cast<std::uint64_t>(c.focused) << 25U | static_cast<std::uint64_t>(c.disabled) << 26U);
+                   static_cast<std::uint64_t>(c.focused) << 25U | static_cast<std::uint64_t>(c.disabled) << 26U |
+                   static_cast<std::uint64_t>(c.pressed) << 27U);
         for (const float f : {c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.color.r, c.color.g, c.color.b, c.color.a,
                               c.cornerRadius, c.fontSize, c.fillAmount, c.value01, c.trackColor.a}) {
             mix(h, bits(f));
         }
-        mix(h, std::hash<const void*>{}(c.button));
         if (!c.text.empty()) {
             mix(h, std::hash<std::string_view>{}(c.text));
         }
@@ -613,8 +580,7 @@ bool DesktopGame::redraw(bool force) {
         return false;
     }
     Renderer::Looks looks;
-    looks.pressed = holding_ ? held_.get() : nullptr;
-    looks.caretOn = options_.control || std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+    looks.caretOn = options_.control || input_.caretOn();
     SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
     present();
@@ -641,7 +607,6 @@ bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
         return false;
     }
     Renderer::Looks looks;
-    looks.pressed = holding_ ? held_.get() : nullptr;
     looks.plain = plain;
     SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
@@ -708,28 +673,24 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !holding_) {
-            holdingTouch_ = false;
-            pointerDown(box_.windowToCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-        }
-        break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && holding_ &&
-            !holdingTouch_) {
-            pointerUp(box_.windowToCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            const Pointer pointer =
+                event.button.which == SDL_TOUCH_MOUSEID ? Pointer::mouseCopyOfTouch() : Pointer::mouse();
+            const auto point =
+                box_.windowToCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                pointerDown(pointer, point);
+            } else {
+                pointerUp(pointer, point);
+            }
         }
         break;
     case SDL_FINGERDOWN:
-        if (!holding_) {
-            holdingTouch_ = true;
-            finger_ = event.tfinger.fingerId;
-            pointerDown(box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
-        }
+        pointerDown(Pointer::touch(event.tfinger.fingerId), box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
         break;
     case SDL_FINGERUP:
-        if (holding_ && holdingTouch_ && event.tfinger.fingerId == finger_) {
-            pointerUp(box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
-        }
+        pointerUp(Pointer::touch(event.tfinger.fingerId), box_.normalizedToCanvas(event.tfinger.x, event.tfinger.y));
         break;
     case SDL_KEYDOWN:
         keyDown(event.key);
@@ -738,7 +699,8 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
         keyUp(event.key);
         break;
     case SDL_TEXTINPUT:
-        typeText(event.text.text);
+        input_.type(event.text.text);
+        refreshLayout();
         break;
     default:
         break;
@@ -752,77 +714,26 @@ void DesktopGame::pumpEvents() {
     }
 }
 
-void DesktopGame::pointerDown(std::optional<Vec2> point) {
-    if (!point) {
-        return;
-    }
-    holding_ = true;
-    held_ = host_.runtime().hitTest(point->x, point->y).pressed;
-    focusField(held_ ? nullptr : inputFieldAt(*point));
+void DesktopGame::pointerDown(Pointer pointer, std::optional<Vec2> point) {
+    input_.pointerDown(pointer, point);
+    // The held button's look.
+    refreshLayout();
 }
 
-void DesktopGame::pointerUp(std::optional<Vec2> point) {
-    holding_ = false;
-    Button* button = held_.get();
-    held_.reset();
-    // A press counts where it began and ended on the same shown button.
-    if (button == nullptr || !point || host_.runtime().hitTest(point->x, point->y).pressed != button) {
-        return;
-    }
-    tap(*point);
-}
-
-void DesktopGame::tap(Vec2 point) {
-    if (recorder_.isOpen()) {
-        // Enough digits that the replay's tap lands on the same float.
-        char text[64];
-        std::snprintf(text, sizeof text, "tap %.9g %.9g", static_cast<double>(point.x), static_cast<double>(point.y));
-        record(text);
-    }
-    const HitResult hit = host_.runtime().tap(point.x, point.y);
+void DesktopGame::pointerUp(Pointer pointer, std::optional<Vec2> point) {
+    const HitResult hit = input_.pointerUp(pointer, point);
     if (hit.pressed != nullptr) {
         lastPressed_ = hit.target->path();
     }
     refreshLayout();
 }
 
-InputField* DesktopGame::inputFieldAt(Vec2 point) {
-    // The topmost field under the point, unless something that takes taps
-    // lies over it.
-    const auto& layout = host_.runtime().layout();
-    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
-        if (!node->rect.contains(point.x, point.y)) {
-            continue;
-        }
-        if (auto* field = node->object->getComponent<InputField>(); field != nullptr) {
-            return field->interactable() ? field : nullptr;
-        }
-        const auto* image = node->object->getComponent<Image>();
-        if ((node->button != nullptr && &node->button->gameObject() == node->object) ||
-            (image != nullptr && image->blocksPresses)) {
-            return nullptr;
-        }
+void DesktopGame::pressKey(std::string_view name) {
+    const ButtonPress press = input_.pressKey(name);
+    if (press.pressed()) {
+        lastPressed_ = press.button->gameObject().path();
     }
-    return nullptr;
-}
-
-bool DesktopGame::pressTopmost(std::span<const std::string_view> operations) {
-    const auto& layout = host_.runtime().layout();
-    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
-        Button* button = node->button;
-        if (button == nullptr || &button->gameObject() != node->object || !button->interactable() ||
-            std::none_of(operations.begin(), operations.end(),
-                         [button](std::string_view operation) { return button->isBoundTo(operation); })) {
-            continue;
-        }
-        // As a tap at the button's middle: nothing happens when it is covered.
-        const Vec2 middle{node->rect.x + node->rect.w / 2.0F, node->rect.y + node->rect.h / 2.0F};
-        if (host_.runtime().hitTest(middle.x, middle.y).pressed == button) {
-            tap(middle);
-            return true;
-        }
-    }
-    return false;
+    refreshLayout();
 }
 
 void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
@@ -844,59 +755,39 @@ void DesktopGame::keyDown(const SDL_KeyboardEvent& key) {
             return;
         }
     }
-    if (focusedField_) {
+    const std::string_view name = keyName(key.keysym.sym);
+    if (input_.focused() != nullptr) {
         // Editing: the keys edit the field; Return (saves) and Escape
         // (cancels) end the editing, then press what they stand for.
-        if (key.keysym.sym == SDLK_BACKSPACE) {
-            std::string text = focusedField_->text();
-            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) {
-                text.pop_back();
-            }
-            if (!text.empty()) {
-                text.pop_back();
-            }
-            focusedField_->setText(std::move(text));
-            recordFieldText();
-        } else if (const KeyCommand command = mapEditingKey(key.keysym.sym); command.kind == KeyCommand::Kind::Press) {
-            focusField(nullptr);
-            if (key.repeat == 0) {
-                pressTopmost(command.operations);
-            }
+        if (const ButtonPress press = input_.editKey(name, key.repeat != 0); press.pressed()) {
+            lastPressed_ = press.button->gameObject().path();
         }
         refreshLayout();
         return;
     }
-    const KeyCommand command = mapKey(key.keysym.sym);
-    switch (command.kind) {
-    case KeyCommand::Kind::None:
-        break;
-    case KeyCommand::Kind::Hold:
-        // The phone's back key closes a full-screen ad first; only without
-        // one does it reach the game (which quits on it).
-        if (command.key == "escape") {
-            if (key.repeat == 0 && ads_->closeTopAd()) {
-                record(std::string("keystroke ") + SDL_GetKeyName(key.keysym.sym));
-                backKeyTakenByAd_ = true;
-                refreshLayout();
-                break;
-            }
-            // Its repeats while still held would be a new press.
-            if (backKeyTakenByAd_) {
-                break;
-            }
+    if (name == "back") {
+        // The phone's back key is the runtime's held `escape`. It closes a
+        // full-screen ad first; only without one does it reach the game
+        // (which quits on it).
+        if (key.repeat == 0 && ads_->closeTopAd()) {
+            record(std::string("keystroke ") + SDL_GetKeyName(key.keysym.sym));
+            backKeyTakenByAd_ = true;
+            refreshLayout();
+            return;
         }
-        holdKey(std::string(command.key), true);
-        break;
-    case KeyCommand::Kind::ToggleFullscreen:
-        if (key.repeat == 0) {
-            toggleFullscreen();
+        // Its repeats while still held would be a new press.
+        if (!backKeyTakenByAd_) {
+            holdKey("escape", true);
         }
-        break;
-    case KeyCommand::Kind::Press:
-        if (key.repeat == 0) {
-            pressTopmost(command.operations);
-        }
-        break;
+        return;
+    }
+    if (key.repeat != 0) {
+        return;
+    }
+    if (name == "f11") {
+        toggleFullscreen();
+    } else if (!name.empty()) {
+        pressKey(name);
     }
 }
 
@@ -905,53 +796,10 @@ void DesktopGame::keyUp(const SDL_KeyboardEvent& key) {
         escapeClosedOverlay_ = false;
         return;
     }
-    const KeyCommand command = mapKey(key.keysym.sym);
-    if (command.kind == KeyCommand::Kind::Hold) {
-        if (command.key == "escape") {
-            backKeyTakenByAd_ = false;
-        }
-        holdKey(std::string(command.key), false);
+    if (keyName(key.keysym.sym) == "back") {
+        backKeyTakenByAd_ = false;
+        holdKey("escape", false);
     }
-}
-
-void DesktopGame::focusField(InputField* field) {
-    if (field == focusedField_.get()) {
-        return;
-    }
-    focusedField_ = field;
-    caretClock_ = 0.0;
-    if (field != nullptr) {
-        SDL_StartTextInput();
-    } else {
-        SDL_StopTextInput();
-    }
-    needsDraw_ = true;
-}
-
-void DesktopGame::typeText(const char* utf8) {
-    InputField* field = focusedField_.get();
-    if (field == nullptr) {
-        return;
-    }
-    const std::string_view typed(utf8);
-    std::string text = field->text();
-    std::size_t length = utf8Length(text);
-    for (std::size_t i = 0; i < typed.size();) {
-        std::size_t next = i + 1;
-        while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0U) == 0x80U) {
-            ++next;
-        }
-        if (field->characterLimit > 0 && length >= static_cast<std::size_t>(field->characterLimit)) {
-            break;
-        }
-        text.append(typed.substr(i, next - i));
-        ++length;
-        i = next;
-    }
-    field->setText(std::move(text));
-    recordFieldText();
-    caretClock_ = 0.0;
-    refreshLayout();
 }
 
 void DesktopGame::showNotice(const std::string& text) {
@@ -1084,7 +932,7 @@ void DesktopGame::queueServiceResults() {
 }
 
 bool DesktopGame::advance(double seconds) {
-    caretClock_ += seconds;
+    input_.advance(seconds);
     // Only while a request is out, so that an idle frame queues nothing.
     if (http_->busy()) {
         host_.runtime().queueInput([this] { http_->deliver(); });

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +20,7 @@
 #include "engine/Ref.h"
 #include "headless/ControlSession.h"
 #include "headless/Replay.h"
+#include "host/PlayerInput.h"
 #include "services/AddressOpener.h"
 #include "services/AppConfig.h"
 #include "services/AudioOutput.h"
@@ -29,7 +29,6 @@
 
 namespace quibbix {
 
-class Button;
 class HeadlessGamesService;
 class DesktopAdsSdk;
 class DesktopAddressOpener;
@@ -149,17 +148,13 @@ private:
     void addNotice();
     void updateLetterbox();
     std::uint64_t signature() const;
-    void pointerDown(std::optional<Vec2> point);
-    void pointerUp(std::optional<Vec2> point);
+    void pointerDown(Pointer pointer, std::optional<Vec2> point);
+    void pointerUp(Pointer pointer, std::optional<Vec2> point);
     void keyDown(const SDL_KeyboardEvent& key);
     void keyUp(const SDL_KeyboardEvent& key);
-    void focusField(InputField* field);
-    void typeText(const char* utf8);
-    // Taps the topmost shown button bound to one of `operations` that nothing
-    // covers; false when there is none.
-    bool pressTopmost(std::span<const std::string_view> operations);
-    InputField* inputFieldAt(Vec2 point);
-    void tap(Vec2 point);
+    // The button bound to a key that went down: a press to remember for the
+    // protocol's reply.
+    void pressKey(std::string_view name);
     void toggleFullscreen();
     void showNotice(const std::string& text);
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
@@ -171,11 +166,13 @@ private:
     bool prepare(std::string& error);
     void record(const std::string& command);
     void holdKey(const std::string& key, bool held);
-    // The focused field's text as the game now has it, for the replay.
-    void recordFieldText();
+    // The field's text as the game now has it, for the replay.
+    void recordFieldText(InputField& field);
 
     Options options_;
     GameHost host_;
+    // Presses, typing and the keys' buttons, as every front end has them.
+    PlayerInput input_;
     // Play sounds and opens addresses for real; under the protocol both are
     // recorded as events instead, so that a run is the same on any desktop.
     std::unique_ptr<AudioOutput> audio_;
@@ -215,12 +212,6 @@ private:
     bool needsDraw_ = true;
     bool minimised_ = false;
 
-    // The press in progress: the button under the pointer when it went down,
-    // and which pointer (a finger's id, or the mouse).
-    Ref<Button> held_;
-    bool holding_ = false;
-    bool holdingTouch_ = false;
-    SDL_FingerID finger_ = 0;
     // What the last click or key pressed, for the protocol's reply.
     std::string lastPressed_;
 
@@ -228,11 +219,6 @@ private:
     bool backKeyTakenByAd_ = false;
     // The Escape that closed an overlay, until it is let go.
     bool escapeClosedOverlay_ = false;
-
-    Ref<InputField> focusedField_;
-    double caretClock_ = 0.0;
-    // The focused field's "length/limit", drawn under it.
-    std::string lengthCounter_;
 
     // A short line over the game that goes by itself (a share on the
     // clipboard, a page that did not open).

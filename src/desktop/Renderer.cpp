@@ -115,14 +115,15 @@ Color Renderer::barColor(const DrawList& list) {
 }
 
 bool Renderer::coversCanvas(const DrawList& list) {
-    return !list.commands.empty() && isBackground(list.commands.front()) && list.commands.front().button == nullptr;
+    // A pressed background shrinks and a disabled one fades: neither covers.
+    return !list.commands.empty() && isBackground(list.commands.front()) && !list.commands.front().pressed &&
+           !list.commands.front().disabled;
 }
 
-std::size_t Renderer::firstShown(const DrawList& list, const Button* pressed) {
-    // A pressed background shrinks and a disabled one fades: neither covers.
+std::size_t Renderer::firstShown(const DrawList& list) {
     for (std::size_t i = list.commands.size(); i-- > 0;) {
         const DrawCommand& command = list.commands[i];
-        if (isBackground(command) && !command.disabled && (pressed == nullptr || command.button != pressed)) {
+        if (isBackground(command) && !command.disabled && !command.pressed) {
             return i;
         }
     }
@@ -174,14 +175,14 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     float pressedX = 0.0F;
     float pressedY = 0.0F;
     bool pressedFound = false;
-    const std::size_t first = looks.plain ? 0 : firstShown(list, looks.pressed);
+    const std::size_t first = looks.plain ? 0 : firstShown(list);
 
     for (std::size_t index = 0; index < list.commands.size(); ++index) {
         const DrawCommand& command = list.commands[index];
         PixelRect rect = box.toPixels(command.rect);
         Color color = command.color;
         float fontScale = box.scale();
-        const bool pressed = looks.pressed != nullptr && command.button == looks.pressed && !command.disabled;
+        const bool pressed = command.pressed;
         if (pressed) {
             if (!pressedFound) {
                 pressedFound = true;

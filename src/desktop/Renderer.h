@@ -15,8 +15,6 @@
 
 namespace quibbix {
 
-class Button;
-
 // Discs of whole-pixel radii in a colour, their coverage in alpha, whose
 // quarters are a rounded rectangle's corners. The colour is painted in rather
 // than modulated: the software renderer's modulated copy is several times
@@ -49,9 +47,9 @@ private:
 // switch over the command kinds; it never looks at the scene.
 class Renderer {
 public:
+    // How to draw; what each command looks like (pressed, disabled,
+    // focused) is the command's own.
     struct Looks {
-        // The button the pointer holds down: drawn darker and a little smaller.
-        const Button* pressed = nullptr;
         // The input field's caret, in its on phase.
         bool caretOn = true;
         // Clear to transparent instead of the bars' colour.
@@ -77,7 +75,7 @@ public:
     static bool coversCanvas(const DrawList& list);
     // The first command left visible: the last that paints the whole canvas
     // opaquely as it is drawn, or 0. Everything before it is hidden.
-    static std::size_t firstShown(const DrawList& list, const Button* pressed);
+    static std::size_t firstShown(const DrawList& list);
 
     static constexpr float kPressedScale = 0.95F;
     static constexpr float kPressedShade = 0.8F;

@@ -59,12 +59,17 @@ struct DrawCommand {
 
     // InputField: whether it takes typed text now (draws the caret).
     bool focused = false;
+    // Part of the button held down: drawn darker and a little smaller, about
+    // the centre of the first pressed command. Never set with `disabled`.
+    bool pressed = false;
+    // Part of a button, slider or field that takes no input: drawn faded.
+    bool disabled = false;
 
     // The object that produced the command, and the button it belongs to
-    // (itself or the nearest ancestor with one), for pressed and disabled looks.
+    // (itself or the nearest ancestor with one), for the front end's marks;
+    // a renderer reads neither.
     const GameObject* owner = nullptr;
     const Button* button = nullptr;
-    bool disabled = false;
 };
 
 // Back to front. Rebuilt every frame into the same storage, so a steady frame

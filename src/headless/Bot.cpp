@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "engine/HitTest.h"
 #include "engine/Runtime.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Text.h"
 #include "headless/ControlSession.h"
+#include "host/PlayerInput.h"
 
 namespace quibbix {
 
@@ -236,24 +236,13 @@ bool Bot::resolve() {
 }
 
 bool Bot::tapOn(GameObject& object) {
-    const std::vector<LayoutNode>& layout = runtime_.layout();
-    const LayoutNode* node = findNode(layout, object);
-    if (node == nullptr || !(node->rect.w > 0.0F && node->rect.h > 0.0F)) {
-        return false;
-    }
-    const float x = node->rect.x + node->rect.w * 0.5F;
-    const float y = node->rect.y + node->rect.h * 0.5F;
-    if (!(x >= 0.0F && y >= 0.0F && x < kCanvasWidth && y < kCanvasHeight)) {
-        return false;
-    }
     // Only where a finger would press this button: a tap that would land on
     // something over it waits for the screen to clear.
     const Button* own = object.getComponent<Button>();
-    const HitResult hit = hitTest(layout, x, y);
-    if (own == nullptr || hit.pressed != own) {
+    if (own == nullptr ||
+        !session_.input().pressFirst([own](const Button& button) { return &button == own; }).pressed()) {
         return false;
     }
-    runtime_.tap(hit);
     stepTime_ = runtime_.time();
     return true;
 }

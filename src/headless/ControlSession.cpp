@@ -9,6 +9,7 @@
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
+#include "host/PlayerInput.h"
 #include "services/MemoryPreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
@@ -82,8 +83,13 @@ std::optional<Json> parseArgument(const std::string& text, std::string& error) {
     return Json(text);
 }
 
-ControlSession::ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond)
-    : runtime_(runtime), preferences_(preferences), access_(runtime), frameSeconds_(1.0 / framesPerSecond) {}
+ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, MemoryPreferenceStore& preferences,
+                               double framesPerSecond)
+    : runtime_(runtime),
+      input_(input),
+      preferences_(preferences),
+      access_(runtime),
+      frameSeconds_(1.0 / framesPerSecond) {}
 
 Json ControlSession::clock() const {
     return {{"ok", true}, {"frame", runtime_.frameCount()}, {"time", runtime_.time()}};
@@ -275,44 +281,24 @@ Json ControlSession::press(const std::string& call) {
     if (call.empty() || call.find('.') == std::string::npos) {
         return failure("usage: press Class.operation");
     }
-    // The shown objects in tree order are the current layout's nodes: the
-    // first shown button bound to the call, where the player sees it now.
-    const std::vector<LayoutNode>& layout = runtime_.layout();
-    Button* chosen = nullptr;
-    const LayoutNode* node = nullptr;
-    for (const LayoutNode& shown : layout) {
-        for (const auto& component : shown.object->components()) {
-            Button* button = exactly<Button>(*component);
-            if (button != nullptr && button->interactable() && button->isBoundTo(call)) {
-                chosen = button;
-                break;
-            }
-        }
-        if (chosen != nullptr) {
-            node = &shown;
-            break;
-        }
-    }
-    if (chosen == nullptr) {
+    const ButtonPress press = input_.pressOperation(call);
+    if (press.fault == ButtonPress::Fault::NoButton) {
         return failure("no shown, interactable button is bound to " + printableName(call));
     }
-    const std::string path = chosen->gameObject().path();
-    const CanvasRect rect = node->rect;
-    const float x = rect.x + rect.w * 0.5F;
-    const float y = rect.y + rect.h * 0.5F;
-    if (!(rect.w > 0.0F && rect.h > 0.0F)) {
-        return failure("press " + call + ": " + printableName(path, 400) + " has no area on the canvas");
+    const std::string path = printableName(press.button->gameObject().path(), 400);
+    switch (press.fault) {
+    case ButtonPress::Fault::None:
+    case ButtonPress::Fault::NoButton:
+        break;
+    case ButtonPress::Fault::NoArea:
+        return failure("press " + call + ": " + path + " has no area on the canvas");
+    case ButtonPress::Fault::OffCanvas:
+        return failure("press " + call + ": " + path + " is off the canvas");
+    case ButtonPress::Fault::Covered:
+        return failure("press " + call + ": " + path + " is covered by " +
+                       (press.cover != nullptr ? printableName(press.cover->path(), 400) : std::string("nothing")));
     }
-    if (!onCanvas(x, y)) {
-        return failure("press " + call + ": " + printableName(path, 400) + " is off the canvas");
-    }
-    const HitResult hit = hitTest(layout, x, y);
-    if (hit.pressed != chosen) {
-        return failure("press " + call + ": " + printableName(path, 400) + " is covered by " +
-                       (hit.target != nullptr ? printableName(hit.target->path(), 400) : std::string("nothing")));
-    }
-    runtime_.tap(hit);
-    return {{"ok", true}, {"button", path}};
+    return {{"ok", true}, {"button", press.button->gameObject().path()}};
 }
 
 Json ControlSession::tap(const std::string& arguments) {
@@ -326,7 +312,7 @@ Json ControlSession::tap(const std::string& arguments) {
     if (!onCanvas(x, y)) {
         return failure("tap takes a point on the 1080 x 1920 canvas");
     }
-    const HitResult hit = runtime_.tap(x, y);
+    const HitResult hit = input_.tapAt(Vec2{x, y});
     Json reply = {{"ok", true}, {"button", hit.pressed != nullptr ? Json(hit.target->path()) : Json(nullptr)}};
     if (hit.covered()) {
         reply["covered"] = hit.target->path();

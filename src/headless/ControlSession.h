@@ -18,11 +18,13 @@ class MemoryPreferenceStore;
 class HeadlessHttpClient;
 class HeadlessAdsSdk;
 class HeadlessGamesService;
+class PlayerInput;
 
-// The headless control protocol: one command in, one JSON reply out.
+// The headless control protocol: one command in, one JSON reply out. Its
+// `tap` and `press` go through the front end's input, as a pointer's would.
 class ControlSession {
 public:
-    ControlSession(Runtime& runtime, MemoryPreferenceStore& preferences, double framesPerSecond);
+    ControlSession(Runtime& runtime, PlayerInput& input, MemoryPreferenceStore& preferences, double framesPerSecond);
 
     // One reply per command. `finished()` turns true after `quit`, and after
     // the reply of the frame the game itself quit in: the run ends there.
@@ -54,6 +56,7 @@ public:
     bool advance();
     // The same, `seconds` long: a window's frame played back.
     bool advance(double seconds);
+    PlayerInput& input() { return input_; }
 
 private:
     Json runFrames(std::uint64_t frames);
@@ -69,6 +72,7 @@ private:
     Json clock() const;
 
     Runtime& runtime_;
+    PlayerInput& input_;
     MemoryPreferenceStore& preferences_;
     PathAccess access_;
     double frameSeconds_;

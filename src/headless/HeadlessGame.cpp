@@ -108,7 +108,7 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
 
 void HeadlessGame::begin() {
     platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
-    session_ = std::make_unique<ControlSession>(host_.runtime(), host_.preferences(), options_.fps);
+    session_ = std::make_unique<ControlSession>(host_.runtime(), input_, host_.preferences(), options_.fps);
     session_->setHttp(http_);
     session_->setAds(&ads_);
     session_->addFrameInput([this] { ads_.deliver(); });

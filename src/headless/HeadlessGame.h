@@ -11,6 +11,7 @@
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
 #include "headless/Replay.h"
+#include "host/PlayerInput.h"
 #include "services/AppConfig.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAdsSdk.h"
@@ -84,6 +85,7 @@ private:
 
     Options options_;
     GameHost host_;
+    PlayerInput input_{host_.runtime()};
     HeadlessAudioOutput audio_;
     HeadlessAddressOpener addresses_;
     HeadlessHttpClient http_;

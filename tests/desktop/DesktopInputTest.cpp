@@ -23,7 +23,6 @@
 
 #include "desktop/DesktopGame.h"
 #include "desktop/Png.h"
-#include "desktop/KeyMap.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Widgets.h"
 #include "game/PlatformAccess.h"
@@ -216,6 +215,34 @@ TEST_F(DesktopInput, ATouchPressesOnceAndItsMouseCopyIsIgnored) {
     finger(*game, SDL_FINGERUP, middle, 2);
     finger(*game, SDL_FINGERUP, middle, 1);
     EXPECT_EQ(get(*game, "Tally.front"), 4);
+}
+
+TEST_F(DesktopInput, AHeldButtonLooksPressedFromTheDrawListAlone) {
+    auto game = open(kBoard);
+    const auto pressedOwners = [&] {
+        std::vector<std::string> owners;
+        for (const DrawCommand& command : game->drawList().commands) {
+            if (command.pressed) {
+                owners.push_back(command.owner->path());
+            }
+        }
+        return owners;
+    };
+    const auto frame = [&] {
+        RgbaImage image;
+        std::string error;
+        EXPECT_TRUE(game->capture(image, error)) << error;
+        return image.pixels;
+    };
+    const auto idle = frame();
+    const SDL_Point front = windowPoint(*game, {540.0F, 960.0F});
+    mouse(*game, SDL_MOUSEBUTTONDOWN, front);
+    EXPECT_EQ(pressedOwners(), std::vector<std::string>{"Canvas/Front"});
+    EXPECT_NE(frame(), idle) << "held down, it is drawn darker and smaller";
+    mouse(*game, SDL_MOUSEBUTTONUP, windowPoint(*game, {100.0F, 100.0F}));
+    EXPECT_TRUE(pressedOwners().empty());
+    EXPECT_EQ(frame(), idle);
+    EXPECT_EQ(get(*game, "Tally.front"), 0);
 }
 
 TEST_F(DesktopInput, AShownPopupTakesEveryPressAtAnyWindowSize) {
@@ -471,23 +498,12 @@ TEST_F(DesktopInput, TheNameEditorTakesTheKeyboardSavesOnReturnAndCancelsOnEscap
     EXPECT_EQ(ok(*game, "pref PlayerName")["value"], "PlayAdaLovelace-");
 }
 
-TEST_F(DesktopInput, EveryBackOperationIsBoundInTheMainSceneAndEveryCoverHasOne) {
-    // A renamed operation would leave its screen without a way back by key.
-    auto game = open("");
-    ok(*game, "step");
-    std::vector<Button*> buttons;
-    game->runtime().forEachObject([&](GameObject& object) {
-        if (auto* button = object.getComponent<Button>(); button != nullptr) {
-            buttons.push_back(button);
-        }
-    });
-    const auto isBack = [](const Button& button) {
-        return std::any_of(backOperations().begin(), backOperations().end(),
-                           [&](std::string_view operation) { return button.isBoundTo(operation); });
-    };
-    // And every panel that covers what lies under it (a popup's backdrop, the
+TEST_F(DesktopInput, EveryCoverInTheMainSceneHoldsAButtonForEscape) {
+    // Every panel that covers what lies under it (a popup's backdrop, the
     // gameplay panel's background) holds a way back: Escape never meets a
     // screen it cannot leave.
+    auto game = open("");
+    ok(*game, "step");
     game->runtime().forEachObject([&](GameObject& object) {
         const auto* image = object.getComponent<Image>();
         if (image == nullptr || !image->blocksPresses || object.parent() == nullptr) {
@@ -495,7 +511,7 @@ TEST_F(DesktopInput, EveryBackOperationIsBoundInTheMainSceneAndEveryCoverHasOne)
         }
         bool found = false;
         const std::function<void(const GameObject&)> visit = [&](const GameObject& node) {
-            if (const auto* button = node.getComponent<Button>(); button != nullptr && isBack(*button)) {
+            if (const auto* button = node.getComponent<Button>(); button != nullptr && button->answersKey("escape")) {
                 found = true;
             }
             for (const auto& child : node.children()) {
@@ -503,13 +519,8 @@ TEST_F(DesktopInput, EveryBackOperationIsBoundInTheMainSceneAndEveryCoverHasOne)
             }
         };
         visit(*object.parent());
-        EXPECT_TRUE(found) << object.parent()->path() << " has no button bound to a back operation";
+        EXPECT_TRUE(found) << object.parent()->path() << " has no button for Escape";
     });
-    for (const std::string_view operation : backOperations()) {
-        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const Button* b) {
-            return b->isBoundTo(operation);
-        })) << operation;
-    }
 }
 
 TEST_F(DesktopInput, AnUnchangedFrameIsNotDrawnAgain) {

@@ -1,60 +1,80 @@
-// Keyboard play: which key taps which bound operations.
+// The keyboard's keys by the names scenes bind buttons to.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <string_view>
-#include <vector>
+
+#include <SDL_keyboard.h>
 
 #include "desktop/KeyMap.h"
+#include "engine/widgets/Button.h"
 
 namespace quibbix {
 namespace {
 
-using Kind = KeyCommand::Kind;
-using Operations = std::vector<std::string_view>;
-
-Operations operationsOf(const KeyCommand& command) {
-    return {command.operations.begin(), command.operations.end()};
-}
-
-TEST(KeyMap, EachPlayKeyTapsItsOperations) {
-    const Operations back(backOperations().begin(), backOperations().end());
+TEST(KeyMap, EachKeyHasItsSceneName) {
     const struct {
         SDL_Keycode key;
-        Kind kind;
-        Operations operations;
-        std::string_view held;
+        std::string_view name;
     } table[] = {
-        {SDLK_1, Kind::Press, {"GamePlayScript.onAnsButtonOneClick"}, {}},
-        {SDLK_KP_2, Kind::Press, {"GamePlayScript.onAnsButtonTwoClick"}, {}},
-        {SDLK_3, Kind::Press, {"GamePlayScript.onAnsButtonThreeClick"}, {}},
-        {SDLK_LEFT, Kind::Press, {"GamePlayScript.onTrueButtonClicked"}, {}},
-        {SDLK_t, Kind::Press, {"GamePlayScript.onTrueButtonClicked"}, {}},
-        {SDLK_RIGHT, Kind::Press, {"GamePlayScript.onFalseButtonClicked"}, {}},
-        {SDLK_f, Kind::Press, {"GamePlayScript.onFalseButtonClicked"}, {}},
-        // Pause, and on the pause screen resume.
-        {SDLK_p, Kind::Press, {"GamePlayScript.onPauseClick", "PauseScreen.onResumeButtonbClick"}, {}},
-        {SDLK_SPACE, Kind::Press, {"GamePlayScript.onPauseClick", "PauseScreen.onResumeButtonbClick"}, {}},
-        // The desktop's Escape goes back; the phone's back key is the held `escape`.
-        {SDLK_ESCAPE, Kind::Press, back, {}},
-        {SDLK_AC_BACK, Kind::Hold, {}, "escape"},
-        {SDLK_F11, Kind::ToggleFullscreen, {}, {}},
-        {SDLK_4, Kind::None, {}, {}},
-        {SDLK_RETURN, Kind::None, {}, {}},
+        {SDLK_1, "1"},
+        {SDLK_KP_2, "2"},
+        {SDLK_KP_0, "0"},
+        {SDLK_9, "9"},
+        {SDLK_KP_9, "9"},
+        {SDLK_t, "t"},
+        {SDLK_f, "f"},
+        {SDLK_p, "p"},
+        {SDLK_a, "a"},
+        {SDLK_z, "z"},
+        {SDLK_LEFT, "left"},
+        {SDLK_RIGHT, "right"},
+        {SDLK_SPACE, "space"},
+        {SDLK_RETURN, "return"},
+        {SDLK_KP_ENTER, "return"},
+        {SDLK_ESCAPE, "escape"},
+        {SDLK_BACKSPACE, "backspace"},
+        // The front end's own: the phone's back key and full screen.
+        {SDLK_AC_BACK, "back"},
+        {SDLK_F11, "f11"},
+        {SDLK_F1, ""},
+        {SDLK_LSHIFT, ""},
+        {SDLK_KP_PLUS, ""},
     };
     for (const auto& row : table) {
-        const KeyCommand command = mapKey(row.key);
-        EXPECT_EQ(command.kind, row.kind) << "key " << row.key;
-        EXPECT_EQ(operationsOf(command), row.operations) << "key " << row.key;
-        EXPECT_EQ(command.key, row.held) << "key " << row.key;
+        EXPECT_EQ(keyName(row.key), row.name) << SDL_GetKeyName(row.key);
     }
 }
 
-TEST(KeyMap, EditingKeysSaveOrCancelAndEveryOtherKeyTypes) {
-    EXPECT_EQ(operationsOf(mapEditingKey(SDLK_RETURN)), Operations{"SettingsScript.onSaveButtonClick"});
-    EXPECT_EQ(operationsOf(mapEditingKey(SDLK_KP_ENTER)), Operations{"SettingsScript.onSaveButtonClick"});
-    EXPECT_EQ(mapEditingKey(SDLK_ESCAPE), mapKey(SDLK_ESCAPE));
-    for (const SDL_Keycode typed : {SDLK_1, SDLK_p, SDLK_SPACE, SDLK_t, SDLK_LEFT}) {
-        EXPECT_EQ(mapEditingKey(typed).kind, Kind::None) << "key " << typed;
+TEST(KeyMap, EveryNameAButtonMayTakeComesFromTheKeyboardAndNoOther) {
+    std::set<std::string> produced;
+    for (SDL_Keycode key = 0; key < 0x80; ++key) {
+        produced.emplace(keyName(key));
+    }
+    for (SDL_Scancode code = SDL_SCANCODE_UNKNOWN; code < SDL_NUM_SCANCODES;
+         code = static_cast<SDL_Scancode>(code + 1)) {
+        produced.emplace(keyName(SDL_SCANCODE_TO_KEYCODE(code)));
+    }
+    produced.erase("");
+    produced.erase("back");
+    produced.erase("f11");
+    for (const std::string& name : produced) {
+        EXPECT_TRUE(isKeyName(name)) << name;
+    }
+    std::set<std::string> bindable;
+    for (const char* name : {"space", "return", "escape", "backspace", "tab", "left", "right", "up", "down"}) {
+        bindable.emplace(name);
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+        bindable.emplace(1, c);
+    }
+    for (char c = '0'; c <= '9'; ++c) {
+        bindable.emplace(1, c);
+    }
+    EXPECT_EQ(produced, bindable);
+    for (const char* other : {"", "back", "f11", "Escape", "P", "enter", "kp_1", "10"}) {
+        EXPECT_FALSE(isKeyName(other)) << other;
     }
 }
 

@@ -263,15 +263,16 @@ TEST(Renderer, NothingPastTheCanvasReachesTheBarsInAnyWindow) {
 }
 
 TEST(Renderer, APressedButtonIsDarkerAndSmallerADisabledOneDimmer) {
-    Button pressed;
+    // The looks are the commands' own: which button a command belongs to is
+    // not the renderer's business.
     Button other;
     Canvas canvas(1080, 1920);
     const CanvasRect rect{100.0F, 500.0F, 400.0F, 200.0F};
-    canvas.add(DrawKind::Image, rect, kYellow).button = &pressed;
+    canvas.add(DrawKind::Image, rect, kYellow).pressed = true;
     canvas.add(DrawKind::Image, {600.0F, 500.0F, 400.0F, 200.0F}, kYellow).button = &other;
     DrawCommand& off = canvas.add(DrawKind::Image, {100.0F, 1000.0F, 400.0F, 200.0F}, kYellow);
     off.disabled = true;
-    canvas.draw(Renderer::Looks{&pressed, true});
+    canvas.draw();
 
     const SDL_Color yellow = toSdl(kYellow);
     const Rgba centre = canvas.at(300, 600);
@@ -448,8 +449,6 @@ TEST(Renderer, OpaqueFillsWrittenStraightIntoTheSurfaceLookAsSdlsOwn) {
     // Every kind of layer, at fractional positions, some past the canvas's
     // edge, in windows with bars on either side: writing the opaque fills
     // directly must give exactly the frame SDL's fills give.
-    Button pressed;
-    Button disabled;
     const auto fillUp = [&](Canvas& canvas) {
         canvas.add(DrawKind::Image, {100.3F, 200.6F, 400.0F, 150.0F}, kYellow).cornerRadius = 40.0F;
         canvas.add(DrawKind::Image, {610.5F, 200.2F, 300.7F, 120.4F}, kRed);
@@ -459,10 +458,9 @@ TEST(Renderer, OpaqueFillsWrittenStraightIntoTheSurfaceLookAsSdlsOwn) {
         DrawCommand& label = canvas.add(DrawKind::Text, {100.3F, 200.6F, 400.0F, 150.0F}, kBackground);
         label.text = "PLAY";
         label.fontSize = 80.0F;
-        canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).button = &pressed;
+        canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).pressed = true;
         canvas.list.commands.back().cornerRadius = 30.0F;
         DrawCommand& off = canvas.add(DrawKind::Image, {500.0F, 500.0F, 300.0F, 120.0F}, kYellow);
-        off.button = &disabled;
         off.disabled = true;
         canvas.add(DrawKind::Image, {0.0F, 800.0F, 1080.0F, 200.0F}, Color{1.0F, 1.0F, 1.0F, 0.5F});
         canvas.add(DrawKind::Image, {150.0F, 850.0F, 300.0F, 100.0F}, kRed);
@@ -477,8 +475,8 @@ TEST(Renderer, OpaqueFillsWrittenStraightIntoTheSurfaceLookAsSdlsOwn) {
         Canvas sdl(width, height, false);
         fillUp(direct);
         fillUp(sdl);
-        direct.draw(Renderer::Looks{&pressed, true});
-        sdl.draw(Renderer::Looks{&pressed, true});
+        direct.draw();
+        sdl.draw();
         const std::vector<Uint32> ours = direct.pixels();
         const std::vector<Uint32> theirs = sdl.pixels();
         ASSERT_EQ(ours.size(), theirs.size());
@@ -498,7 +496,6 @@ TEST(Renderer, LayersUnderAnOpaqueFullCanvasImageAreSkippedWithoutChangingAPixel
     // A hidden screen below, a cover in some form, a layer above. Whatever is
     // skipped, the frame must be the one drawn command by command; and only a
     // cover that stays whole and opaque as drawn hides anything.
-    Button pressed;
     Button other;
     struct Case {
         const char* name;
@@ -507,8 +504,8 @@ TEST(Renderer, LayersUnderAnOpaqueFullCanvasImageAreSkippedWithoutChangingAPixel
     };
     const std::vector<Case> cases{
         {"opaque", [](DrawCommand&) {}, 4},
-        {"pressed, so shrunk", [&](DrawCommand& c) { c.button = &pressed; }, 0},
-        {"another button's", [&](DrawCommand& c) { c.button = &other; }, 4},
+        {"pressed, so shrunk", [](DrawCommand& c) { c.pressed = true; }, 0},
+        {"a button's, not held", [&](DrawCommand& c) { c.button = &other; }, 4},
         {"disabled, so faded", [](DrawCommand& c) { c.disabled = true; }, 0},
         {"translucent", [](DrawCommand& c) { c.color.a = 0.5F; }, 0},
         {"rounded", [](DrawCommand& c) { c.cornerRadius = 30.0F; }, 0},
@@ -520,21 +517,21 @@ TEST(Renderer, LayersUnderAnOpaqueFullCanvasImageAreSkippedWithoutChangingAPixel
             canvas.add(DrawKind::Image, {100.3F, 200.6F, 400.0F, 150.0F}, kRed).cornerRadius = 40.0F;
             // The pressed button's first layer, hidden: it still sets the
             // centre its later layers shrink about.
-            canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).button = &pressed;
+            canvas.add(DrawKind::Image, {100.0F, 500.0F, 300.0F, 120.0F}, kYellow).pressed = true;
             DrawCommand& label = canvas.add(DrawKind::Text, {100.0F, 900.0F, 800.0F, 150.0F}, kYellow);
             label.text = "HIDDEN";
             label.fontSize = 80.0F;
             row.cover(canvas.add(DrawKind::Image, {0.0F, 0.0F, kCanvasWidth, kCanvasHeight}, kBackground));
-            canvas.add(DrawKind::Image, {500.0F, 700.0F, 300.0F, 120.0F}, kRed).button = &pressed;
+            canvas.add(DrawKind::Image, {500.0F, 700.0F, 300.0F, 120.0F}, kRed).pressed = true;
             canvas.add(DrawKind::Image, {150.5F, 1300.2F, 301.0F, 77.0F}, kYellow);
         };
         Canvas quick(541, 1000);
         Canvas plain(541, 1000);
         fillUp(quick);
         fillUp(plain);
-        EXPECT_EQ(Renderer::firstShown(quick.list, &pressed), row.firstShown);
-        quick.draw(Renderer::Looks{&pressed, true, false, false});
-        plain.draw(Renderer::Looks{&pressed, true, false, true});
+        EXPECT_EQ(Renderer::firstShown(quick.list), row.firstShown);
+        quick.draw(Renderer::Looks{true, false, false});
+        plain.draw(Renderer::Looks{true, false, true});
         const std::vector<Uint32> ours = quick.pixels();
         const std::vector<Uint32> theirs = plain.pixels();
         ASSERT_EQ(ours.size(), theirs.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -32,12 +33,17 @@ struct Codec<ButtonBinding> {
 class Button : public Component {
 public:
     std::vector<ButtonBinding> onClick;
+    // The keys that press it, by key name (isKeyName): the scene says which
+    // button a key stands for, so no front end spells out the game's
+    // operations.
+    std::vector<std::string> keys;
 
     // A disabled button looks so, and so does everything below it that draws.
     bool interactable() const { return interactable_; }
     void setInteractable(bool interactable) { placementField(interactable_, interactable); }
 
     bool isBoundTo(std::string_view call) const;
+    bool answersKey(std::string_view key) const;
     // Calls every bound operation, in order.
     void press();
 
@@ -46,5 +52,10 @@ public:
 private:
     bool interactable_ = true;
 };
+
+// The names of the keys a scene may bind, the same on every front end:
+// "a" to "z", "0" to "9" (the keypad's digits too), "space", "return" (either
+// Enter), "escape", "backspace", "tab", "left", "right", "up", "down".
+bool isKeyName(std::string_view name);
 
 }  // namespace quibbix

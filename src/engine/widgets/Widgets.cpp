@@ -1,5 +1,8 @@
 #include "engine/widgets/Widgets.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 
@@ -70,7 +73,29 @@ TypeInfo InputField::describe() {
 }
 
 TypeInfo Button::describe() {
-    return Describe<Button>("Button").field("interactable", &Button::interactable_).field("onClick", &Button::onClick);
+    return Describe<Button>("Button")
+        .field("interactable", &Button::interactable_)
+        .field("onClick", &Button::onClick)
+        .field("keys", &Button::keys)
+        .check([](const Button& b) -> std::optional<FieldFault> {
+            for (const std::string& key : b.keys) {
+                if (!isKeyName(key)) {
+                    return FieldFault{"keys", "unknown key name " + describeJson(key) +
+                                                  " (a to z, 0 to 9, space, return, escape, backspace, tab, left, "
+                                                  "right, up, down)"};
+                }
+            }
+            return std::nullopt;
+        });
+}
+
+bool isKeyName(std::string_view name) {
+    static constexpr std::string_view kNamed[] = {"space", "return", "escape", "backspace", "tab",
+                                                  "left",  "right",  "up",     "down"};
+    if (name.size() == 1) {
+        return (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9');
+    }
+    return std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
 }
 
 Json Codec<ButtonBinding>::write(const ButtonBinding& binding) {
@@ -119,6 +144,10 @@ std::string Codec<ButtonBinding>::read(ButtonBinding& out, const Json& value, co
     out.hasArgument = value.contains("arg");
     out.argument = out.hasArgument ? value["arg"] : Json(nullptr);
     return {};
+}
+
+bool Button::answersKey(std::string_view key) const {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 bool Button::isBoundTo(std::string_view call) const {
