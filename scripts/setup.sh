@@ -7,11 +7,11 @@ set -euo pipefail
 declare -A size_mb=(
   [build-essential]=220 [cmake]=45 [pkg-config]=1 [nlohmann-json3-dev]=1 [libcli11-dev]=1
   [libgtest-dev]=5 [libgmock-dev]=2 [libbenchmark-dev]=1 [libsdl2-dev]=55 [libsdl2-ttf-dev]=8
-  [libsdl2-mixer-dev]=15 [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1 [libcurl4-openssl-dev]=10
+  [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1 [libcurl4-openssl-dev]=10
   [default-jdk-headless]=260
 )
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
+  libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
   default-jdk-headless)
 # With --display-tools, also what checks the window by hand on a virtual
 # display: Xvfb, xwd to capture the screen, xdotool to press keys and click.

@@ -34,6 +34,8 @@ public:
     // opens failed since the last call: an opener that could not start, or
     // that ended with a status other than 0 or by a signal.
     std::size_t collectFinished();
+    // Some opener has not been seen to end yet.
+    bool waiting() const { return !running_.empty(); }
 
     // An http or https address with a host, or a mailto or market address
     // with something after the scheme (any case); no control characters.

@@ -1,6 +1,8 @@
 #include "desktop/DesktopAdsSdk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "desktop/HouseAd.h"
 #include "engine/widgets/Widgets.h"
@@ -271,6 +273,32 @@ void DesktopAdsSdk::deliver() {
         }
         video_.raise(event, args);
     }
+}
+
+double DesktopAdsSdk::idleSeconds() const {
+    if (videoUp_ || !arrived_.empty()) {
+        return 0.0;
+    }
+    const double time = now();
+    double idle = std::numeric_limits<double>::infinity();
+    const auto until = [&](double at) { idle = std::min(idle, std::max(0.0, at - time)); };
+    if (!video_.loads.empty()) {
+        until(video_.loads.front());
+    }
+    for (const auto& [handle, interstitial] : interstitials_) {
+        if (interstitial.readyAt) {
+            until(*interstitial.readyAt);
+        }
+    }
+    for (const auto& [handle, banner] : banners_) {
+        if (banner.readyAt) {
+            until(*banner.readyAt);
+        }
+        if (banner.loaded && banner.shown && banner.view.get() == nullptr) {
+            return 0.0;  // a scene load took its view: made again at once
+        }
+    }
+    return idle;
 }
 
 bool DesktopAdsSdk::closeTopAd() {

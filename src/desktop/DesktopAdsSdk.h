@@ -49,6 +49,10 @@ public:
 
     bool coversScreen() const override;
     void deliver() override;
+    // Frame time until a deliver() has something to do (a load completes):
+    // 0 while the video's countdown runs or results wait, infinity when
+    // nothing is under way.
+    double idleSeconds() const;
 
     // Escape: closes the full-screen ad, if one is up; false when none is.
     bool closeTopAd();

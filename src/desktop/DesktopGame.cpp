@@ -38,6 +38,11 @@ namespace quibbix {
 namespace {
 
 constexpr double kLongestFrame = 0.1;
+// An opener's end is polled for this often while one runs.
+constexpr double kOpenerPoll = 0.25;
+// Idle, the window still runs a frame this often: a recorded frame is never
+// longer than a replay's may be.
+constexpr double kLongestSleep = kLongestReplayFrame;
 constexpr int kIconSize = 128;
 
 Json refusal(const std::string& error) {
@@ -289,7 +294,9 @@ bool DesktopGame::start(std::string& error) {
         recordingBridge = recording.get();
         bridge_ = std::move(recording);
     } else {
-        audio_ = std::make_unique<SdlAudioOutput>(host_.log());
+        auto audio = std::make_unique<SdlAudioOutput>(host_.log());
+        sdlAudio_ = audio.get();
+        audio_ = std::move(audio);
         auto opener = std::make_unique<DesktopAddressOpener>(host_.log());
         desktopAddresses_ = opener.get();
         addresses_ = std::move(opener);
@@ -961,6 +968,52 @@ bool DesktopGame::advance(double seconds) {
     return true;
 }
 
+double DesktopGame::idleSeconds() {
+    if (http_->busy() || (answeredGames_ != nullptr && answeredGames_->awaitsDelivery())) {
+        return 0.0;
+    }
+    double idle = std::min({host_.idleSeconds(), ads_->idleSeconds(), games_->idleSeconds()});
+    if (!notice_.empty()) {
+        idle = std::min(idle, std::max(0.0, noticeLeft_ - kNoticeFadeSeconds));
+    }
+    if (!options_.control) {
+        idle = std::min(idle, input_.caretIdleSeconds());
+    }
+    if (desktopAddresses_ != nullptr && desktopAddresses_->waiting()) {
+        idle = std::min(idle, kOpenerPoll);
+    }
+    return idle;
+}
+
+bool DesktopGame::sleepWhileIdle(double period, double& last, const std::function<double()>& now) {
+    // Worth it only for a few frames or more; NaN never sleeps.
+    const double span = idleSeconds() - period;
+    double audioLeft = sdlAudio_ != nullptr ? sdlAudio_->settle() : kLongestSleep;
+    if (!(span > 2.0 * period)) {
+        return true;
+    }
+    const double wakeAt = last + std::min(span, kLongestSleep);
+    while (true) {
+        const double left = wakeAt - now();
+        if (left <= 0.0) {
+            break;
+        }
+        // The sound device is paused as soon as it falls silent.
+        const double wait = std::min(left, audioLeft);
+        // Left in the queue for the frame to handle.
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait * 1000.0))) == 1) {
+            break;
+        }
+        audioLeft = sdlAudio_ != nullptr ? sdlAudio_->settle() : left;
+    }
+    const double slept = std::min(now(), wakeAt) - last;
+    if (slept <= 0.0) {
+        return true;
+    }
+    last += slept;
+    return advance(slept);
+}
+
 bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::string& error) {
     if (session_ == nullptr) {
         error = "a replay plays in the window under control only";
@@ -1015,6 +1068,16 @@ int DesktopGame::runPlay() {
         std::fprintf(stderr, "quibbix: first frame drawn\n");
     }
     while (!closed_) {
+        // Measurement runs draw every frame, as when something moves.
+        if (options_.measureFrames == 0) {
+            const double before = last;
+            if (!sleepWhileIdle(period, last, now)) {
+                break;
+            }
+            if (last != before) {
+                deadline = now() + period;
+            }
+        }
         pumpEvents();
         if (closed_) {
             break;

@@ -33,6 +33,7 @@ class HeadlessGamesService;
 class DesktopAdsSdk;
 class DesktopAddressOpener;
 class InputField;
+class SdlAudioOutput;
 
 // The game in a window: SDL2 video, the renderer, pointer, touch and keyboard
 // input, frames paced to the clock. With `control` it also reads the control
@@ -118,6 +119,11 @@ public:
     // One frame of play, `seconds` long: the game, the caret's blink, the
     // layout. False once the game asked to quit.
     bool advance(double seconds);
+    // Frame time that can pass without a frame and nothing shown or heard
+    // change: 0 while anything moves or must be polled, else the time to
+    // the next deadline (a routine's wait, an ad's load, a sign-in, the
+    // caret's blink, the notice's fade), or infinity. Play sleeps that long.
+    double idleSeconds();
     // Under control: runs a replay's steps, each at its recorded frame, a
     // window's frames (`paced`) as long as they were played; false, with the
     // reason, where the run has left the recording.
@@ -159,6 +165,11 @@ private:
     void showNotice(const std::string& text);
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
+    // Play, nothing moving: waits for an event or for the frames to be due
+    // again, a frame period before the next deadline, then runs one frame
+    // over the time slept, which nothing would have changed. `last` is when
+    // the last frame began; false once the game asked to quit.
+    bool sleepWhileIdle(double period, double& last, const std::function<double()>& now);
     int runControl();
     // Before each frame: the services' results go into its input step.
     void queueServiceResults();
@@ -176,6 +187,8 @@ private:
     // Play sounds and opens addresses for real; under the protocol both are
     // recorded as events instead, so that a run is the same on any desktop.
     std::unique_ptr<AudioOutput> audio_;
+    // The same in play, paused while silent.
+    SdlAudioOutput* sdlAudio_ = nullptr;
     std::unique_ptr<AddressOpener> addresses_;
     std::unique_ptr<HttpClient> http_;
     // House ads, also under the protocol: they run on the frame clock.

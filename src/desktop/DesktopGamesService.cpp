@@ -1,5 +1,8 @@
 #include "desktop/DesktopGamesService.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "desktop/LeaderboardOverlay.h"
 #include "engine/GameObject.h"
 #include "engine/JsonInput.h"
@@ -57,6 +60,16 @@ void DesktopGamesService::deliver() {
             done(outcome);
         }
     }
+}
+
+double DesktopGamesService::idleSeconds() const {
+    if (!arrived_.empty() || viewAsked_) {
+        return 0.0;
+    }
+    if (signIns_.empty()) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return std::max(0.0, signInDone_ - runtime_.time());
 }
 
 void DesktopGamesService::openOverlay() {

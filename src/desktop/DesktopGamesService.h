@@ -42,6 +42,9 @@ public:
     void showLeaderboard() override { viewAsked_ = true; }
     void deliver() override;
     bool awaitsDelivery() const override { return !signIns_.empty() || !arrived_.empty() || viewAsked_; }
+    // Frame time until a deliver() has something to do: the sign-in's end,
+    // 0 while results wait, infinity when nothing is under way.
+    double idleSeconds() const;
 
     bool overlayShown() const;
     // Escape: true when it closed the overlay (and so the key goes no further).

@@ -8,10 +8,11 @@
 
 namespace quibbix {
 
-// Sound through SDL_mixer. Each source owns one reserved channel, so it never
-// sounds twice at once and a play restarts it. The clips are made in code
-// (services/ClipSynth.h) and converted to the device's format once per clip
-// and pitch, when first played.
+// Sound through SDL's audio device, mixed by our own AudioMixer: one voice
+// per source, so a source never sounds twice at once and a play restarts it.
+// The clips are made in code (services/ClipSynth.h) by a ClipMaker, on its
+// own thread, when a source is first given one; a play that comes before its
+// clip is made starts it once it is.
 //
 // A stop (or disabling) ends the play at once, the voice fading out over a
 // few milliseconds so it does not click; a loop (the music) fades away over
@@ -20,6 +21,9 @@ namespace quibbix {
 // a new clip or pitch restarts it from the beginning; switching the loop on
 // restarts it as a loop; switching the loop off lets the current pass fade
 // out over what is left of it (its end joins its start, so a cut would click).
+//
+// The device plays only while a voice sounds: it opens paused, a play
+// starts it, and settle() pauses it again once everything is silent.
 //
 // Without a device (none present, or SDL cannot open one) the game runs
 // silent: one error line, and the sources report plays as if they sounded,
@@ -39,6 +43,14 @@ public:
 
     bool hasDevice() const;
     std::unique_ptr<AudioSource> createSource() override;
+    // Waits until every clip the sources were given so far is made (tests,
+    // whose driver mixes faster than real time).
+    void finishClips();
+    // Pauses the device while nothing sounds, so that its thread rests; the
+    // next play starts it again. Returns how long until it may fall silent
+    // and should be asked again: infinity once paused or while a loop plays.
+    double settle();
+    bool paused() const;
 
     struct Device;
 

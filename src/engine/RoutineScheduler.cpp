@@ -1,6 +1,7 @@
 #include "engine/RoutineScheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Runtime.h"
 
@@ -144,6 +145,23 @@ void RoutineScheduler::compact() {
     if (resumeDepth_ == 0) {
         std::erase_if(slots_, [](Routine::Handle handle) { return !handle; });
     }
+}
+
+double RoutineScheduler::idleSeconds() const {
+    double idle = std::numeric_limits<double>::infinity();
+    for (const Routine::Handle handle : slots_) {
+        if (!handle || handle.promise().stopped) {
+            continue;
+        }
+        const auto& promise = handle.promise();
+        if (promise.wait != Routine::Wait::Seconds) {
+            return 0.0;
+        }
+        // Without the tolerance: a frame this long surely ends the wait.
+        const double left = promise.waitStartTime + promise.waitSeconds - runtime_.time();
+        idle = std::min(idle, std::max(0.0, left));
+    }
+    return idle;
 }
 
 std::size_t RoutineScheduler::count() const {

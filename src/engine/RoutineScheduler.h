@@ -26,6 +26,9 @@ public:
     // Frame phase: resume every routine whose wait has ended.
     void resumeDue();
     std::size_t count() const;
+    // Seconds of frame time before a routine's wait may end: 0 while one
+    // waits for a frame or a condition, infinity while none waits at all.
+    double idleSeconds() const;
     std::size_t countOf(const Component& owner) const;
 
 private:

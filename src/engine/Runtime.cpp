@@ -57,6 +57,14 @@ void Runtime::frame(double frameSeconds) {
     }
 }
 
+double Runtime::idleSeconds() const {
+    if (!pendingInput_.empty() || startsPending_ || destroyPending_ || !pendingLoad_.empty() || quitRequested_ ||
+        !heldKeys_.empty() || !pressedKeys_.empty() || tweens_.count() > 0) {
+        return 0.0;
+    }
+    return routines_.idleSeconds();
+}
+
 // A hook may hide or destroy any object, so each call re-checks its object's
 // ancestors, but only when something was shown, hidden or destroyed since
 // they were last seen shown.

@@ -102,6 +102,16 @@ public:
     void adoptScene(std::unique_ptr<SceneData> scene);
     void setSceneLoadedHook(std::function<void(const std::string&)> hook) { sceneLoaded_ = std::move(hook); }
 
+    // How long the scene can go without a frame and miss nothing, in frame
+    // time: 0 when the next frame has work however long it is (input, a
+    // start, a destroy or a load pending, a key held, a tween running, a
+    // routine waiting for a frame or a condition), else the time until the
+    // earliest routine's wait ends, or infinity. Front ends that sleep while
+    // nothing moves ask it. `update()` is taken to react to input and to
+    // what frames change, never to time alone: what moves with time moves in
+    // a routine or a tween.
+    double idleSeconds() const;
+
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }

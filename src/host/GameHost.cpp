@@ -1,5 +1,7 @@
 #include "host/GameHost.h"
 
+#include <algorithm>
+
 #include "game/GameTypes.h"
 #include "game/PlatformAccess.h"
 #include "services/FilePreferenceStore.h"
@@ -77,6 +79,14 @@ void GameHost::begin(Platform& platform) {
     if (startScene_) {
         runtime_->adoptScene(std::move(startScene_));
     }
+}
+
+double GameHost::idleSeconds() const {
+    const double idle = runtime_->idleSeconds();
+    if (filePreferences_ == nullptr || writesDeferred_) {
+        return idle;
+    }
+    return std::min(idle, filePreferences_->idleSeconds(runtime_->time()));
 }
 
 void GameHost::shutDown() {

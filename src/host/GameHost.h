@@ -77,6 +77,8 @@ public:
     void tearDown();
 
     Runtime& runtime() { return *runtime_; }
+    // The runtime's idleSeconds(), and the preference file's next try.
+    double idleSeconds() const;
     Log& log() { return log_; }
     const TypeRegistry& types() const { return types_; }
 

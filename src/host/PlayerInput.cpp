@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
@@ -220,6 +221,14 @@ ButtonPress PlayerInput::editKey(std::string_view key, bool repeat) {
 
 bool PlayerInput::caretOn() const {
     return std::fmod(caretClock_, kCaretPeriod) < kCaretPeriod / 2.0;
+}
+
+double PlayerInput::caretIdleSeconds() const {
+    if (focused() == nullptr) {
+        return std::numeric_limits<double>::infinity();
+    }
+    constexpr double kHalf = kCaretPeriod / 2.0;
+    return kHalf - std::fmod(caretClock_, kHalf);
 }
 
 void PlayerInput::mark(DrawList& list) {

@@ -100,6 +100,9 @@ public:
     // The caret blinks on the front end's clock.
     void advance(double seconds) { caretClock_ += seconds; }
     bool caretOn() const;
+    // Front-end time until the focused field's caret shows or hides;
+    // infinity with no field focused.
+    double caretIdleSeconds() const;
 
     // The frame's list gets the marks of the input: a field that asked for
     // the keyboard takes it; the held button's commands are `pressed`; the

@@ -117,6 +117,13 @@ void FilePreferenceStore::flushIfDirty(double now) {
     attemptWrite();
 }
 
+double FilePreferenceStore::idleSeconds(double now) const {
+    if (!dirty_ || !untouchable_.empty() || inUse_) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return failures_ > 0 ? std::max(0.0, retryAt_ - now) : 0.0;
+}
+
 void FilePreferenceStore::attemptWrite() {
     constexpr double kFirstWait = 1.0;
     constexpr double kLongestWait = 30.0;

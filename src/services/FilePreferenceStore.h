@@ -43,6 +43,9 @@ public:
     // waits 1 s, then 2, 4, ... up to 30 s, so a lasting fault costs one try
     // now and then instead of a synced write every frame.
     void flushIfDirty(double now);
+    // Frame time from `now` until a flushIfDirty() would try to write:
+    // infinity when it never would.
+    double idleSeconds(double now) const;
     // At quit: one more try, whatever the wait. False when values are left
     // unsaved; the reason was logged (once per streak of failures).
     bool flush();

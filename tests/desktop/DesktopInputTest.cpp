@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -743,6 +744,87 @@ TEST_F(DesktopInput, InPlayAnEndedOpenerIsCollectedAtTheNextFrameAndAFailedOpenS
             ASSERT_TRUE(game->advance(kFrame));
         }
         EXPECT_FALSE(notice(*game).has_value()) << "gone";
+    }
+}
+
+// Play sleeps for idleSeconds() and then runs one frame over the time slept:
+// nothing shown may change before it is up, and the change it waits for
+// comes when it says, whether the time passes in many frames or in one.
+TEST_F(DesktopInput, InPlayIdleSecondsIsTheTimeToTheNextChangeShown) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    constexpr double kFrame = 1.0 / 60.0;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct SavedPath {
+        std::string value = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+        ~SavedPath() { setenv("PATH", value.c_str(), 1); }
+    } path;
+    test::TempDir noOpener;
+    // Play frames until one draws, for at most `limit` seconds: how long it took.
+    const auto untilDrawn = [](DesktopGame& game, double limit) {
+        for (double t = kFrame; t <= limit + 1e-9; t += kFrame) {
+            EXPECT_TRUE(game.advance(kFrame));
+            if (game.redraw(false)) {
+                return t;
+            }
+        }
+        return kNever;
+    };
+    const struct {
+        const char* what;
+        std::string scene;
+        std::function<void(DesktopGame&)> begin;
+        // The change waited for is one shown: it comes on the deadline.
+        bool shown;
+    } table[] = {
+        {"a still board", kBoard, [](DesktopGame&) {}, false},
+        {"a focused field's caret", kBoard, [&](DesktopGame& game) { click(game, {540.0F, 360.0F}); }, true},
+        {"a failed open's notice", kLinkBoard,
+         [&](DesktopGame& game) {
+             setenv("PATH", noOpener.path().c_str(), 1);
+             click(game, {540.0F, 960.0F});
+             setenv("PATH", path.value.c_str(), 1);
+         },
+         true},
+        // The probe's popup has grown: what is left waits on the clock.
+        {"the home screen once still", "",
+         [&](DesktopGame& game) {
+             for (double t = 0.0; t < 3.2; t += kFrame) {
+                 game.advance(kFrame);
+             }
+         },
+         false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        for (const bool oneFrame : {false, true}) {
+            SCOPED_TRACE(oneFrame ? "slept over in one frame" : "in many frames");
+            auto game = open(row.scene, 540, 960, false);
+            ASSERT_TRUE(game->advance(kFrame));
+            row.begin(*game);
+            ASSERT_TRUE(game->advance(kFrame));
+            game->redraw(true);
+            const double idle = game->idleSeconds();
+            if (!row.shown && idle == kNever) {
+                EXPECT_EQ(untilDrawn(*game, 3.0), kNever);
+                continue;
+            }
+            ASSERT_GT(idle, 3.0 * kFrame);
+            ASSERT_LT(idle, kNever);
+            double skipped = 0.0;
+            if (oneFrame) {
+                // As play does: the sleep ends a frame before the deadline.
+                skipped = idle - kFrame;
+                ASSERT_TRUE(game->advance(skipped));
+                EXPECT_FALSE(game->redraw(false));
+                EXPECT_NEAR(game->idleSeconds(), kFrame, 1e-6);
+            }
+            const double drawn = skipped + untilDrawn(*game, idle - skipped + 2.0 * kFrame);
+            if (row.shown) {
+                EXPECT_NEAR(drawn, idle, kFrame + 1e-6);
+            } else {
+                EXPECT_GE(drawn, idle - kFrame);
+            }
+        }
     }
 }
 

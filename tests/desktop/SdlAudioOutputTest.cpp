@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,7 @@ public:
     DiskAudio& operator=(const DiskAudio&) = delete;
 
     bool hasDevice() const { return output_ && output_->hasDevice(); }
+    SdlAudioOutput& output() { return *output_; }
     // Frames the mixer has written so far; all of them were mixed before now.
     std::size_t writtenFrames() const { return static_cast<std::size_t>(fileSize() / kFrameBytes); }
     const std::vector<std::string>& logLines() const { return captured_.lines; }
@@ -80,6 +82,9 @@ public:
         s.setVolume(volume);
         s.setPitch(pitch);
         s.setLoop(loop);
+        // Made on the output's own thread; the disk driver would mix silence
+        // meanwhile, much faster than a device plays it.
+        output_->finishClips();
         return s;
     }
     void drop(const AudioSource& source) {
@@ -569,7 +574,7 @@ TEST(SdlAudioOutputTest, ALoopRepeatsSeamlesslyUntilStopped) {
 TEST(SdlAudioOutputTest, EachSourceHasAChannelOfItsOwn) {
     DiskAudio audio;
     ASSERT_TRUE(audio.hasDevice());
-    // More than SDL_mixer's eight default channels, all sounding together.
+    // More than a small fixed pool of voices would hold, all sounding together.
     std::vector<AudioSource*> sources;
     for (int i = 0; i < 12; ++i) {
         sources.push_back(&audio.source("Music", 0.05F, 1.0F, true));
@@ -603,6 +608,51 @@ TEST(SdlAudioOutputTest, EachSourceHasAChannelOfItsOwn) {
     audio.mix(0.05);
     const double clipPeak = test::peakOf(synthesizeClip("ButtonSound"));
     EXPECT_LE(test::peakOf(audio.recording()), clipPeak * 1.02);
+}
+
+TEST(SdlAudioOutputTest, TheDeviceRestsWhileSilentAndEachPlayStartsItAgain) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    DiskAudio audio;
+    ASSERT_TRUE(audio.hasDevice());
+    SdlAudioOutput& output = audio.output();
+    AudioSource& chime = audio.source("Sound_4");
+    EXPECT_TRUE(output.paused()) << "nothing played yet";
+    EXPECT_EQ(output.settle(), kNever);
+    const auto energy = [](const std::vector<std::int16_t>& s) {
+        double sum = 0.0;
+        for (const std::int16_t x : s) {
+            sum += static_cast<double>(x) * x;
+        }
+        return sum;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        chime.play();
+        EXPECT_FALSE(output.paused());
+        const double left = output.settle();
+        EXPECT_GT(left, 0.0);
+        EXPECT_LE(left, clipSeconds("Sound_4") + 1e-6);
+        EXPECT_FALSE(output.paused()) << "paused while it sounds";
+        ASSERT_TRUE(audio.mixUntil([&] { return output.settle() == kNever; })) << "never paused";
+        EXPECT_TRUE(output.paused());
+        EXPECT_FALSE(chime.isPlaying());
+    }
+    // Both chimes whole, nothing lost to a pause or a start.
+    const double one = energy(synthesizeClip("Sound_4"));
+    EXPECT_NEAR(energy(audio.recording()), 2.0 * one, 0.03 * one);
+
+    // The music never falls silent by itself; stopped, it rests after its fade.
+    DiskAudio withMusic;
+    ASSERT_TRUE(withMusic.hasDevice());
+    AudioSource& music = withMusic.source("Music", 1.0F, 1.0F, true);
+    music.play();
+    EXPECT_EQ(withMusic.output().settle(), kNever);
+    EXPECT_FALSE(withMusic.output().paused());
+    withMusic.mix(0.05);
+    music.stop();
+    EXPECT_FALSE(withMusic.output().paused());
+    ASSERT_TRUE(withMusic.mixUntil([&] { return withMusic.output().settle() == kNever; }));
+    EXPECT_TRUE(withMusic.output().paused());
 }
 
 TEST(SdlAudioOutputTest, WithoutADeviceTheGameRunsSilentWithOneLogLine) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -437,6 +438,58 @@ TEST_F(RoutineTest, DestroyedComponentStartsNoRoutine) {
     h.startRoutine(h.twoSteps());
     EXPECT_TRUE(take().empty()) << "its first step never runs";
     EXPECT_EQ(rt.routines().count(), 0U);
+}
+
+// ---- How long a front end may sleep ------------------------------------------------------
+
+TEST_F(RoutineTest, IdleSecondsIsTheTimeToTheEarliestTimedWaitAndZeroWhileAFrameHasWork) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    Host& h = host("H");
+    frames(1);
+    EXPECT_EQ(rt.idleSeconds(), kNever) << "nothing scheduled";
+    struct Waits {
+        static Routine after(Host& self, double seconds, std::string line) {
+            co_await seconds_(seconds);
+            self.note(line);
+        }
+        static WaitSeconds seconds_(double s) { return seconds(s); }
+    };
+    h.startRoutine(Waits::after(h, 2.0, "two"));
+    h.startRoutine(Waits::after(h, 5.0, "five"));
+    EXPECT_DOUBLE_EQ(rt.idleSeconds(), 2.0);
+    frames(1, 0.5);
+    EXPECT_NEAR(rt.idleSeconds(), 1.5, 1e-5);
+    // One frame as long as the sleep ends the wait, as the many short frames
+    // it stands for would have.
+    frames(1, rt.idleSeconds());
+    EXPECT_EQ(take(), (Calls{"two"}));
+    EXPECT_NEAR(rt.idleSeconds(), 3.0, 1e-5);
+
+    // Each of these makes the next frame matter whenever it comes.
+    const std::vector<std::pair<const char*, std::function<void()>>> busy{
+        {"a routine waiting a frame", [&] { h.startRoutine(h.twoSteps()); }},
+        {"a routine waiting for a condition",
+         [&] {
+             struct Gate {
+                 static Routine wait(Host&) { co_await until([] { return true; }); }
+             };
+             h.startRoutine(Gate::wait(h));
+         }},
+        {"a tween", [&] { rt.startTween(h.gameObject(), TweenProperty::ScaleX, 2.0F, 0.3F); }},
+        {"queued input", [&] { rt.queueInput([] {}); }},
+        {"a key held", [&] { rt.setKeyHeld("space", true); }},
+        {"a scene load", [&] { rt.loadScene("Elsewhere"); }},
+        {"a destroy", [&] { rt.destroy(rt.createObject("Doomed")); }},
+    };
+    for (const auto& [what, begin] : busy) {
+        SCOPED_TRACE(what);
+        begin();
+        EXPECT_EQ(rt.idleSeconds(), 0.0);
+        rt.setKeyHeld("space", false);
+        frames(20);
+        take();
+        EXPECT_GT(rt.idleSeconds(), 0.0) << "idle again once it is done";
+    }
 }
 
 }  // namespace

@@ -651,6 +651,37 @@ TEST(FilePreferenceStoreTest, AFailedWriteIsRetriedAfterAWaitThatDoublesUpToHalf
     EXPECT_EQ(log.errors().size(), 2u);
 }
 
+// A window with nothing moving sleeps until idleSeconds() is up: flushing only
+// then, it tries at the same times as a flush every frame.
+TEST(FilePreferenceStoreTest, IdleSecondsLeadsASleepingLoopToEachTry) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    TempDir dir;
+    CapturedLog log;
+    const fs::path blocker = dir.path() / "blocker";
+    writeBytes(blocker, "a file where a folder should be");
+    FilePreferenceStore store(blocker / "preferences.json", log.log);
+    EXPECT_EQ(store.idleSeconds(0.0), kNever) << "nothing to write";
+    store.setInt("MUSIC", 1);
+    EXPECT_EQ(store.idleSeconds(0.0), 0.0) << "written at this frame's end";
+    std::vector<double> tried;
+    for (double now = 0.0; now <= 100.0 && tried.size() < 20;) {
+        const std::uint64_t before = store.attempts();
+        store.flushIfDirty(now);
+        if (store.attempts() != before) {
+            tried.push_back(now);
+        }
+        const double idle = store.idleSeconds(now);
+        ASSERT_GT(idle, 0.0) << "a try at " << now << " leaves a wait";
+        now += idle;
+    }
+    EXPECT_EQ(tried, (std::vector<double>{0, 1, 3, 7, 15, 31, 61, 91}));
+    EXPECT_NEAR(store.idleSeconds(100.0), 21.0, 1e-9);
+    fs::remove(blocker);
+    store.flushIfDirty(121.0);
+    EXPECT_FALSE(store.unsaved());
+    EXPECT_EQ(store.idleSeconds(121.0), kNever) << "written";
+}
+
 TEST(FilePreferenceStoreTest, TheQuitTriesOnceMoreWhateverTheWait) {
     TempDir dir;
     CapturedLog log;
