@@ -318,8 +318,8 @@ protected:
 private:
     static HeadlessGame::Options options() {
         HeadlessGame::Options options;
-        options.scenesFolder = std::string(QUIBBIX_SOURCE_DIR) + "/assets/scenes";
-        options.echoLogToStderr = false;
+        options.host.scenesFolder = std::string(QUIBBIX_SOURCE_DIR) + "/assets/scenes";
+        options.host.echoLogToStderr = false;
         return options;
     }
     std::string command(const std::string& line) {

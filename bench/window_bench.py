@@ -1,18 +1,31 @@
 #!/usr/bin/env python3
 """Measures the windowed game against the floor (bench/floor/FloorWindow.cpp).
 
-For each program: start-up to the first drawn frame, CPU per drawn frame over
-a run that draws every frame, peak resident memory; and for the game, the CPU
-it takes on the home screen when nothing moves. Runs under whatever display
-SDL finds ($DISPLAY, e.g. Xvfb), or under SDL's offscreen driver with
---offscreen.
+For each program: start-up to the first drawn frame, CPU per drawn frame,
+peak resident memory; and for the game, the CPU it takes on the home screen
+when nothing moves. CPU per frame is the difference between a run of N frames
+and one of 2N, over N, so that start-up does not count. It is taken on two
+screens:
 
-    bench/window_bench.py [--build build] [--frames 600] [--idle 10] [--repeat 5] [--offscreen]
+- home: `--measure-frames`, which draws every frame (what changed since the
+  last one: after the splash, on a still screen, nothing);
+- question: a window control session (`--control`, the protocol's fixed
+  clock) that starts a game as a player would, answers the first question and
+  then runs `step 6` at a time in the next one: six frames, in which the timer
+  bar drains one step, then the frame drawn (the bar is filled again every
+  100 steps, so that the question goes on). Each step counts as one drawn
+  frame, with the five frames that drew nothing charged to it.
+
+Runs under whatever display SDL finds ($DISPLAY, e.g. Xvfb), or under SDL's
+offscreen driver with --offscreen. With --callgrind the same runs go under
+valgrind and count instructions instead of CPU time (no idle figure then).
+
+    bench/window_bench.py [--build build] [--frames 600] [--idle 10] [--repeat 5] [--offscreen] [--callgrind]
 """
 import argparse
 import json
 import os
-import resource
+import re
 import signal
 import statistics
 import subprocess
@@ -23,22 +36,38 @@ import time
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def run_drawing(command, env, frames):
+def valgrind(command, out):
+    return ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command
+
+
+def instructions(stderr_text, pid):
+    """The instructions valgrind counted in the process itself."""
+    found = re.findall(rf"=={pid}== Collected : (\d+)", stderr_text)
+    if not found:
+        sys.exit(f"no instruction count from valgrind:\n{stderr_text[-2000:]}")
+    return int(found[-1])
+
+
+def run_drawing(command, env, frames, callgrind):
     """Runs a program that draws `frames` frames and exits; returns its figures."""
+    scratch = tempfile.mkdtemp()
+    if callgrind:
+        command = valgrind(command, os.path.join(scratch, "callgrind.out"))
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
     first = None
+    lines = []
     for line in process.stderr:
+        lines.append(line)
         if "first frame drawn" in line and first is None:
             first = time.monotonic() - start
     _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = status
     if status != 0 or first is None:
-        sys.exit(f"{command[0]} failed (status {status})")
-    cpu = usage.ru_utime + usage.ru_stime
-    return {"startup_ms": first * 1000.0, "cpu_ms_per_frame": cpu * 1000.0 / frames,
-            "peak_rss_mib": usage.ru_maxrss / 1024.0}
+        sys.exit(f"{command[0]} failed (status {status}): {''.join(lines[-5:])}")
+    figures = {"startup_ms": first * 1000.0, "peak_rss_mib": usage.ru_maxrss / 1024.0}
+    figures["cost"] = instructions("".join(lines), process.pid) if callgrind else usage.ru_utime + usage.ru_stime
+    return figures
 
 
 def cpu_seconds(pid):
@@ -51,7 +80,7 @@ def run_idle(command, env, seconds):
     """Share of one core the program takes while it sits on its first screen."""
     process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    time.sleep(2.0)  # start-up and the first frames
+    time.sleep(4.0)  # start-up, the splash, the home screen coming in
     before = cpu_seconds(process.pid)
     time.sleep(seconds)
     after = cpu_seconds(process.pid)
@@ -61,6 +90,51 @@ def run_idle(command, env, seconds):
             "exit_status": status}
 
 
+def run_question(command, env, steps, callgrind):
+    """A window control session in a timed question, `steps` drawn frames of it."""
+    scratch = tempfile.mkdtemp()
+    command = command + ["--control", "--scene", "MainScene"]
+    if callgrind:
+        command = valgrind(command, os.path.join(scratch, "callgrind.out"))
+    process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+
+    def send(line):
+        process.stdin.write(line + "\n")
+        process.stdin.flush()
+        reply = json.loads(process.stdout.readline())
+        if not reply.get("ok"):
+            sys.exit(f"{line} -> {reply}")
+        return reply
+
+    send("step")
+    send("press HomeScreen.OnGamePlayClick")
+    send("wait 0.5")
+    # The first question waits; a right answer brings the timed one.
+    send(f"keystroke {send('get GamePlayScript.ansValue')['value']}")
+    send("wait 1.2")
+    for step in range(steps):
+        # The bar filled again before it runs out: the question goes on.
+        if step % 100 == 99:
+            send("set GamePlayScript.fillAmount.fillAmount 1")
+        send("step 6")
+    if send("get GamePlayScript.activeInHierarchy")["value"] is not True:
+        sys.exit("the question session left the game before its end")
+    send("quit")
+    stderr_text = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        sys.exit(f"the question session failed (status {status}): {stderr_text[-2000:]}")
+    cost = instructions(stderr_text, process.pid) if callgrind else usage.ru_utime + usage.ru_stime
+    return {"cost": cost, "peak_rss_mib": usage.ru_maxrss / 1024.0}
+
+
+def per_frame(short, long, frames, callgrind):
+    """The cost of one frame, as the difference of a short and a long run."""
+    difference = (long["cost"] - short["cost"]) / frames
+    return {"instructions_per_frame": round(difference)} if callgrind else {"cpu_ms_per_frame": difference * 1000.0}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
@@ -68,6 +142,7 @@ def main():
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--size", default="540x960")
     parser.add_argument("--offscreen", action="store_true")
+    parser.add_argument("--callgrind", action="store_true")
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
 
@@ -76,22 +151,39 @@ def main():
         env["SDL_VIDEODRIVER"] = "offscreen"
     prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
     game = [os.path.join(args.build, "quibbix"), "--prefs", prefs, "--seed", "1", "--window-size", args.size]
-    floor = [os.path.join(args.build, "quibbix_floor"), "--frames", str(args.frames), "--window-size", args.size]
+    floor = [os.path.join(args.build, "quibbix_floor"), "--window-size", args.size]
+    frames = args.frames
+    # Enough steps that start-up's jitter is small beside their difference.
+    steps = max(frames // 3, 50)
+    repeat = 1 if args.callgrind else args.repeat
 
-    # Turn about, and the median of each figure: start-up on a shared
-    # machine varies by tens of milliseconds from run to run.
-    runs = {"floor": [], "game": []}
-    for _ in range(args.repeat):
-        runs["floor"].append(run_drawing(floor, env, args.frames))
-        runs["game"].append(run_drawing(game + ["--measure-frames", str(args.frames)], env, args.frames))
+    # Turn about, and the median of each figure: CPU on a shared machine
+    # varies from run to run.
+    rounds = {"floor": [], "game": [], "game_question": []}
+    for _ in range(repeat):
+        for name, command in (("floor", floor), ("game", game)):
+            flag = "--frames" if name == "floor" else "--measure-frames"
+            short = run_drawing(command + [flag, str(frames)], env, frames, args.callgrind)
+            long = run_drawing(command + [flag, str(2 * frames)], env, 2 * frames, args.callgrind)
+            figures = {"startup_ms": short["startup_ms"], "peak_rss_mib": long["peak_rss_mib"]}
+            figures.update(per_frame(short, long, frames, args.callgrind))
+            rounds[name].append(figures)
+        short = run_question(game, env, steps, args.callgrind)
+        long = run_question(game, env, 4 * steps, args.callgrind)
+        figures = {"peak_rss_mib": long["peak_rss_mib"]}
+        figures.update(per_frame(short, long, 3 * steps, args.callgrind))
+        rounds["game_question"].append(figures)
     results = {name: {key: statistics.median(run[key] for run in figures) for key in figures[0]}
-               for name, figures in runs.items()}
-    results["game_idle"] = run_idle(game, env, args.idle)
+               for name, figures in rounds.items() if figures}
     floor_figures, game_figures = results["floor"], results["game"]
     results["ratios"] = {key: game_figures[key] / floor_figures[key] for key in floor_figures}
+    cost_key = "instructions_per_frame" if args.callgrind else "cpu_ms_per_frame"
+    results["ratios"]["question_" + cost_key] = results["game_question"][cost_key] / floor_figures[cost_key]
+    if not args.callgrind:
+        results["game_idle"] = run_idle(game, env, args.idle)
     print(json.dumps(results, indent=2))
-    within = all(ratio <= 1.5 for ratio in results["ratios"].values()) and \
-        results["game_idle"]["idle_cpu_percent"] <= 2.0
+    within = all(ratio <= 1.2 for ratio in results["ratios"].values()) and \
+        results.get("game_idle", {}).get("idle_cpu_percent", 0.0) <= 0.3
     print("within the targets" if within else "OUTSIDE the targets")
     return 0 if within else 1
 

@@ -25,8 +25,8 @@ constexpr double kMaxFrames = 60;
 
 std::unique_ptr<HeadlessGame> newGame() {
     HeadlessGame::Options options;
-    options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-    options.echoLogToStderr = false;
+    options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+    options.host.echoLogToStderr = false;
     auto game = std::make_unique<HeadlessGame>(std::move(options));
     std::string error;
     if (!game->start("MainScene", error)) {

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quibbix;
     HeadlessGame::Options options;
-    options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-    options.echoLogToStderr = false;
+    options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+    options.host.echoLogToStderr = false;
     HeadlessGame game(std::move(options));
     std::string error;
     if (game.startFromText(std::string(reinterpret_cast<const char*>(data), size), error)) {

@@ -1,33 +1,68 @@
-// quibbix: the game's executable: a window to play in, or headless and driven
-// through the control protocol on stdin and stdout.
+// quibbix: the game's executable. It reads the command line and hands over to
+// a front end: headless, driven through the control protocol on stdin and
+// stdout, or the window, whose module (and SDL with it) is loaded only then.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <iostream>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
-#include "host/DataFiles.h"
-#include "headless/HeadlessGame.h"
-#include "desktop/DesktopGame.h"
+#include "desktop/DesktopMain.h"
+#include "headless/HeadlessMain.h"
 #include "headless/Replay.h"
+#include "host/DataFiles.h"
+#include "host/ExitStatus.h"
 #include "services/AppConfig.h"
 
 namespace {
 
-constexpr int kBadStart = 2;
-// SDL or the fonts could not start.
-constexpr int kPlatformFailure = 1;
+using quibbix::kExitBadStart;
+using quibbix::kExitPreferencesRefused;
+
 // Below this the canvas is too small to read or tap.
 constexpr int kMinWindowSide = 120;
-constexpr int kMaxWindowSide = quibbix::DesktopGame::kLargestWindowSide;
-// No folder for the preferences, or another game holds the file.
-constexpr int kPreferencesRefused = 1;
+constexpr int kMaxWindowSide = quibbix::DesktopOptions::kLargestWindowSide;
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
     std::random_device entropy;
     return (static_cast<std::uint64_t>(entropy()) << 32U) ^ entropy();
+}
+
+// Loads the window's front end and runs it. The module takes the core from
+// this executable, which exports it: one copy of everything.
+int runDesktop(quibbix::DesktopStart& start) {
+    const auto modules = quibbix::DataFiles::desktopModules();
+    for (const auto& module : modules) {
+        std::error_code missing;
+        if (!std::filesystem::exists(module, missing)) {
+            continue;
+        }
+        void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            std::fprintf(stderr, "quibbix: cannot load the window's front end: %s\n", ::dlerror());
+            return kExitBadStart;
+        }
+        const auto entry = reinterpret_cast<quibbix::DesktopMain>(::dlsym(handle, quibbix::kDesktopMainSymbol));
+        if (entry == nullptr) {
+            std::fprintf(stderr, "quibbix: %s is not the window's front end: it has no %s\n", module.c_str(),
+                         quibbix::kDesktopMainSymbol);
+            return kExitBadStart;
+        }
+        // Never unloaded: SDL's threads and handlers may outlive the call.
+        return entry(&start);
+    }
+    std::string looked;
+    for (const auto& module : modules) {
+        looked += (looked.empty() ? "" : ", ") + module.string();
+    }
+    std::fprintf(stderr, "quibbix: cannot find the window's front end (looked for %s); --headless runs without it\n",
+                 looked.empty() ? "the program's own path" : looked.c_str());
+    return kExitBadStart;
 }
 
 }  // namespace
@@ -122,7 +157,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& failure) {
         // --help and --version end well; any bad option or value is a bad start.
         const int status = cli.exit(failure);
-        return status == 0 ? 0 : kBadStart;
+        return status == 0 ? 0 : kExitBadStart;
     }
 
     const DataFiles data = DataFiles::find();
@@ -130,7 +165,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "quibbix: cannot find the game's scenes and settings (looked beside the program, under "
                      "share/quibbix and in the source tree)\n");
-        return kBadStart;
+        return kExitBadStart;
     }
     if (seedOption->count() == 0) {
         seed = freshSeed();
@@ -141,11 +176,11 @@ int main(int argc, char** argv) {
         replay = readReplay(replayFile, problem);
         if (!replay) {
             std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
-            return kBadStart;
+            return kExitBadStart;
         }
         if (!headless && !recordFile.empty()) {
             std::fprintf(stderr, "quibbix: --record beside --replay records headless only; add --headless\n");
-            return kBadStart;
+            return kExitBadStart;
         }
         seed = replay->seed;
         fps = replay->fps;
@@ -157,14 +192,14 @@ int main(int argc, char** argv) {
     }
     if (!recordFile.empty() && !headless && control) {
         std::fprintf(stderr, "quibbix: --record in the window records play; record that session with --headless\n");
-        return kBadStart;
+        return kExitBadStart;
     }
 
     std::string error;
     auto config = AppConfig::load(configFile.empty() ? data.configFile : std::filesystem::path(configFile), error);
     if (!config) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-        return kBadStart;
+        return kExitBadStart;
     }
 
     std::filesystem::path preferences = prefsFile;
@@ -174,17 +209,18 @@ int main(int argc, char** argv) {
         const auto found = DataFiles::preferencesFile(problem);
         if (!found) {
             std::fprintf(stderr, "quibbix: %s; pass --prefs FILE\n", problem.c_str());
-            return kPreferencesRefused;
+            return kExitPreferencesRefused;
         }
         preferences = *found;
     }
     if (!headless) {
-        DesktopGame::Options options;
-        options.seed = seed;
+        DesktopStart start;
+        DesktopOptions& options = start.options;
+        options.host.seed = seed;
+        options.host.scenesFolder = data.scenesFolder;
+        options.host.preferencesFile = preferences;
         options.fps = fps;
         options.control = control;
-        options.scenesFolder = data.scenesFolder;
-        options.preferencesFile = preferences;
         options.config = *config;
         options.scene = scene;
         options.fullscreen = fullscreen;
@@ -193,68 +229,23 @@ int main(int argc, char** argv) {
         options.measureFrames = measureFrames;
         options.verbose = verbose;
         options.recordFile = recordFile;
-        if (replay) {
-            // Played back on the protocol's services, answered as recorded,
-            // with the preferences in memory, as headless.
-            options.control = true;
-            options.answeredGames = true;
-            options.preferencesFile.clear();
-            options.startPreferences = replay->preferences;
-        }
         if (!windowSize.empty()) {
             std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
         }
-        DesktopGame game(std::move(options));
-        if (!game.start(error)) {
-            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-            switch (game.failure()) {
-            case DesktopGame::Failure::Scene:
-                return kBadStart;
-            case DesktopGame::Failure::PreferencesInUse:
-                return kPreferencesRefused;
-            default:
-                return kPlatformFailure;
-            }
-        }
-        if (replay) {
-            if (!game.replay(replay->steps, true, error)) {
-                std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-                game.shutDown();
-                return kBadStart;
-            }
-            if (!control) {
-                std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                          << '\n';
-                game.shutDown();
-                return 0;
-            }
-        }
-        return game.run();
+        start.replay = std::move(replay);
+        return runDesktop(start);
     }
 
-    HeadlessGame::Options options;
-    options.seed = seed;
+    HeadlessStart start;
+    HeadlessGame::Options& options = start.options;
+    options.host.seed = seed;
+    options.host.scenesFolder = data.scenesFolder;
+    options.host.preferencesFile = preferences;
     options.fps = fps;
-    options.scenesFolder = data.scenesFolder;
-    options.preferencesFile = preferences;
     options.config = *config;
-    if (botOption->count() != 0) {
-        // Every answer writes a log line: a report of thousands of games
-        // would drown in them.
-        options.echoLogToStderr = false;
-    }
     options.recordFile = recordFile;
-    if (replay) {
-        // A replay starts from the recorded preferences and keeps what it
-        // writes in memory: playing a bug report back costs no one a score.
-        options.preferencesFile.clear();
-        options.startPreferences = replay->preferences;
-    }
-    HeadlessGame game(std::move(options));
-    if (!game.start(scene, error)) {
-        std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-        return game.preferencesInUse() ? kPreferencesRefused : kBadStart;
-    }
+    start.scene = scene;
+    start.control = control;
     if (botOption->count() != 0) {
         bot.seed = seed;
         if (!botMode.empty()) {
@@ -262,20 +253,8 @@ int main(int argc, char** argv) {
                        : botMode == "truefalse" ? Bot::Mode::TrueFalse
                                                 : Bot::Mode::Fill;
         }
-        return game.runBot(bot, std::cout);
+        start.bot = bot;
     }
-    if (replay) {
-        if (!game.replay(replay->steps, error)) {
-            std::fprintf(stderr, "quibbix: %s\n", error.c_str());
-            game.shutDown();
-            return kBadStart;
-        }
-        if (!control) {
-            // Where it ended, for a script to compare.
-            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-            game.shutDown();
-            return 0;
-        }
-    }
-    return game.run(std::cin, std::cout);
+    start.replay = std::move(replay);
+    return runHeadless(std::move(start));
 }

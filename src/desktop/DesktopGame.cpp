@@ -88,20 +88,40 @@ bool parseSide(std::string_view text, int& out) {
 }
 
 // A decimal number, perhaps signed and with a fraction, within the reach of
-// any window.
+// any window. Read by hand: not every standard library parses a double with
+// from_chars, and strtod would take hexadecimal, exponents and the locale's
+// decimal point.
 bool parseCoordinate(std::string_view text, double& out) {
     constexpr double kFarthest = 100000.0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
-        ++first;
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        ++at;
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (first == last || error != std::errc() || end != last || !std::isfinite(value) || std::abs(value) > kFarthest) {
+    double scale = 1.0;
+    bool digits = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10.0;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10.0 + (c - '0');
+            }
+        } else {
+            return false;
+        }
+    }
+    if (!digits || !std::isfinite(value) || value > kFarthest) {
         return false;
     }
-    out = value;
+    out = negative ? -value : value;
     return true;
 }
 
@@ -118,8 +138,8 @@ bool splitPair(const std::string& rest, std::string_view& first, std::string_vie
 
 // The house ads' own component beside the game's classes.
 GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
-    GameHost::Options host = hostOptionsOf(options);
-    host.extraTypes = [extra = options.extraTypes](TypeRegistry& types) {
+    GameHost::Options host = options.host;
+    host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
         types.add(typeInfoOf<HouseAd>());
         types.add(typeInfoOf<LeaderboardOverlay>());
         if (extra) {
@@ -315,7 +335,7 @@ bool DesktopGame::start(std::string& error) {
     ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
     // The local games service also under the protocol: its overlay is what a
     // window run shows, and its results come on the frame clock all the same.
-    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.preferencesFile),
+    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
                                                    [this] { return PlayerRecord::playerName(host_.preferences()); });
     GamesService* games = games_.get();
     if (!options_.control && !options_.recordFile.empty()) {
@@ -370,7 +390,7 @@ bool DesktopGame::prepare(std::string& error) {
         return true;
     }
     Replay header;
-    header.seed = options_.seed;
+    header.seed = options_.host.seed;
     header.fps = options_.fps;
     header.version = Runtime::version();
     header.scene = options_.sceneText.empty() ? options_.scene : "none";
@@ -488,15 +508,29 @@ void DesktopGame::sizeChanged() {
 }
 
 void DesktopGame::present() {
-    if (surface_ != nullptr) {
-        SDL_UpdateWindowSurface(window_);
-    } else {
+    if (surface_ == nullptr) {
         SDL_RenderPresent(sdlRenderer_);
+        return;
+    }
+    if (renderer_->drewAll()) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    // Only what changed goes to the screen; the rest of the window keeps
+    // the pixels it was last given. The renderer draws from the surface's
+    // top left corner (`shown_`).
+    const auto rects = renderer_->drawnRects();
+    if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 }
 
 void DesktopGame::updateLetterbox() {
     needsDraw_ = true;
+    // A new size, full screen, a restore: the window is given all of it.
+    if (renderer_ != nullptr) {
+        renderer_->redrawAll();
+    }
     int w = 0;
     int h = 0;
     int dw = 0;
@@ -597,7 +631,7 @@ bool DesktopGame::redraw(bool force) {
     return true;
 }
 
-bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
+bool DesktopGame::capture(RgbaImage& image, std::string& error, Drawing drawing) {
     refreshLayout();
     if (renderer_ == nullptr || !box_.visible()) {
         error = "the window shows nothing to capture";
@@ -614,7 +648,10 @@ bool DesktopGame::capture(RgbaImage& image, std::string& error, bool plain) {
         return false;
     }
     Renderer::Looks looks;
-    looks.plain = plain;
+    looks.plain = drawing == Drawing::Plain;
+    if (drawing != Drawing::AsShown) {
+        renderer_->redrawAll();
+    }
     SDL_RenderSetViewport(sdlRenderer_, &shown_);
     renderer_->draw(list_, box_, looks);
     const bool read =
@@ -663,7 +700,11 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
             updateLetterbox();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: all of it again.
             needsDraw_ = true;
+            if (renderer_ != nullptr) {
+                renderer_->redrawAll();
+            }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:

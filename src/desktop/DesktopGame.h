@@ -10,14 +10,15 @@
 
 #include <SDL.h>
 
-#include "host/GameHost.h"
 #include "desktop/DesktopGamesService.h"
+#include "desktop/DesktopOptions.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"
 #include "desktop/Renderer.h"
 #include "engine/DrawList.h"
 #include "engine/DrawListBuilder.h"
 #include "engine/Ref.h"
+#include "host/GameHost.h"
 #include "headless/ControlSession.h"
 #include "headless/Replay.h"
 #include "host/PlayerInput.h"
@@ -42,52 +43,10 @@ class SdlAudioOutput;
 // `resize W H`.
 class DesktopGame {
 public:
-    struct Options {
-        std::uint64_t seed = 1;
-        std::filesystem::path scenesFolder;
-        // Empty: an in-memory store (tests); otherwise the preference file.
-        std::filesystem::path preferencesFile;
-        AppConfig config;
-        std::string scene = "MainScene";
-        // A scene given as text instead (tests).
-        std::string sceneText;
-        // Registers classes beyond the game's own (test-only components).
-        std::function<void(TypeRegistry&)> extraTypes;
-        bool fullscreen = false;
-        // Window points; zero fits a portrait window to the display.
-        int windowWidth = 0;
-        int windowHeight = 0;
-        bool accelerated = false;
-        bool control = false;
-        // The control protocol's frame rate; play measures real time.
-        double fps = 60.0;
-        // Where DejaVuSans.ttf and DejaVuSans-Bold.ttf are; empty: Debian's
-        // fonts-dejavu-core folder.
-        std::filesystem::path fontsFolder;
-        bool echoLogToStderr = true;
-        // The window's size on the screen when SDL may not know it; empty:
-        // asked of the display server (tests stand in for a window manager).
-        std::function<std::optional<SDL_Point>(SDL_Window*)> shownSize;
-        // Also the game's diagnostics on stderr (information lines and its
-        // traces); without it only the faults. The protocol's `log` events
-        // carry everything either way.
-        bool verbose = false;
-        // Measurement runs: draw every frame, as a moving scene does, say on
-        // stderr when the first frame is shown, and quit after this many
-        // drawn frames (0: play as usual).
-        std::uint64_t measureFrames = 0;
-        // Play only: every input that reaches the game and every frame's
-        // length are written there as a replay.
-        std::filesystem::path recordFile;
-        // Set over the store's own before the scene comes alive (a replay's).
-        std::optional<nlohmann::json> startPreferences;
-        // Under control, a replay's: the games service answers only as the
-        // `games` commands say, as headless, instead of signing in by itself.
-        bool answeredGames = false;
-    };
+    using Options = DesktopOptions;
 
     // The most points a window side takes, from the command line or `resize`.
-    static constexpr int kLargestWindowSide = 16384;
+    static constexpr int kLargestWindowSide = DesktopOptions::kLargestWindowSide;
     // How long a notice stays, the last part of it fading.
     static constexpr double kNoticeSeconds = 2.5;
     static constexpr double kNoticeFadeSeconds = 0.5;
@@ -131,9 +90,11 @@ public:
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);
-    // The frame as shown; `plain` draws it the slow, obvious way instead, to
-    // check the quick one against.
-    bool capture(RgbaImage& image, std::string& error, bool plain = false);
+    // How `capture` draws the frame it reads: as the window would (only what
+    // changed since the last frame), the whole frame, or the whole frame the
+    // slow, obvious way, to check the quick ways against.
+    enum class Drawing { AsShown, Whole, Plain };
+    bool capture(RgbaImage& image, std::string& error, Drawing drawing = Drawing::AsShown);
 
     const DrawList& drawList() const { return list_; }
     const Letterbox& letterbox() const { return box_; }

@@ -51,6 +51,8 @@ public:
     // bar has no area.
     std::array<PixelRect, 2> bars() const;
 
+    friend bool operator==(const Letterbox&, const Letterbox&) = default;
+
 private:
     std::optional<Vec2> pixelToCanvas(float px, float py) const;
 

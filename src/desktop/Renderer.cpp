@@ -130,27 +130,45 @@ std::size_t Renderer::firstShown(const DrawList& list) {
     return 0;
 }
 
+namespace {
+
+bool sameColor(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+long long area(const SDL_Rect& r) {
+    return r.w > 0 && r.h > 0 ? static_cast<long long>(r.w) * r.h : 0;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out;
+    SDL_UnionRect(&a, &b, &out);
+    return out;
+}
+
+// The pixels merging two rectangles into their union draws needlessly.
+long long waste(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect both;
+    const long long overlap = SDL_IntersectRect(&a, &b, &both) == SDL_TRUE ? area(both) : 0;
+    return area(unite(a, b)) - area(a) - area(b) + overlap;
+}
+
+// Fewer passes are worth this many pixels drawn twice over.
+constexpr long long kMergeSlack = 4096;
+// How far ahead a changed command is looked for in the other frame.
+constexpr std::size_t kLookAhead = 64;
+
+}  // namespace
+
 void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& looks) {
     const SDL_Color bar = toSdl(barColor(list));
-    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (looks.transparent || !box.visible() || !coversCanvas(list)) {
-        SDL_RenderClear(renderer_);
-    } else {
-        // The background paints the canvas anyway: only the bars are cleared,
-        // which spares a pass over every pixel of the window.
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        for (const PixelRect& side : box.bars()) {
-            if (side.w > 0.0F && side.h > 0.0F) {
-                const SDL_Rect r{static_cast<int>(std::floor(side.x)), static_cast<int>(std::floor(side.y)),
-                                 static_cast<int>(std::ceil(side.x + side.w)) - static_cast<int>(std::floor(side.x)),
-                                 static_cast<int>(std::ceil(side.y + side.h)) - static_cast<int>(std::floor(side.y))};
-                SDL_RenderFillRect(renderer_, &r);
-            }
-        }
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
+    damage_.clear();
+    drewAll_ = true;
     if (!box.visible()) {
+        SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        kept_ = false;
         texts_.endFrame();
         discs_.endFrame();
         return;
@@ -164,72 +182,317 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     const int clipTop = static_cast<int>(std::lround(area.y));
     const SDL_Rect clip{clipLeft, clipTop, static_cast<int>(std::lround(area.x + area.w)) - clipLeft,
                         static_cast<int>(std::lround(area.y + area.h)) - clipTop};
-    SDL_RenderSetClipRect(renderer_, &clip);
     surface_ = looks.plain ? nullptr : writableTarget();
+    canvasClip_ = clip;
     if (surface_ != nullptr) {
         const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
-        SDL_IntersectRect(&clip, &bounds, &clip_);
+        SDL_IntersectRect(&clip, &bounds, &canvasClip_);
     }
+    const std::size_t first = looks.plain ? 0 : firstShown(list);
+    resolve(list, box, looks, first);
 
+    // Only a surface written here keeps the last frame's pixels for sure.
+    const bool keeps = surface_ != nullptr && !looks.transparent;
+    const bool partial = keeps && kept_ && box == keptBox_ && sameColor(bar, keptBar_) &&
+                         texts_.clears() == keptTextClears_ && findDamage(list);
+    if (partial) {
+        drewAll_ = false;
+        // Below the first command, what a whole frame starts from: the bars' colour.
+        const bool ground = first == 0 && !coversCanvas(list);
+        for (const SDL_Rect& rect : damage_) {
+            clip_ = rect;
+            SDL_RenderSetClipRect(renderer_, &rect);
+            if (ground) {
+                writeRects(&rect, 1, SDL_Color{bar.r, bar.g, bar.b, 255});
+            }
+            for (std::size_t index = first; index < list.commands.size(); ++index) {
+                const Drawn& drawn = now_[index];
+                if (drawn.shown && SDL_HasIntersection(&drawn.bounds, &rect) == SDL_TRUE) {
+                    drawCommand(list.commands[index], drawn);
+                }
+            }
+        }
+    } else {
+        damage_.clear();
+        SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, looks.transparent ? 0 : 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        if (looks.transparent || !coversCanvas(list)) {
+            SDL_RenderClear(renderer_);
+        } else {
+            // The background paints the canvas anyway: only the bars are cleared,
+            // which spares a pass over every pixel of the window.
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            for (const PixelRect& side : box.bars()) {
+                if (side.w > 0.0F && side.h > 0.0F) {
+                    const SDL_Rect r{
+                        static_cast<int>(std::floor(side.x)), static_cast<int>(std::floor(side.y)),
+                        static_cast<int>(std::ceil(side.x + side.w)) - static_cast<int>(std::floor(side.x)),
+                        static_cast<int>(std::ceil(side.y + side.h)) - static_cast<int>(std::floor(side.y))};
+                    SDL_RenderFillRect(renderer_, &r);
+                }
+            }
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderSetClipRect(renderer_, &clip);
+        clip_ = canvasClip_;
+        // What each command touches, for the next frame to compare with.
+        gather_ = keeps;
+        for (std::size_t index = first; index < list.commands.size(); ++index) {
+            Drawn& drawn = now_[index];
+            if (!drawn.shown) {
+                continue;
+            }
+            bounds_ = SDL_Rect{0, 0, 0, 0};
+            label_ = nullptr;
+            drawCommand(list.commands[index], drawn);
+            if (gather_) {
+                SDL_IntersectRect(&bounds_, &canvasClip_, &drawn.bounds);
+                drawn.label = label_;
+            }
+        }
+        gather_ = false;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    surface_ = nullptr;
+    kept_ = keeps;
+    keptBox_ = box;
+    keptBar_ = bar;
+    keptTextClears_ = texts_.clears();
+    std::swap(now_, before_);
+    std::swap(nowText_, beforeText_);
+    texts_.endFrame();
+    discs_.endFrame();
+}
+
+void Renderer::resolve(const DrawList& list, const Letterbox& box, const Looks& looks, std::size_t first) {
+    now_.resize(list.commands.size());
+    nowText_.clear();
     // The pressed button shrinks about its own centre, with everything on it.
     float pressedX = 0.0F;
     float pressedY = 0.0F;
     bool pressedFound = false;
-    const std::size_t first = looks.plain ? 0 : firstShown(list);
-
     for (std::size_t index = 0; index < list.commands.size(); ++index) {
         const DrawCommand& command = list.commands[index];
+        Drawn& drawn = now_[index];
+        drawn = Drawn{};
         PixelRect rect = box.toPixels(command.rect);
         Color color = command.color;
         float fontScale = box.scale();
         const bool pressed = command.pressed;
         if (pressed) {
+            // A hidden first layer still sets the centre.
             if (!pressedFound) {
                 pressedFound = true;
                 pressedX = rect.x + rect.w / 2.0F;
                 pressedY = rect.y + rect.h / 2.0F;
             }
             rect = shrinkAbout(rect, pressedX, pressedY, kPressedScale);
-            if (index < first) {
-                continue;
-            }
             fontScale *= kPressedScale;
             color.r *= kPressedShade;
             color.g *= kPressedShade;
             color.b *= kPressedShade;
         }
-        if (index < first) {
-            continue;
-        }
         if (command.disabled) {
             color.a *= kDisabledAlpha;
         }
         const SDL_Color sdl = toSdl(color);
-        if (sdl.a == 0 && command.kind != DrawKind::Slider) {
+        drawn.shown = index >= first && (sdl.a != 0 || command.kind == DrawKind::Slider);
+        if (!drawn.shown) {
             continue;
         }
-        switch (command.kind) {
-        case DrawKind::Image:
-            fillRect(rect, command.cornerRadius * box.scale() * (pressed ? kPressedScale : 1.0F), sdl);
-            break;
-        case DrawKind::Text:
-            drawText(command, rect, sdl, fontScale);
-            break;
-        case DrawKind::Fill:
-            drawFill(command, rect, sdl);
-            break;
-        case DrawKind::Slider:
-            drawSlider(command, rect, sdl, command.disabled ? kDisabledAlpha : 1.0F);
-            break;
-        case DrawKind::InputField:
-            drawInputField(command, rect, sdl, fontScale, looks.caretOn);
-            break;
+        drawn.rect = rect;
+        drawn.color = sdl;
+        drawn.fontScale = fontScale;
+        drawn.fontSize = command.fontSize;
+        drawn.cornerRadius = command.cornerRadius;
+        drawn.fillAmount = command.fillAmount;
+        drawn.value01 = command.value01;
+        drawn.trackColor = command.trackColor;
+        drawn.kind = command.kind;
+        drawn.alignment = command.alignment;
+        drawn.direction = command.direction;
+        drawn.pressed = pressed;
+        drawn.disabled = command.disabled;
+        drawn.bold = command.bold;
+        drawn.shrinkToFit = command.shrinkToFit;
+        drawn.caret = command.focused && looks.caretOn;
+        if (command.kind == DrawKind::Text || command.kind == DrawKind::InputField) {
+            drawn.textStart = static_cast<std::uint32_t>(nowText_.size());
+            drawn.textLength = static_cast<std::uint32_t>(command.text.size());
+            nowText_.append(command.text);
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    surface_ = nullptr;
-    texts_.endFrame();
-    discs_.endFrame();
+}
+
+bool Renderer::sameLook(const Drawn& now, const Drawn& before) const {
+    if (!now.shown || !before.shown) {
+        return now.shown == before.shown;
+    }
+    return now.rect == before.rect && sameColor(now.color, before.color) && now.kind == before.kind &&
+           now.fontScale == before.fontScale && now.fontSize == before.fontSize &&
+           now.cornerRadius == before.cornerRadius && now.fillAmount == before.fillAmount &&
+           now.value01 == before.value01 && now.trackColor == before.trackColor && now.alignment == before.alignment &&
+           now.direction == before.direction && now.pressed == before.pressed && now.disabled == before.disabled &&
+           now.bold == before.bold && now.shrinkToFit == before.shrinkToFit && now.caret == before.caret &&
+           std::string_view(nowText_).substr(now.textStart, now.textLength) ==
+               std::string_view(beforeText_).substr(before.textStart, before.textLength);
+}
+
+bool Renderer::findDamage(const DrawList& list) {
+    // Commands of the two frames are paired in order; where a pixel is
+    // touched only by paired commands that look the same, it stays as it
+    // was. The rest, the bounds of every command left unpaired, is drawn.
+    const long long most = static_cast<long long>(kMostOfTheCanvas * static_cast<float>(area(canvasClip_)));
+    long long total = 0;
+    const auto carry = [&](std::size_t now, std::size_t before) {
+        now_[now].bounds = before_[before].bounds;
+        now_[now].label = before_[before].label;
+        if (now_[now].label != nullptr) {
+            texts_.keep(*now_[now].label);
+        }
+    };
+    const auto fresh = [&](std::size_t now) {
+        measure(list.commands[now], now_[now]);
+        total += area(now_[now].bounds);
+        addDamage(now_[now].bounds);
+    };
+    const auto gone = [&](std::size_t before) {
+        total += area(before_[before].bounds);
+        addDamage(before_[before].bounds);
+    };
+    std::size_t nowEnd = now_.size();
+    std::size_t beforeEnd = before_.size();
+    std::size_t head = 0;
+    for (; head < nowEnd && head < beforeEnd && sameLook(now_[head], before_[head]); ++head) {
+        carry(head, head);
+    }
+    for (; nowEnd > head && beforeEnd > head && sameLook(now_[nowEnd - 1], before_[beforeEnd - 1]);
+         --nowEnd, --beforeEnd) {
+        carry(nowEnd - 1, beforeEnd - 1);
+    }
+    std::size_t now = head;
+    std::size_t before = head;
+    while ((now < nowEnd || before < beforeEnd) && total <= most) {
+        if (now == nowEnd) {
+            gone(before++);
+            continue;
+        }
+        if (before == beforeEnd) {
+            fresh(now++);
+            continue;
+        }
+        if (sameLook(now_[now], before_[before])) {
+            carry(now++, before++);
+            continue;
+        }
+        // The nearest place the two frames agree again: commands that came,
+        // or commands that went; else this one changed.
+        bool found = false;
+        for (std::size_t k = 1; k <= kLookAhead && !found; ++k) {
+            if (now + k < nowEnd && sameLook(now_[now + k], before_[before])) {
+                for (std::size_t i = 0; i < k; ++i) {
+                    fresh(now++);
+                }
+                found = true;
+            } else if (before + k < beforeEnd && sameLook(now_[now], before_[before + k])) {
+                for (std::size_t i = 0; i < k; ++i) {
+                    gone(before++);
+                }
+                found = true;
+            } else if (now + k >= nowEnd && before + k >= beforeEnd) {
+                break;
+            }
+        }
+        if (!found) {
+            gone(before++);
+            fresh(now++);
+        }
+    }
+    if (total > most) {
+        return false;
+    }
+    mergeDamage();
+    total = 0;
+    for (const SDL_Rect& rect : damage_) {
+        total += area(rect);
+    }
+    return total <= most;
+}
+
+void Renderer::measure(const DrawCommand& command, Drawn& drawn) {
+    if (!drawn.shown) {
+        return;
+    }
+    gather_ = true;
+    painting_ = false;
+    bounds_ = SDL_Rect{0, 0, 0, 0};
+    label_ = nullptr;
+    drawCommand(command, drawn);
+    SDL_IntersectRect(&bounds_, &canvasClip_, &drawn.bounds);
+    drawn.label = label_;
+    gather_ = false;
+    painting_ = true;
+}
+
+void Renderer::addDamage(const SDL_Rect& rect) {
+    if (area(rect) > 0) {
+        damage_.push_back(rect);
+    }
+}
+
+void Renderer::mergeDamage() {
+    // Overlapping ones always, close ones when that draws little more.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t a = 0; a < damage_.size() && !merged; ++a) {
+            for (std::size_t b = a + 1; b < damage_.size() && !merged; ++b) {
+                if (SDL_HasIntersection(&damage_[a], &damage_[b]) == SDL_TRUE ||
+                    waste(damage_[a], damage_[b]) <= kMergeSlack) {
+                    damage_[a] = unite(damage_[a], damage_[b]);
+                    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(b));
+                    merged = true;
+                }
+            }
+        }
+    }
+    while (damage_.size() > kMostRects) {
+        std::size_t bestA = 0;
+        std::size_t bestB = 1;
+        long long best = waste(damage_[0], damage_[1]);
+        for (std::size_t a = 0; a < damage_.size(); ++a) {
+            for (std::size_t b = a + 1; b < damage_.size(); ++b) {
+                if (const long long w = waste(damage_[a], damage_[b]); w < best) {
+                    best = w;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        }
+        damage_[bestA] = unite(damage_[bestA], damage_[bestB]);
+        damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bestB));
+        // A union may now overlap another: those merge too.
+        mergeDamage();
+    }
+}
+
+void Renderer::drawCommand(const DrawCommand& command, const Drawn& drawn) {
+    switch (command.kind) {
+    case DrawKind::Image:
+        fillRect(drawn.rect, command.cornerRadius * scale_ * (drawn.pressed ? kPressedScale : 1.0F), drawn.color);
+        break;
+    case DrawKind::Text:
+        drawText(command, drawn.rect, drawn.color, drawn.fontScale);
+        break;
+    case DrawKind::Fill:
+        drawFill(command, drawn.rect, drawn.color);
+        break;
+    case DrawKind::Slider:
+        drawSlider(command, drawn.rect, drawn.color, command.disabled ? kDisabledAlpha : 1.0F);
+        break;
+    case DrawKind::InputField:
+        drawInputField(command, drawn.rect, drawn.color, drawn.fontScale, drawn.caret);
+        break;
+    }
 }
 
 SDL_Surface* Renderer::writableTarget() const {
@@ -372,6 +635,13 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     const int y0 = static_cast<int>(std::lround(rect.y));
     const int x1 = std::max(static_cast<int>(std::lround(rect.x + rect.w)), x0 + 1);
     const int y1 = std::max(static_cast<int>(std::lround(rect.y + rect.h)), y0 + 1);
+    if (gather_) {
+        const SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
+        bounds_ = unite(bounds_, whole);
+    }
+    if (!painting_) {
+        return;
+    }
     radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
     const int r = std::min({static_cast<int>(std::lround(radius)), (x1 - x0) / 2, (y1 - y0) / 2});
     if (radius < 0.75F || r <= 0) {
@@ -433,6 +703,13 @@ void Renderer::copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha)
         return;
     }
     const SDL_Rect target{x + entry.ink.x, y + entry.ink.y, entry.ink.w, entry.ink.h};
+    if (gather_) {
+        bounds_ = unite(bounds_, target);
+        label_ = &entry;
+    }
+    if (!painting_) {
+        return;
+    }
     SDL_SetTextureAlphaMod(entry.texture, alpha);
     SDL_RenderCopy(renderer_, entry.texture, nullptr, &target);
 }

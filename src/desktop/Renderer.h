@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 
@@ -45,6 +47,13 @@ private:
 
 // Draws a draw list onto an SDL renderer's current target, letterboxed. One
 // switch over the command kinds; it never looks at the scene.
+//
+// On a target surface that keeps its pixels between frames (the window's),
+// a frame after the first is compared with the last one drawn, command by
+// command as drawn (place, colour, text, looks): only the rectangles where a
+// command appeared, went or changed are drawn again, clipped, with every
+// command that touches them, and only those need presenting. Where most of
+// the canvas changed, and after `redrawAll`, the whole frame is drawn.
 class Renderer {
 public:
     // How to draw; what each command looks like (pressed, disabled,
@@ -67,6 +76,13 @@ public:
     Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL_Surface*()> target = {});
 
     void draw(const DrawList& list, const Letterbox& box, const Looks& looks);
+    // The next frame is drawn whole: the target lost its pixels or shows
+    // them anew (a new size, an expose, a restore).
+    void redrawAll() { kept_ = false; }
+    // What the last `draw` changed: everything, or these rectangles of the
+    // target (none when nothing changed).
+    bool drewAll() const { return drewAll_; }
+    std::span<const SDL_Rect> drawnRects() const { return damage_; }
 
     TextCache& texts() { return texts_; }
     // The bars' colour: the background's darkest shade.
@@ -81,7 +97,49 @@ public:
     static constexpr float kPressedShade = 0.8F;
     static constexpr float kDisabledAlpha = 0.45F;
 
+    // Damage covering more than this share of the canvas draws it whole.
+    static constexpr float kMostOfTheCanvas = 0.5F;
+    // Damaged rectangles merged down to at most this many passes.
+    static constexpr std::size_t kMostRects = 6;
+
 private:
+    // One command as drawn: its looks resolved (pressed, disabled, the
+    // caret, hidden under a cover) and the pixels it touched.
+    struct Drawn {
+        PixelRect rect;
+        SDL_Color color{0, 0, 0, 0};
+        float fontScale = 1.0F;
+        float fontSize = 0.0F;
+        float cornerRadius = 0.0F;
+        float fillAmount = 0.0F;
+        float value01 = 0.0F;
+        Color trackColor;
+        std::uint32_t textStart = 0;
+        std::uint32_t textLength = 0;
+        DrawKind kind = DrawKind::Image;
+        TextAlign alignment = TextAlign::Center;
+        FillDirection direction = FillDirection::LeftToRight;
+        bool shown = false;
+        bool pressed = false;
+        bool disabled = false;
+        bool bold = false;
+        bool shrinkToFit = false;
+        bool caret = false;
+        // Within the canvas; empty when nothing is drawn.
+        SDL_Rect bounds{0, 0, 0, 0};
+        // The label it drew, kept in the cache while it stays on screen.
+        const TextCache::Entry* label = nullptr;
+    };
+
+    void resolve(const DrawList& list, const Letterbox& box, const Looks& looks, std::size_t first);
+    bool sameLook(const Drawn& now, const Drawn& before) const;
+    // The damage from the last frame to this one, merged; false when it is
+    // most of the canvas.
+    bool findDamage(const DrawList& list);
+    void measure(const DrawCommand& command, Drawn& drawn);
+    void addDamage(const SDL_Rect& rect);
+    void mergeDamage();
+    void drawCommand(const DrawCommand& command, const Drawn& drawn);
     void fillRect(const PixelRect& rect, float radius, SDL_Color color);
     void plainFill(const SDL_Rect* rects, int count, SDL_Color color);
     // The target when it can be written directly: 32 bits a pixel, no lock,
@@ -108,6 +166,27 @@ private:
     // For the frame being drawn.
     SDL_Surface* surface_ = nullptr;
     SDL_Rect clip_{0, 0, 0, 0};
+    SDL_Rect canvasClip_{0, 0, 0, 0};
+    // The pixels each fill and copy touches are gathered in `bounds_`; only
+    // measured, not drawn, without `painting_`.
+    bool gather_ = false;
+    bool painting_ = true;
+    SDL_Rect bounds_{0, 0, 0, 0};
+    const TextCache::Entry* label_ = nullptr;
+
+    // This frame's commands as drawn and the last frame's, with their texts.
+    std::vector<Drawn> now_;
+    std::vector<Drawn> before_;
+    std::string nowText_;
+    std::string beforeText_;
+    std::vector<SDL_Rect> damage_;
+    // Whether the target still holds the last frame, drawn in `keptBox_`
+    // over bars of `keptBar_`.
+    bool kept_ = false;
+    Letterbox keptBox_;
+    SDL_Color keptBar_{0, 0, 0, 0};
+    std::uint64_t keptTextClears_ = 0;
+    bool drewAll_ = true;
 };
 
 SDL_Color toSdl(const Color& color);

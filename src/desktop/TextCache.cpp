@@ -78,6 +78,7 @@ void TextCache::clear() {
         SDL_DestroyTexture(entry.texture);
     }
     entries_.clear();
+    ++clears_;
 }
 
 const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,

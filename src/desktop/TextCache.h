@@ -61,7 +61,8 @@ public:
         int height = 0;
         // The size the label is set in: the asked one, or smaller to fit.
         int pixelSize = 0;
-        std::uint64_t lastUsed = 0;
+        // Set through `keep` too, for a label left on screen undrawn.
+        mutable std::uint64_t lastUsed = 0;
         // Alpha per inked pixel, row by row, and the colour the texture is painted in.
         std::vector<std::uint8_t> coverage;
         SDL_Color tint{0, 0, 0, 0};
@@ -78,9 +79,13 @@ public:
     // a box is never wrapped: `wrapWidth` is then ignored.
     const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
                      SDL_Color tint = {255, 255, 255, 255}, TextFit fit = {});
+    // A label still shown though not drawn again this frame: it stays.
+    void keep(const Entry& entry) const { entry.lastUsed = frame_; }
     // Counts drawn frames and drops what the last `kKeepFrames` did not use.
     void endFrame();
     void clear();
+    // How many times the cache was emptied: entries from before are gone.
+    std::uint64_t clears() const { return clears_; }
 
     std::size_t size() const { return entries_.size(); }
     std::uint64_t rasterisations() const { return rasterisations_; }
@@ -130,6 +135,7 @@ private:
     std::unordered_map<Key, Entry, Hash, Equal> entries_;
     std::uint64_t frame_ = 0;
     std::uint64_t rasterisations_ = 0;
+    std::uint64_t clears_ = 0;
 };
 
 }  // namespace quibbix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/InOrder.h"
 #include "engine/Runtime.h"
 
 namespace quibbix {
@@ -14,8 +15,8 @@ GameObject::GameObject(Runtime& runtime, std::string name)
 GameObject::~GameObject() {
     anchor_->object = nullptr;
     // Children go first so that no component outlives the object it sits on.
-    children_.clear();
-    components_.clear();
+    destroyInOrder(children_);
+    destroyInOrder(components_);
 }
 
 std::string GameObject::path() const {
@@ -217,8 +218,8 @@ void GameObject::markDestroyed() {
 }
 
 void GameObject::removeDestroyedChildren() {
-    std::erase_if(children_, [](const auto& child) { return child->destroyed_; });
-    std::erase_if(components_, [](const auto& component) { return component->destroyed_; });
+    eraseInOrder(children_, [](const GameObject& child) { return child.destroyed_; });
+    eraseInOrder(components_, [](const Component& component) { return component.destroyed_; });
     for (auto& child : children_) {
         child->removeDestroyedChildren();
     }

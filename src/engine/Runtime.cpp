@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/InOrder.h"
 #include "engine/JsonInput.h"
 #include "engine/widgets/Button.h"
 
@@ -14,7 +15,11 @@ Runtime::Runtime(const TypeRegistry& types, Log& log) : types_(types), log_(log)
 Runtime::~Runtime() {
     // Routine frames first: their locals may still refer to their components.
     routines_.clear();
-    roots_.clear();
+    destroyInOrder(roots_);
+    // Then the runtime's own data, in the order it was made.
+    for (auto& slot : locals_) {
+        slot.value.reset();
+    }
 }
 
 std::string Runtime::version() {
@@ -173,7 +178,9 @@ void Runtime::sweepDestroyed() {
     destroyPending_ = false;
     updatersStale_ = true;
     // A destroyed child's parent was marked when it went.
-    if (std::erase_if(roots_, [](const auto& root) { return root->destroyed_; }) != 0) {
+    const std::size_t rootsBefore = roots_.size();
+    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
+    if (roots_.size() != rootsBefore) {
         noteRootsChanged();
     }
     for (auto& root : roots_) {
@@ -256,7 +263,7 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
             root->markDestroyed();
         }
     }
-    std::erase_if(roots_, [](const auto& root) { return root->destroyed_; });
+    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }

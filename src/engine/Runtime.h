@@ -14,6 +14,7 @@
 #include "engine/EventStream.h"
 #include "engine/GameObject.h"
 #include "engine/HitTest.h"
+#include "engine/InOrder.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -25,6 +26,11 @@ namespace quibbix {
 
 // A scene read from its file and built, not yet live.
 struct SceneData {
+    SceneData() = default;
+    ~SceneData() { destroyInOrder(roots); }
+    SceneData(const SceneData&) = delete;
+    SceneData& operator=(const SceneData&) = delete;
+
     std::string name;
     // What it was loaded from (a name or a file), so a reload finds it again.
     std::string source;

@@ -10,7 +10,7 @@
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
 #include "host/PlayerInput.h"
-#include "services/MemoryPreferenceStore.h"
+#include "services/PreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessJavaBridge.h"
@@ -83,7 +83,7 @@ std::optional<Json> parseArgument(const std::string& text, std::string& error) {
     return Json(text);
 }
 
-ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, MemoryPreferenceStore& preferences,
+ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, PreferenceStore& preferences,
                                double framesPerSecond)
     : runtime_(runtime),
       input_(input),

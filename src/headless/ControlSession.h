@@ -14,7 +14,7 @@
 namespace quibbix {
 
 class HeadlessJavaBridge;
-class MemoryPreferenceStore;
+class PreferenceStore;
 class HeadlessHttpClient;
 class HeadlessAdsSdk;
 class HeadlessGamesService;
@@ -24,7 +24,7 @@ class PlayerInput;
 // `tap` and `press` go through the front end's input, as a pointer's would.
 class ControlSession {
 public:
-    ControlSession(Runtime& runtime, PlayerInput& input, MemoryPreferenceStore& preferences, double framesPerSecond);
+    ControlSession(Runtime& runtime, PlayerInput& input, PreferenceStore& preferences, double framesPerSecond);
 
     // One reply per command. `finished()` turns true after `quit`, and after
     // the reply of the frame the game itself quit in: the run ends there.
@@ -73,7 +73,7 @@ private:
 
     Runtime& runtime_;
     PlayerInput& input_;
-    MemoryPreferenceStore& preferences_;
+    PreferenceStore& preferences_;
     PathAccess access_;
     double frameSeconds_;
     bool finished_ = false;

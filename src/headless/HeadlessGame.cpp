@@ -21,7 +21,7 @@ bool isQuit(const std::string& line) {
 
 HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
-      host_(hostOptionsOf(options_)),
+      host_(options_.host),
       audio_(host_.runtime().events(), host_.runtime().timeSource()),
       addresses_(host_.runtime().events()),
       http_(host_.runtime().events()),
@@ -66,7 +66,7 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     // The preferences are part of where the run starts: a high score or a
     // setting changes what the same presses do.
     Replay header;
-    header.seed = options_.seed;
+    header.seed = options_.host.seed;
     header.fps = options_.fps;
     header.version = Runtime::version();
     header.scene = scene;

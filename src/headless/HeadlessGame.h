@@ -27,15 +27,9 @@ namespace quibbix {
 class HeadlessGame {
 public:
     struct Options {
-        std::uint64_t seed = 1;
+        GameHost::Options host;
         double fps = 60.0;
-        std::filesystem::path scenesFolder;
-        // Empty: an in-memory store (tests); otherwise the preference file.
-        std::filesystem::path preferencesFile;
-        bool echoLogToStderr = true;
         AppConfig config;
-        // Registers classes beyond the game's own (test-only components).
-        std::function<void(TypeRegistry&)> extraTypes;
         // Given: the preferences the game starts from, set over the store's
         // own before the scene comes alive (a replay's).
         std::optional<nlohmann::json> startPreferences;
@@ -75,7 +69,7 @@ public:
     std::optional<std::string> unsavedPreferences() const { return host_.unsavedPreferences(); }
 
     Runtime& runtime() { return host_.runtime(); }
-    MemoryPreferenceStore& preferences() { return host_.preferences(); }
+    PreferenceStore& preferences() { return host_.preferences(); }
     Log& log() { return host_.log(); }
 
 private:

@@ -36,6 +36,8 @@ std::optional<std::string> accountHome() {
     }
 }
 
+constexpr const char* kDesktopModuleName = "quibbix-desktop.so";
+
 bool isAbsoluteFolder(const char* text) {
     return text != nullptr && std::filesystem::path(text).is_absolute();
 }
@@ -78,6 +80,15 @@ std::vector<std::filesystem::path> DataFiles::candidates(const std::filesystem::
     folders.emplace_back(QUIBBIX_INSTALL_DATADIR);
     folders.emplace_back(QUIBBIX_SOURCE_DIR);
     return folders;
+}
+
+std::vector<std::filesystem::path> DataFiles::desktopModules(const std::filesystem::path& executable) {
+    const auto self = executable.empty() ? ownExecutable() : executable;
+    if (self.empty()) {
+        return {};
+    }
+    const auto bin = self.parent_path();
+    return {bin.parent_path() / "lib" / "quibbix" / kDesktopModuleName, bin / kDesktopModuleName};
 }
 
 DataFiles DataFiles::find(const std::filesystem::path& executable) {

@@ -20,6 +20,11 @@ struct DataFiles {
     // The folders tried, in order, for a clear error when none holds the data.
     static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
 
+    // Where the window's front end, quibbix-desktop.so, may be, in order:
+    // installed (BIN/../lib/quibbix/), then beside the executable (the build
+    // tree). `executable` is the program's own path (empty: look it up).
+    static std::vector<std::filesystem::path> desktopModules(const std::filesystem::path& executable = {});
+
     // The preference file when none is given: $XDG_DATA_HOME/quibbix/
     // preferences.json, else ~/.local/share/quibbix/preferences.json, where ~
     // is $HOME or else the account's home in the password database. Only

@@ -5,6 +5,7 @@
 #include "game/GameTypes.h"
 #include "game/PlatformAccess.h"
 #include "services/FilePreferenceStore.h"
+#include "services/MemoryPreferenceStore.h"
 
 namespace quibbix {
 
@@ -46,6 +47,10 @@ bool GameHost::openText(const std::string& sceneJson, std::string& error) {
 }
 
 bool GameHost::openPreferences(std::string& error) {
+    if (options_.preferenceStore) {
+        preferences_ = options_.preferenceStore(log_);
+        return true;
+    }
     if (options_.preferencesFile.empty()) {
         preferences_ = std::make_unique<MemoryPreferenceStore>();
         return true;
@@ -57,7 +62,6 @@ bool GameHost::openPreferences(std::string& error) {
         startScene_.reset();
         return false;
     }
-    filePreferences_ = file.get();
     preferences_ = std::move(file);
     return true;
 }
@@ -72,8 +76,8 @@ void GameHost::begin(Platform& platform) {
     // At most one write per frame, also in the frame that quits. The frame
     // clock paces retries, so a headless run retries at the same frames every time.
     runtime_->setEndOfFrameHook([this] {
-        if (filePreferences_ != nullptr && !writesDeferred_) {
-            filePreferences_->flushIfDirty(runtime_->time());
+        if (!writesDeferred_) {
+            preferences_->flushIfDirty(runtime_->time());
         }
     });
     if (startScene_) {
@@ -83,10 +87,10 @@ void GameHost::begin(Platform& platform) {
 
 double GameHost::idleSeconds() const {
     const double idle = runtime_->idleSeconds();
-    if (filePreferences_ == nullptr || writesDeferred_) {
+    if (preferences_ == nullptr || writesDeferred_) {
         return idle;
     }
-    return std::min(idle, filePreferences_->idleSeconds(runtime_->time()));
+    return std::min(idle, preferences_->idleSeconds(runtime_->time()));
 }
 
 void GameHost::shutDown() {
@@ -94,17 +98,17 @@ void GameHost::shutDown() {
         return;
     }
     shutDown_ = true;
-    if (filePreferences_ != nullptr) {
-        filePreferences_->flush();
+    if (preferences_ != nullptr) {
+        preferences_->flush();
     }
 }
 
 std::uint64_t GameHost::preferenceWrites() const {
-    return filePreferences_ != nullptr ? filePreferences_->attempts() : 0;
+    return preferences_ != nullptr ? preferences_->attempts() : 0;
 }
 
 std::optional<std::string> GameHost::unsavedPreferences() const {
-    return filePreferences_ != nullptr ? filePreferences_->unsaved() : std::nullopt;
+    return preferences_ != nullptr ? preferences_->unsaved() : std::nullopt;
 }
 
 void GameHost::tearDown() {

@@ -10,12 +10,10 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
-#include "services/MemoryPreferenceStore.h"
 #include "services/Platform.h"
+#include "services/PreferenceStore.h"
 
 namespace quibbix {
-
-class FilePreferenceStore;
 
 // What every front end shares: the type registry, the runtime, the scene
 // source, the preference store with its flush each frame and at quit, and the
@@ -35,6 +33,10 @@ public:
         std::filesystem::path scenesFolder;
         // Empty: an in-memory store (tests); otherwise the preference file.
         std::filesystem::path preferencesFile;
+        // Given: the store itself, made once the start scene is read and used
+        // instead of the file (a front end's own kind of storage). It gets
+        // the same flushes as the file.
+        std::function<std::unique_ptr<PreferenceStore>(Log&)> preferenceStore;
         bool echoLogToStderr = true;
         // Registers classes beyond the game's own (test-only components).
         std::function<void(TypeRegistry&)> extraTypes;
@@ -54,7 +56,7 @@ public:
     bool preferencesInUse() const { return preferencesInUse_; }
 
     // After open(): the store the platform must hand to the game.
-    MemoryPreferenceStore& preferences() { return *preferences_; }
+    PreferenceStore& preferences() { return *preferences_; }
 
     // Hands the platform to the game and brings the start scene to life. The
     // platform must outlive the host's scene (see tearDown()).
@@ -91,23 +93,10 @@ private:
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<SceneData> startScene_;
-    std::unique_ptr<MemoryPreferenceStore> preferences_;
-    FilePreferenceStore* filePreferences_ = nullptr;
+    std::unique_ptr<PreferenceStore> preferences_;
     bool shutDown_ = false;
     bool writesDeferred_ = false;
     bool preferencesInUse_ = false;
 };
-
-// A front end's options carry the host's under the same names.
-template <class FrontEndOptions>
-GameHost::Options hostOptionsOf(const FrontEndOptions& options) {
-    GameHost::Options host;
-    host.seed = options.seed;
-    host.scenesFolder = options.scenesFolder;
-    host.preferencesFile = options.preferencesFile;
-    host.echoLogToStderr = options.echoLogToStderr;
-    host.extraTypes = options.extraTypes;
-    return host;
-}
 
 }  // namespace quibbix

@@ -42,17 +42,15 @@ public:
     // changed since the last good write. After a failed write the next try
     // waits 1 s, then 2, 4, ... up to 30 s, so a lasting fault costs one try
     // now and then instead of a synced write every frame.
-    void flushIfDirty(double now);
-    // Frame time from `now` until a flushIfDirty() would try to write:
-    // infinity when it never would.
-    double idleSeconds(double now) const;
+    void flushIfDirty(double now) override;
+    double idleSeconds(double now) const override;
     // At quit: one more try, whatever the wait. False when values are left
     // unsaved; the reason was logged (once per streak of failures).
-    bool flush();
+    bool flush() override;
     // Why values held in memory are not on disk, or nothing when all are.
-    std::optional<std::string> unsaved() const;
+    std::optional<std::string> unsaved() const override;
     // Writes tried so far, good or failed.
-    std::uint64_t attempts() const { return attempts_; }
+    std::uint64_t attempts() const override { return attempts_; }
 
     const std::filesystem::path& path() const { return file_; }
 

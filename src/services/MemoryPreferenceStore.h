@@ -25,10 +25,8 @@ public:
     std::string getString(const std::string& key) const override;
     void setString(const std::string& key, const std::string& value) override;
 
-    // Null when the key is absent, else the number or the string.
-    nlohmann::json value(const std::string& key) const;
-    // Every key as one JSON object, keys sorted.
-    nlohmann::json toJson() const;
+    nlohmann::json value(const std::string& key) const override;
+    nlohmann::json toJson() const override;
 
 protected:
     // Called after a set* stored something new: a new key, another kind or another value.

@@ -201,10 +201,10 @@ TEST_P(PlayProbeTest, TheStartUpProbeOpensThePopupOnlyWhenItFails) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     LocalHttpServer server;
     DesktopGame::Options options;
-    options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+    options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
     options.scene = "MainScene";
     options.config.probeUrl = server.url(GetParam().path);
-    options.echoLogToStderr = false;
+    options.host.echoLogToStderr = false;
     options.windowWidth = 270;
     options.windowHeight = 480;
     DesktopGame game(std::move(options));

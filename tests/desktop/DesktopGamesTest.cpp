@@ -32,10 +32,10 @@ protected:
     // preferences (and so its leaderboard) in the test's folder.
     std::unique_ptr<DesktopGame> open() {
         DesktopGame::Options options;
-        options.scenesFolder = fs::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-        options.preferencesFile = dir.path() / "prefs.json";
+        options.host.scenesFolder = fs::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.host.preferencesFile = dir.path() / "prefs.json";
         options.control = true;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         auto game = std::make_unique<DesktopGame>(std::move(options));

@@ -101,9 +101,9 @@ protected:
                                       bool control = true,
                                       const std::function<void(DesktopGame::Options&)>& adjust = {}) {
         DesktopGame::Options options;
-        options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.control = control;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = width;
         options.windowHeight = height;
         if (sceneText.empty()) {
@@ -111,7 +111,7 @@ protected:
         } else {
             options.sceneText = sceneText;
         }
-        options.extraTypes = [](TypeRegistry& types) {
+        options.host.extraTypes = [](TypeRegistry& types) {
             types.add(typeInfoOf<Tally>());
             types.add(typeInfoOf<Link>());
         };

@@ -34,8 +34,8 @@ protected:
     // The game as a player runs it: real services, no protocol.
     std::unique_ptr<DesktopGame> play() {
         DesktopGame::Options options;
-        options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-        options.echoLogToStderr = false;
+        options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         options.config.storeListingUrl = kStore;

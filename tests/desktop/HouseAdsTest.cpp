@@ -31,9 +31,9 @@ protected:
 
     std::unique_ptr<DesktopGame> open() {
         DesktopGame::Options options;
-        options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.control = true;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         options.config.otherAppStoreUrl = kStore;

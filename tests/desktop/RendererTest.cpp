@@ -566,3 +566,151 @@ TEST(Renderer, TranslucentFillsBlendedInTheSurfaceMatchSdlsAtEveryAlpha) {
 
 }  // namespace
 }  // namespace quibbix
+
+namespace quibbix {
+namespace {
+
+// A frame drawn over the one before, as the window draws it (only what
+// changed), against the same frame drawn whole on a fresh surface.
+struct Change {
+    const char* name;
+    std::function<void(DrawList&)> change;
+    // The most of the surface the redrawn rectangles may take; 0: drawn whole.
+    double largestShare;
+    // Applied to both frames before the change.
+    std::function<void(DrawList&)> setup = {};
+};
+
+TEST(Renderer, AFrameDrawnOverTheLastOneOnlyWhereItChangedIsTheFrameDrawnWhole) {
+    const auto scene = [&](Canvas& canvas) {
+        DrawCommand& bar = canvas.add(DrawKind::Fill, {90.0F, 375.0F, 900.0F, 50.0F}, kYellow);
+        bar.fillAmount = 0.8F;
+        bar.cornerRadius = 25.0F;
+        DrawCommand& question = canvas.add(DrawKind::Text, {40.0F, 500.0F, 1000.0F, 260.0F}, kYellow);
+        question.text = "1+2=?";
+        question.fontSize = 150.0F;
+        question.shrinkToFit = true;
+        // A wrapped label taller than its box: its ink reaches past it.
+        DrawCommand& tall = canvas.add(DrawKind::Text, {300.0F, 900.0F, 480.0F, 40.0F}, kRed);
+        tall.text = "one two three four five six";
+        tall.fontSize = 70.0F;
+        canvas.add(DrawKind::Image, {90.0F, 1360.0F, 260.0F, 200.0F}, kRed).cornerRadius = 40.0F;
+        DrawCommand& digit = canvas.add(DrawKind::Text, {90.0F, 1360.0F, 260.0F, 200.0F}, kBackground);
+        digit.text = "3";
+        digit.fontSize = 120.0F;
+        canvas.add(DrawKind::Image, {410.0F, 1360.0F, 260.0F, 200.0F}, kYellow).cornerRadius = 40.0F;
+        canvas.add(DrawKind::Image, {-100.0F, 1700.0F, 300.0F, 100.0F}, kYellow);
+        DrawCommand& slider = canvas.add(DrawKind::Slider, {100.0F, 1200.0F, 880.0F, 40.0F}, kYellow);
+        slider.value01 = 0.3F;
+    };
+    const auto command = [](DrawList& list, std::size_t index) -> DrawCommand& { return list.commands.at(index); };
+    const Change changes[] = {
+        {"nothing", [](DrawList&) {}, 0.0},
+        {"the bar drains", [&](DrawList& l) { command(l, 1).fillAmount = 0.78F; }, 0.02},
+        {"the bar changes colour", [&](DrawList& l) { command(l, 1).color = kRed; }, 0.02},
+        {"a new question", [&](DrawList& l) { command(l, 2).text = "12+(3x2)-1=?"; }, 0.1},
+        {"a tall label's text", [&](DrawList& l) { command(l, 3).text = "six five"; }, 0.1},
+        {"a question sliding in", [&](DrawList& l) { command(l, 2).rect.x += 37.5F; }, 0.1},
+        {"a control sliding past the edge", [&](DrawList& l) { command(l, 7).rect.x -= 60.0F; }, 0.05},
+        {"the slider moves", [&](DrawList& l) { command(l, 8).value01 = 0.7F; }, 0.05},
+        {"a button pressed", [&](DrawList& l) { command(l, 4).pressed = command(l, 5).pressed = true; }, 0.05},
+        {"a button let go", [&](DrawList& l) { command(l, 4).pressed = command(l, 5).pressed = false; }, 0.05,
+         [&](DrawList& l) { command(l, 4).pressed = command(l, 5).pressed = true; }},
+        {"a badge added between layers",
+         [&](DrawList& l) {
+             DrawCommand badge = command(l, 6);
+             badge.rect = {700.0F, 300.0F, 200.0F, 80.0F};
+             l.commands.insert(l.commands.begin() + 2, badge);
+         },
+         0.05},
+        {"a layer removed", [&](DrawList& l) { l.commands.erase(l.commands.begin() + 6); }, 0.05},
+        {"two changes far apart",
+         [&](DrawList& l) {
+             command(l, 1).fillAmount = 0.5F;
+             command(l, 5).text = "1";
+         },
+         0.05},
+        {"a dimming popup fading in",
+         [&](DrawList& l) {
+             DrawCommand dim = command(l, 0);
+             dim.color = Color{0.0F, 0.0F, 0.0F, 0.3F};
+             l.commands.push_back(dim);
+             DrawCommand body = command(l, 6);
+             body.rect = {140.0F, 600.0F, 800.0F, 600.0F};
+             body.color.a = 0.3F;
+             l.commands.push_back(body);
+         },
+         0.0},
+        {"a cover over all",
+         [&](DrawList& l) {
+             l.commands.push_back(command(l, 0));
+             l.commands.back().color = kRed;
+         },
+         0.0},
+        // Looking as the background did, it leaves the background's pixels.
+        {"a cover like the background over all", [&](DrawList& l) { l.commands.push_back(command(l, 0)); }, 0.3},
+        {"a new background colour", [&](DrawList& l) { command(l, 0).color = kRed; }, 0.0},
+    };
+    for (const auto& [width, height] : {std::pair{540, 960}, std::pair{700, 1000}}) {
+        for (const Change& row : changes) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            Canvas partial(width, height);
+            Canvas whole(width, height);
+            scene(partial);
+            scene(whole);
+            if (row.setup) {
+                row.setup(partial.list);
+                row.setup(whole.list);
+            }
+            partial.draw();
+            row.change(partial.list);
+            row.change(whole.list);
+            partial.draw();
+            whole.draw();
+            const std::vector<Uint32> ours = partial.pixels();
+            const std::vector<Uint32> theirs = whole.pixels();
+            ASSERT_EQ(ours.size(), theirs.size());
+            const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+            const auto at = differ.first - ours.begin();
+            EXPECT_TRUE(differ.first == ours.end()) << "first differs at " << at % width << "," << at / width;
+
+            const Renderer& painter = partial.painter();
+            long long drawn = 0;
+            for (const SDL_Rect& rect : painter.drawnRects()) {
+                drawn += static_cast<long long>(rect.w) * rect.h;
+            }
+            const double share = static_cast<double>(drawn) / (static_cast<double>(width) * height);
+            if (row.largestShare == 0.0) {
+                EXPECT_TRUE(painter.drewAll() || std::string(row.name) == "nothing");
+                EXPECT_EQ(drawn, 0);
+            } else {
+                EXPECT_FALSE(painter.drewAll());
+                EXPECT_GT(drawn, 0);
+                EXPECT_LE(share, row.largestShare);
+            }
+        }
+    }
+}
+
+TEST(Renderer, AFrameAfterRedrawAllOrInAnotherWindowIsDrawnWhole) {
+    Canvas canvas(540, 960);
+    canvas.add(DrawKind::Image, {100.0F, 100.0F, 300.0F, 300.0F}, kRed);
+    canvas.draw();
+    EXPECT_TRUE(canvas.painter().drewAll()) << "the first frame";
+    canvas.draw();
+    EXPECT_FALSE(canvas.painter().drewAll());
+    EXPECT_TRUE(canvas.painter().drawnRects().empty());
+    canvas.painter().redrawAll();
+    canvas.draw();
+    EXPECT_TRUE(canvas.painter().drewAll());
+    // The slow reference keeps nothing to compare with.
+    canvas.draw(Renderer::Looks{true, false, true});
+    canvas.draw();
+    EXPECT_TRUE(canvas.painter().drewAll());
+    canvas.painter().texts().clear();
+    canvas.draw();
+    EXPECT_TRUE(canvas.painter().drewAll()) << "the labels it kept are gone";
+}
+
+}  // namespace
+}  // namespace quibbix

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -46,9 +47,9 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         DesktopGame::Options options;
         options.scene = scene;
-        options.scenesFolder = kSource / "assets" / "scenes";
+        options.host.scenesFolder = kSource / "assets" / "scenes";
         options.control = true;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         game_ = std::make_unique<DesktopGame>(std::move(options));
@@ -100,23 +101,30 @@ public:
             }
         }
         EXPECT_GT(colours.size(), 8U) << name << " looks empty";
-        expectPlainLooksTheSame(name);
+        expectPlainLooksTheSame(name, image);
         return image;
     }
 
-    // The frame with hidden layers skipped and wide fills must be the one
-    // drawn command by command with SDL's own fills.
-    void expectPlainLooksTheSame(const std::string& name) {
+    // The frame with hidden layers skipped and wide fills, drawn whole or
+    // only where it changed since the screen before (the screenshot), must
+    // be the one drawn command by command with SDL's own fills.
+    void expectPlainLooksTheSame(const std::string& name, const RgbaImage& shot) {
         RgbaImage quick;
         RgbaImage plain;
         std::string error;
-        ASSERT_TRUE(game_->capture(quick, error)) << error;
-        ASSERT_TRUE(game_->capture(plain, error, true)) << error;
-        ASSERT_EQ(quick.pixels.size(), plain.pixels.size()) << name;
-        const auto differ = std::mismatch(quick.pixels.begin(), quick.pixels.end(), plain.pixels.begin());
-        const auto at = static_cast<int>((differ.first - quick.pixels.begin()) / 4);
-        EXPECT_TRUE(differ.first == quick.pixels.end())
-            << name << " differs from its plain drawing first at " << at % quick.width << "," << at / quick.width;
+        // Whole last, as the window would draw it: the next screenshot is
+        // drawn over it.
+        ASSERT_TRUE(game_->capture(plain, error, DesktopGame::Drawing::Plain)) << error;
+        ASSERT_TRUE(game_->capture(quick, error, DesktopGame::Drawing::Whole)) << error;
+        for (const auto& [way, image] :
+             {std::pair{"whole", &std::as_const(quick)}, std::pair{"over the last screen", &shot}}) {
+            ASSERT_EQ(image->pixels.size(), plain.pixels.size()) << name;
+            const auto differ = std::mismatch(image->pixels.begin(), image->pixels.end(), plain.pixels.begin());
+            const auto at = static_cast<int>((differ.first - image->pixels.begin()) / 4);
+            EXPECT_TRUE(differ.first == image->pixels.end())
+                << name << " drawn " << way << " differs from its plain drawing first at " << at % image->width << ","
+                << at / image->width;
+        }
     }
 
 private:

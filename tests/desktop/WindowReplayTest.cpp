@@ -153,10 +153,10 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
     Json played;
     {
         DesktopGame::Options options;
-        options.seed = 23;
-        options.scenesFolder = kScenes;
+        options.host.seed = 23;
+        options.host.scenesFolder = kScenes;
         options.scene = "MainScene";
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         options.recordFile = file;
@@ -185,10 +185,10 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
     EXPECT_GT(inputs, 20U) << "taps, keys and the focus, each a step";
 
     HeadlessGame::Options headless;
-    headless.seed = replay->seed;
+    headless.host.seed = replay->seed;
     headless.fps = replay->fps;
-    headless.scenesFolder = kScenes;
-    headless.echoLogToStderr = false;
+    headless.host.scenesFolder = kScenes;
+    headless.host.echoLogToStderr = false;
     headless.startPreferences = replay->preferences;
     HeadlessGame game(std::move(headless));
     ASSERT_TRUE(game.start(replay->scene, error)) << error;
@@ -200,11 +200,11 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
     }
 
     DesktopGame::Options window;
-    window.seed = replay->seed;
+    window.host.seed = replay->seed;
     window.fps = replay->fps;
-    window.scenesFolder = kScenes;
+    window.host.scenesFolder = kScenes;
     window.scene = replay->scene;
-    window.echoLogToStderr = false;
+    window.host.echoLogToStderr = false;
     window.windowWidth = 540;
     window.windowHeight = 960;
     window.control = true;
@@ -231,9 +231,9 @@ TEST(WindowReplay, TextTypedIntoAFieldReplaysHeadless) {
     Json played;
     {
         DesktopGame::Options options;
-        options.scenesFolder = kScenes;
+        options.host.scenesFolder = kScenes;
         options.sceneText = kForm;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 270;
         options.windowHeight = 480;
         options.recordFile = file;
@@ -270,9 +270,9 @@ TEST(WindowReplay, TextTypedIntoAFieldReplaysHeadless) {
     const auto replay = readReplay(file, error);
     ASSERT_TRUE(replay) << error;
     HeadlessGame::Options headless;
-    headless.seed = replay->seed;
-    headless.scenesFolder = kScenes;
-    headless.echoLogToStderr = false;
+    headless.host.seed = replay->seed;
+    headless.host.scenesFolder = kScenes;
+    headless.host.echoLogToStderr = false;
     HeadlessGame game(std::move(headless));
     ASSERT_TRUE(game.startFromText(kForm, error)) << error;
     ASSERT_TRUE(game.replay(replay->steps, error)) << error;
@@ -289,9 +289,9 @@ TEST(WindowReplay, AnAdClosedByEscapeReplaysInTheWindow) {
     std::uint64_t asked = 0;
     {
         DesktopGame::Options options;
-        options.scenesFolder = kScenes;
+        options.host.scenesFolder = kScenes;
         options.scene = "MainScene";
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 270;
         options.windowHeight = 480;
         options.recordFile = file;
@@ -314,10 +314,10 @@ TEST(WindowReplay, AnAdClosedByEscapeReplaysInTheWindow) {
     const auto replay = readReplay(file, error);
     ASSERT_TRUE(replay) << error;
     DesktopGame::Options window;
-    window.seed = replay->seed;
-    window.scenesFolder = kScenes;
+    window.host.seed = replay->seed;
+    window.host.scenesFolder = kScenes;
     window.scene = replay->scene;
-    window.echoLogToStderr = false;
+    window.host.echoLogToStderr = false;
     window.windowWidth = 270;
     window.windowHeight = 480;
     window.control = true;

@@ -250,6 +250,7 @@ TEST(WindowRun, ClickAndResizeTakeOnlyPlainNumbersAndResizeNoMoreThanTheCommandL
     const std::vector<std::string> refused = {
         // The exit X sits at the top left: hexadecimal would reach it.
         "click 0x10 0x20", "click 1e1 10", "click 10  20", "click 10 20 30", "click inf 5", "click 10 nan",
+        "click +-5 5", "click . 5", "click 1,5 5", "click 5.5.5 5", "click - 5", "click 100001 5",
         // As --window-size: 1 to 16384 points a side, in plain digits.
         "resize 16385 100", "resize 30000 30000", "resize 65535 65535", "resize 0x20 20", "resize 5 -5", "resize +5 5",
         "resize 5.5 5", "resize 5 5 5",
@@ -257,7 +258,7 @@ TEST(WindowRun, ClickAndResizeTakeOnlyPlainNumbersAndResizeNoMoreThanTheCommandL
         "screenshot " + (dir.path() / "a.png").string() + std::string(1, '\0') + "b.png"};
     std::vector<std::string> commands = refused;
     for (const std::string& accepted :
-         {std::string("click 540.5 -3"), std::string("resize 16384 2"), std::string("resize 540 960"),
+         {std::string("click 540.5 -3"), std::string("click +.5 -1."), std::string("resize 16384 2"), std::string("resize 540 960"),
           "screenshot " + shot.string(), std::string("click 30 30")}) {
         commands.push_back(accepted);
     }

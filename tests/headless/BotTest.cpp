@@ -79,10 +79,10 @@ struct BotRun {
 
 BotRun playInProcess(const Bot::Options& bot, const fs::path& preferences) {
     HeadlessGame::Options options;
-    options.seed = bot.seed;
-    options.scenesFolder = fs::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
-    options.preferencesFile = preferences;
-    options.echoLogToStderr = false;
+    options.host.seed = bot.seed;
+    options.host.scenesFolder = fs::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+    options.host.preferencesFile = preferences;
+    options.host.echoLogToStderr = false;
     HeadlessGame game(options);
     std::string error;
     EXPECT_TRUE(game.start("SplashScene", error)) << error;

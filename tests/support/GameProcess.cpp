@@ -22,7 +22,8 @@ GameProcess::GameProcess(Options options) {
         throw std::runtime_error("pipe failed");
     }
     const std::string errPath = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
-    std::vector<std::string> argv{QUIBBIX_BINARY};
+    std::vector<std::string> argv{options.executable.empty() ? std::string(QUIBBIX_BINARY)
+                                                             : options.executable.string()};
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> raw;
     for (auto& argument : argv) {

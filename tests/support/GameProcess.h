@@ -31,6 +31,8 @@ public:
         std::map<std::string, std::optional<std::string>> environment;
         // The child's working folder; empty: the test's.
         std::filesystem::path folder;
+        // The program to run; empty: the game built with the tests.
+        std::filesystem::path executable;
     };
 
     explicit GameProcess(Options options);
@@ -44,6 +46,7 @@ public:
     // One line of stdout without its line feed; nothing at end of output.
     std::optional<std::string> readLine();
     void kill();
+    pid_t pid() const { return pid_; }
     // The exit status, or minus the signal that ended it.
     int wait();
 

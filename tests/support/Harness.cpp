@@ -12,12 +12,12 @@ std::string printable(const Json& reply) {
 
 HeadlessGame::Options Harness::gameOptions(Options options) {
     HeadlessGame::Options game;
-    game.seed = options.seed;
+    game.host.seed = options.seed;
     game.fps = options.fps;
-    game.scenesFolder = std::move(options.scenesFolder);
-    game.preferencesFile.clear();  // in memory: nothing a test writes leaves the process
-    game.echoLogToStderr = false;  // logs are read through events()
-    game.extraTypes = std::move(options.extraTypes);
+    game.host.scenesFolder = std::move(options.scenesFolder);
+    game.host.preferencesFile.clear();  // in memory: nothing a test writes leaves the process
+    game.host.echoLogToStderr = false;  // logs are read through events()
+    game.host.extraTypes = std::move(options.extraTypes);
     game.config = std::move(options.config);
     return game;
 }

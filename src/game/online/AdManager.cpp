@@ -1,5 +1,6 @@
 #include "game/online/AdManager.h"
 
+#include "engine/InOrder.h"
 #include "engine/Runtime.h"
 #include "game/PlatformAccess.h"
 #include "game/data/SingleInstance.h"
@@ -10,8 +11,9 @@ namespace quibbix {
 
 AdManager::~AdManager() {
     // Ended with its scene: a later instance attaches its own handlers, so
-    // these must not run on, and what this one created is given back.
-    handlers_.clear();
+    // these must not run on, and what this one created is given back. They
+    // detach in the order attached, whatever the standard library.
+    destroyInOrder(handlers_);
     if (sdk_ != nullptr) {
         if (bannerView != 0) {
             sdk_->releaseBanner(bannerView);

@@ -105,8 +105,8 @@ TEST(KeyBindings, ABadKeyOrAnUnknownOperationStopsTheSceneNamingIt) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.button);
         HeadlessGame::Options options;
-        options.echoLogToStderr = false;
-        options.extraTypes = [](TypeRegistry& types) { types.add(typeInfoOf<Pad>()); };
+        options.host.echoLogToStderr = false;
+        options.host.extraTypes = [](TypeRegistry& types) { types.add(typeInfoOf<Pad>()); };
         HeadlessGame game(options);
         std::string error;
         const bool loaded = game.startFromText(scene(row.button), error);
