@@ -36,9 +36,9 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         DesktopGame::Options options;
         options.scene = scene;
-        options.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
+        options.host.scenesFolder = std::filesystem::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.control = true;
-        options.echoLogToStderr = false;
+        options.host.echoLogToStderr = false;
         options.windowWidth = 540;
         options.windowHeight = 960;
         game_ = std::make_unique<DesktopGame>(std::move(options));
