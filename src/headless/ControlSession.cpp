@@ -225,8 +225,7 @@ Json ControlSession::execute(const std::string& line) {
             return failure("draw takes nothing");
         }
         // As a front end draws it: with the input's marks on it.
-        DrawListBuilder builder;
-        DrawList list = builder.build(runtime_.roots());
+        DrawList list = runtime_.drawList();
         input_.mark(list);
         return {{"ok", true}, {"draw", drawListJson(list)}};
     }
