@@ -3,7 +3,8 @@
 // built every frame, on the home screen and during a timed question; and of
 // starting a routine. Every heap allocation in the bench binary is counted:
 // a steady frame that allocates makes the run exit non-zero.
-// `--check-allocations` only runs the steady frames and checks that.
+// `--check-allocations` only runs the steady frames and checks that;
+// `--run-frames CASE N` runs one of them N times, for callgrind (bench/run.py).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -323,6 +324,10 @@ const SteadyCase kSteadyCases[] = {
     {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); }, true},
     {"main scene, timed question, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); },
      true},
+    {"main scene, home screen, logic only", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
+     false},
+    {"main scene, timed question, logic only",
+     [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); }, false},
 };
 
 void BM_SteadyFrame(benchmark::State& state) {
@@ -391,6 +396,39 @@ int checkAllocations() {
     return failed ? 1 : 0;
 }
 
+// One steady case, prepared, then `frames` frames and nothing else: run under
+// callgrind twice with two frame counts, the difference is the frames' cost.
+int runFrames(const char* name, const char* count) {
+    char* end = nullptr;
+    const long frames = std::strtol(count, &end, 10);
+    if (end == count || *end != '\0' || frames < 0) {
+        std::fprintf(stderr, "--run-frames takes a case and a number of frames, not \"%s\"\n", count);
+        return 2;
+    }
+    for (const SteadyCase& steadyCase : kSteadyCases) {
+        if (std::strcmp(steadyCase.name, name) != 0) {
+            continue;
+        }
+        auto scene = steadyCase.make();
+        scene->setDrawn(steadyCase.drawn);
+        if (auto error = scene->prepare(); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", steadyCase.name, error.c_str());
+            return 1;
+        }
+        for (long i = 0; i < frames; ++i) {
+            scene->frame();
+        }
+        std::printf("%s: %ld frames, %zu draw commands\n", steadyCase.name, frames,
+                    scene->drawList().commands.size());
+        return 0;
+    }
+    std::fprintf(stderr, "no steady case is called \"%s\"; there are:\n", name);
+    for (const SteadyCase& steadyCase : kSteadyCases) {
+        std::fprintf(stderr, "  %s\n", steadyCase.name);
+    }
+    return 2;
+}
+
 // The same tree of widgets with nothing to call every frame.
 void BM_SteadyFrameWidgetsOnly(benchmark::State& state) {
     Bench bench;
@@ -444,6 +482,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check-allocations") == 0) {
             return quibbix::checkAllocations();
+        }
+        if (std::strcmp(argv[i], "--run-frames") == 0) {
+            if (i + 2 >= argc) {
+                std::fprintf(stderr, "--run-frames takes a case and a number of frames\n");
+                return 2;
+            }
+            return quibbix::runFrames(argv[i + 1], argv[i + 2]);
         }
     }
     benchmark::Initialize(&argc, argv);

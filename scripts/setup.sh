@@ -8,16 +8,21 @@ declare -A size_mb=(
   [build-essential]=220 [cmake]=45 [pkg-config]=1 [nlohmann-json3-dev]=1 [libcli11-dev]=1
   [libgtest-dev]=5 [libgmock-dev]=2 [libbenchmark-dev]=1 [libsdl2-dev]=55 [libsdl2-ttf-dev]=8
   [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1 [libcurl4-openssl-dev]=10
-  [default-jdk-headless]=260
+  [default-jdk-headless]=260 [xvfb]=10 [x11-apps]=3 [xdotool]=1 [valgrind]=80 [python3]=25
 )
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
   default-jdk-headless)
 # With --display-tools, also what checks the window by hand on a virtual
 # display: Xvfb, xwd to capture the screen, xdotool to press keys and click.
-if [ "${1:-}" = "--display-tools" ]; then
-  packages+=(xvfb x11-apps xdotool)
-fi
+# With --bench-tools, what bench/run.py needs: Python 3 to run it, Xvfb, and
+# valgrind for callgrind.
+for option in "$@"; do
+  case "$option" in
+    --display-tools) packages+=(xvfb x11-apps xdotool) ;;
+    --bench-tools) packages+=(python3 xvfb valgrind) ;;
+  esac
+done
 missing=()
 total=0
 for p in "${packages[@]}"; do

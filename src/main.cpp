@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     cli.add_option("--fonts", fontsFolder, "Folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf (default: Debian's)");
     cli.add_flag("--verbose", verbose, "In the window, also the game's diagnostic lines on stderr, not only faults");
     cli.add_option("--measure-frames", measureFrames,
-                   "Measurement run: draw every frame and quit after N of them (bench/window_bench.py)");
+                   "Measurement run: draw every frame and quit after N of them (bench/run.py)");
     auto* botOption = cli.add_option("--bot", bot.games, "Play N whole games in process and print their scores")
                           ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
                           ->needs(headlessFlag)

@@ -1,6 +1,7 @@
 // The floor the window is measured against: a bare SDL2 program that opens
 // the same window with the same renderer, clears it, draws one line of text
-// and presents, 60 times a second, for --frames frames.
+// and presents, 60 times a second, for --frames frames. With --wait it then
+// sleeps in SDL_WaitEvent until it is closed (SIGTERM): the idle floor.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     int width = 540;
     int height = 960;
     bool accelerated = false;
+    bool wait = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
             std::sscanf(argv[++i], "%dx%d", &width, &height);
         } else if (std::strcmp(argv[i], "--accelerated") == 0) {
             accelerated = true;
+        } else if (std::strcmp(argv[i], "--wait") == 0) {
+            wait = true;
         }
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, accelerated ? "1" : "0");
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 deadline = SDL_GetPerformanceCounter();
     bool running = true;
+    int drawn = 0;
     for (int frame = 0; frame < frames && running; ++frame) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -55,6 +60,7 @@ int main(int argc, char** argv) {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, text, nullptr, &where);
         SDL_RenderPresent(renderer);
+        ++drawn;
         if (frame == 0) {
             std::fprintf(stderr, "floor: first frame drawn\n");
         }
@@ -66,6 +72,11 @@ int main(int argc, char** argv) {
             deadline = now;
         }
     }
+    SDL_Event event;
+    while (wait && running && SDL_WaitEvent(&event) != 0) {
+        running = event.type != SDL_QUIT;
+    }
+    std::fprintf(stderr, "floor: frames drawn: %d\n", drawn);
     SDL_DestroyTexture(text);
     TTF_CloseFont(font);
     SDL_DestroyRenderer(renderer);

@@ -959,6 +959,10 @@ void DesktopGame::shutDown() {
         return;
     }
     shutDown_ = true;
+    if (options_.verbose || options_.measureFrames > 0) {
+        // For bench/run.py: a drawn frame's cost is counted over drawn frames only.
+        std::fprintf(stderr, "quibbix: frames drawn: %llu\n", static_cast<unsigned long long>(framesDrawn_));
+    }
     if (session_ != nullptr) {
         session_->shutDown();
     } else {
@@ -1105,9 +1109,11 @@ int DesktopGame::runPlay() {
     double last = now();
     double deadline = last + period;
     redraw(true);
-    if (options_.measureFrames > 0) {
+    const bool report = options_.verbose || options_.measureFrames > 0;
+    if (report) {
         std::fprintf(stderr, "quibbix: first frame drawn\n");
     }
+    std::string shownScene = host_.runtime().activeSceneName();
     while (!closed_) {
         // Measurement runs draw every frame, as when something moves.
         if (options_.measureFrames == 0) {
@@ -1130,6 +1136,12 @@ int DesktopGame::runPlay() {
             break;
         }
         redraw(options_.measureFrames > 0);
+        if (report && host_.runtime().activeSceneName() != shownScene) {
+            // Tells a measurement when the splash has made way for the game.
+            shownScene = host_.runtime().activeSceneName();
+            std::fprintf(stderr, "quibbix: scene %s, frames drawn: %llu\n", shownScene.c_str(),
+                         static_cast<unsigned long long>(framesDrawn_));
+        }
         if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
             break;
         }

@@ -46,9 +46,10 @@ struct DesktopOptions {
     // traces); without it only the faults. The protocol's `log` events
     // carry everything either way.
     bool verbose = false;
-    // Measurement runs: draw every frame, as a moving scene does, say on
-    // stderr when the first frame is shown, and quit after this many
-    // drawn frames (0: play as usual).
+    // Measurement runs: draw every frame, as a moving scene does, and
+    // quit after this many drawn frames (0: play as usual). With it or
+    // `verbose`, stderr says when the first frame is shown, when another
+    // scene is, and at the end how many frames were drawn.
     std::uint64_t measureFrames = 0;
     // Play only: every input that reaches the game and every frame's
     // length are written there as a replay.
