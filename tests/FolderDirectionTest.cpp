@@ -21,6 +21,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude{
     {"host", {"host", "game", "services", "engine"}},
     {"headless", {"headless", "host", "game", "services", "engine"}},
     {"desktop", {"desktop", "headless", "host", "game", "services", "engine"}},
+    // The page takes the desktop's house ads and local games service, which need no SDL.
+    {"web", {"web", "desktop", "headless", "host", "game", "services", "engine"}},
 };
 
 TEST(FolderDirection, EveryIncludeOfTheProjectComesFromItsOwnFolderOrBelow) {

@@ -13,23 +13,16 @@
 #include <cstring>
 #include <utility>
 
+#include "game/WebAddress.h"
+
 extern char** environ;
 
 namespace quibbix {
 
 namespace {
 
-// Far longer than any store link or mail the game writes.
-constexpr std::size_t kLongestAddress = 8192;
-
 bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
 }
 
 // For the log: no control characters, and not endless.
@@ -49,26 +42,7 @@ DesktopAddressOpener::~DesktopAddressOpener() {
 }
 
 bool DesktopAddressOpener::acceptable(std::string_view address) {
-    // A leading '-' would be read as an option by the opener.
-    if (address.empty() || address.size() > kLongestAddress || address.front() == '-') {
-        return false;
-    }
-    if (std::any_of(address.begin(), address.end(), [](unsigned char c) { return isControl(c); })) {
-        return false;
-    }
-    const std::size_t colon = address.find(':');
-    if (colon == std::string_view::npos) {
-        return false;
-    }
-    const std::string scheme = lowerCase(address.substr(0, colon));
-    const std::string_view rest = address.substr(colon + 1);
-    if (scheme == "http" || scheme == "https") {
-        return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
-    }
-    if (scheme == "mailto" || scheme == "market") {
-        return !rest.empty();
-    }
-    return false;
+    return isOpenableAddress(address);
 }
 
 bool DesktopAddressOpener::open(const std::string& address) {

@@ -37,8 +37,8 @@ public:
     // Some opener has not been seen to end yet.
     bool waiting() const { return !running_.empty(); }
 
-    // An http or https address with a host, or a mailto or market address
-    // with something after the scheme (any case); no control characters.
+    // isOpenableAddress() (game/WebAddress.h), which the page's opener
+    // checks too.
     static bool acceptable(std::string_view address);
 
 private:

@@ -86,3 +86,33 @@ bool openMail(const Component& asker, const std::string& address, const std::str
 }
 
 }  // namespace quibbix
+
+namespace quibbix {
+
+bool isOpenableAddress(std::string_view address) {
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    // A leading '-' would be read as an option by a desktop's opener.
+    if (address.empty() || address.size() > kMaxWebAddressBytes || address.front() == '-') {
+        return false;
+    }
+    if (std::any_of(address.begin(), address.end(), [&](unsigned char c) { return isControl(c); })) {
+        return false;
+    }
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string scheme(address.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string_view rest = address.substr(colon + 1);
+    if (scheme == "http" || scheme == "https") {
+        return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
+    }
+    if (scheme == "mailto" || scheme == "market") {
+        return !rest.empty();
+    }
+    return false;
+}
+
+}  // namespace quibbix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quibbix {
 
@@ -26,5 +27,11 @@ bool openStorePage(const Component& asker, const std::string& packageId);
 bool openMail(const Component& asker, const std::string& address, const std::string& subject);
 bool isPackageName(const std::string& name);
 bool isMailbox(const std::string& address);
+
+// What a front end's address opener hands to the system: an http or https
+// address with a host, or a mailto or market address with something after
+// the scheme (any case); no control characters, no leading '-', at most
+// kMaxWebAddressBytes.
+bool isOpenableAddress(std::string_view address);
 
 }  // namespace quibbix

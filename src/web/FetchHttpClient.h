@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "services/HttpClient.h"
+
+namespace quibbix {
+
+// GETs through the page's fetch(), each with its time-out. Only http and
+// https addresses are fetched (any other is refused at once, its result
+// delivered like any other). The page asks without cookies and in no-cors
+// mode, so any site can be probed: a cross-origin answer hides its status
+// from the page, and counts as a response below 400 (status 0). The body
+// is never read.
+class FetchHttpClient final : public HttpClient {
+public:
+    static constexpr double kTimeoutSeconds = 15.0;
+
+    ~FetchHttpClient() override;
+
+    void deliver() override;
+    bool busy() const override { return !running_.empty() || !finished_.empty(); }
+    // Answers that the next frame hands over.
+    bool hasResults() const { return !finished_.empty(); }
+
+    // From the page: how request `id` ended. `status` 0 with no error is an
+    // answer whose status the browser keeps to itself.
+    void finished(std::uint32_t id, int status, const std::string& error);
+
+private:
+    std::uint64_t start(const std::string& url, Completion done) override;
+    void cancel(std::uint64_t id) override;
+
+    struct Finished {
+        std::uint64_t id;
+        Completion done;
+        HttpResult result;
+    };
+    std::map<std::uint64_t, Completion> running_;
+    std::deque<Finished> finished_;
+    std::uint32_t nextId_ = 1;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quibbix {
+
+// Keeps one file of the page's in-memory file system in a localStorage key,
+// for code that keeps its data in a file (the local leaderboard): the
+// stored text becomes the file before that code reads it, and each change of
+// the file is stored again. What the code moves aside ("<file>.corrupt-N")
+// is stored aside too, as "<key>.corrupt-N".
+class StorageMirror {
+public:
+    StorageMirror(std::filesystem::path file, std::string key);
+
+    // Writes the stored text to the file; nothing stored, no file.
+    void restore();
+    // Stores the file's text if it changed since the last look. Cheap when
+    // nothing changed: one look at the file's time and size.
+    void sync();
+
+private:
+    std::filesystem::path file_;
+    std::string key_;
+    std::optional<std::filesystem::file_time_type> seenTime_;
+    std::uintmax_t seenSize_ = 0;
+    // The file existed at the last look (or was restored).
+    bool known_ = false;
+    std::set<std::string> keptAside_;
+};
+
+}  // namespace quibbix

@@ -1,0 +1,317 @@
+#include "web/WebGame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/DesktopAdsSdk.h"
+#include "desktop/DesktopGamesService.h"
+#include "desktop/HouseAd.h"
+#include "desktop/LeaderboardOverlay.h"
+#include "engine/widgets/Widgets.h"
+#include "game/data/PlayerRecord.h"
+#include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessHttpClient.h"
+#include "services/headless/HeadlessJavaBridge.h"
+#include "web/FetchHttpClient.h"
+#include "web/StorageMirror.h"
+#include "web/WebAddressOpener.h"
+#include "web/WebAudioOutput.h"
+#include "web/WebPreferenceStore.h"
+
+namespace quibbix {
+
+namespace {
+
+// The house ads' and the leaderboard overlay's components beside the game's.
+GameHost::Options webHostOptions(const WebGame::Options& options) {
+    GameHost::Options host = options.host;
+    // The page keeps the preferences itself, in localStorage.
+    host.preferencesFile.clear();
+    host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
+        types.add(typeInfoOf<HouseAd>());
+        types.add(typeInfoOf<LeaderboardOverlay>());
+        if (extra) {
+            extra(types);
+        }
+    };
+    return host;
+}
+
+}  // namespace
+
+WebGame::WebGame(Options options) : options_(std::move(options)), host_(webHostOptions(options_)) {
+    // Only the test interface reads events; in play they would be dropped.
+    host_.runtime().events().setEnabled(options_.manual);
+    host_.log().setEchoDiagnostics(options_.manual);
+}
+
+WebGame::~WebGame() {
+    finish();
+    session_.reset();
+    // The scene holds audio sources and requests: it goes before the services.
+    host_.tearDown();
+    platform_.reset();
+    ads_.reset();
+    games_.reset();
+    audio_.reset();
+    addresses_.reset();
+    http_.reset();
+    bridge_.reset();
+}
+
+bool WebGame::start(std::string& error) {
+    if (!host_.open(options_.scene, error)) {
+        return false;
+    }
+    preferences_ = std::make_unique<WebPreferenceStore>(options_.preferencesKey, host_.log());
+    Runtime& runtime = host_.runtime();
+    audio_ = std::make_unique<WebAudioOutput>(runtime.events(), runtime.timeSource());
+    if (options_.manual) {
+        addresses_ = std::make_unique<HeadlessAddressOpener>(runtime.events());
+        auto http = std::make_unique<HeadlessHttpClient>(runtime.events());
+        answeredHttp_ = http.get();
+        http_ = std::move(http);
+    } else {
+        addresses_ = std::make_unique<WebAddressOpener>(host_.log());
+        auto http = std::make_unique<FetchHttpClient>();
+        fetch_ = http.get();
+        http_ = std::move(http);
+    }
+    auto bridge = std::make_unique<HeadlessJavaBridge>(runtime.events());
+    recordingBridge_ = bridge.get();
+    bridge_ = std::move(bridge);
+    ads_ = std::make_unique<DesktopAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
+    leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey);
+    leaderboardMirror_->restore();
+    games_ = std::make_unique<DesktopGamesService>(runtime, options_.leaderboardFile,
+                                                   [this] { return PlayerRecord::playerName(*preferences_); });
+    leaderboardMirror_->sync();
+    platform_.emplace(
+        Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games_});
+    if (options_.manual) {
+        session_ = std::make_unique<ControlSession>(runtime, input_, *preferences_, kManualFps);
+        session_->setHttp(*answeredHttp_);
+        session_->setBridge(*recordingBridge_);
+        session_->addFrameInput([this] { ads_->deliver(); });
+        session_->addFrameInput([this] { queueServiceResults(); });
+        session_->setShutdownHook([this] {
+            finish();
+            return unsaved_;
+        });
+    }
+    host_.begin(*platform_);
+    // After the host's own hook, which has no file to write here.
+    runtime.setEndOfFrameHook([this] { endOfFrame(); });
+    // The page starts focused; a hidden tab tells otherwise.
+    runtime.notifyFocus(true);
+    started_ = true;
+    return true;
+}
+
+void WebGame::endOfFrame() {
+    preferences_->flushIfDirty(host_.runtime().time());
+    leaderboardMirror_->sync();
+    layoutStale_ = true;
+}
+
+void WebGame::queueServiceResults() {
+    if (games_->awaitsDelivery()) {
+        host_.runtime().queueInput([this] { games_->deliver(); });
+    }
+}
+
+void WebGame::runFrame(double seconds) {
+    // Only while a request is out, so that an idle frame queues nothing.
+    if (http_->busy()) {
+        host_.runtime().queueInput([this] { http_->deliver(); });
+    }
+    ads_->deliver();
+    queueServiceResults();
+    input_.advance(seconds);
+    host_.frame(seconds);
+    if (host_.quitRequested()) {
+        finish();
+    }
+}
+
+bool WebGame::frame(double now) {
+    if (!started_ || ended_ || options_.manual) {
+        return !ended_;
+    }
+    const double raw = lastNow_ ? std::max(0.0, now - *lastNow_) : 0.0;
+    // Woken at a timed wait's end: the frame reaches it, however long the
+    // sleep was. Otherwise a long gap (a hidden tab) is one short frame.
+    const double seconds = sleeping_ && std::isfinite(untilDue_) ? std::min(raw, std::max(kLongestFrame, untilDue_))
+                                                                 : std::min(raw, kLongestFrame);
+    lastNow_ = now;
+    sleeping_ = false;
+    runFrame(seconds);
+    return !ended_;
+}
+
+void WebGame::catchUp(double now) {
+    if (options_.manual || !sleeping_) {
+        return;
+    }
+    if (lastNow_ && std::isfinite(untilDue_)) {
+        const double slept = std::clamp(now - *lastNow_, 0.0, untilDue_);
+        if (slept > 0.0) {
+            runFrame(slept);
+        }
+    }
+    lastNow_ = now;
+    sleeping_ = false;
+}
+
+double WebGame::nextFrameIn() {
+    if (!started_ || ended_ || options_.manual) {
+        return std::numeric_limits<double>::infinity();
+    }
+    // A request in flight needs no frame: its answer comes as input.
+    const bool answered = fetch_ != nullptr && fetch_->hasResults();
+    untilDue_ = answered || games_->awaitsDelivery()
+                    ? 0.0
+                    : std::min({host_.idleSeconds(), ads_->idleSeconds(), games_->idleSeconds(),
+                                input_.caretIdleSeconds()});
+    // Anything due within a frame is run by the next animation frame.
+    if (untilDue_ <= 1.0 / 60.0) {
+        sleeping_ = false;
+        return 0.0;
+    }
+    sleeping_ = true;
+    return untilDue_;
+}
+
+Json WebGame::command(const std::string& line) {
+    if (session_ == nullptr) {
+        return Json{{"ok", false}, {"error", "the page is not in manual mode (?manual)"}};
+    }
+    Json reply = session_->execute(line);
+    layoutStale_ = true;
+    if (session_->gameQuit()) {
+        finish();
+    }
+    return reply;
+}
+
+void WebGame::pointerDown(int pointer, std::optional<Vec2> point, double now) {
+    if (!started_ || ended_) {
+        return;
+    }
+    catchUp(now);
+    // A browser's pointer events never copy a touch as a mouse's.
+    input_.pointerDown(Pointer::touch(pointer), point);
+    layoutStale_ = true;
+}
+
+void WebGame::pointerUp(int pointer, std::optional<Vec2> point, double now) {
+    if (!started_ || ended_) {
+        return;
+    }
+    catchUp(now);
+    input_.pointerUp(Pointer::touch(pointer), point);
+    layoutStale_ = true;
+    if (host_.quitRequested()) {
+        // Asked between frames: it takes effect at the end of the next one.
+        sleeping_ = false;
+    }
+}
+
+void WebGame::pointerCancel(int pointer) {
+    // An up off every button: nothing is tapped and the press ends.
+    input_.pointerUp(Pointer::touch(pointer), std::nullopt);
+    layoutStale_ = true;
+}
+
+void WebGame::keyDown(std::string_view name, bool repeat, double now) {
+    if (!started_ || ended_) {
+        return;
+    }
+    catchUp(now);
+    layoutStale_ = true;
+    // Escape closes an overlay and goes no further, also while held on.
+    if (name == "escape") {
+        if (escapeClosedOverlay_) {
+            return;
+        }
+        if (games_->closeOverlay() || (!repeat && ads_->closeTopAd())) {
+            escapeClosedOverlay_ = true;
+            return;
+        }
+    }
+    if (input_.focused() != nullptr) {
+        input_.editKey(name, repeat);
+    } else if (!repeat && !name.empty()) {
+        input_.pressKey(name);
+    }
+    if (host_.quitRequested()) {
+        sleeping_ = false;
+    }
+}
+
+void WebGame::keyUp(std::string_view name) {
+    if (name == "escape") {
+        escapeClosedOverlay_ = false;
+    }
+}
+
+void WebGame::type(std::string_view utf8, double now) {
+    if (!started_ || ended_ || input_.focused() == nullptr) {
+        return;
+    }
+    catchUp(now);
+    input_.type(utf8);
+    layoutStale_ = true;
+}
+
+void WebGame::focus(bool focused, double now) {
+    if (!started_ || ended_) {
+        return;
+    }
+    catchUp(now);
+    host_.runtime().notifyFocus(focused);
+}
+
+void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error) {
+    if (fetch_ != nullptr) {
+        fetch_->finished(id, status, error);
+    }
+}
+
+void WebGame::refreshLayout() {
+    if (!layoutStale_) {
+        return;
+    }
+    layoutStale_ = false;
+    list_ = host_.runtime().drawList();
+    input_.mark(list_);
+}
+
+const DrawList& WebGame::drawList() {
+    refreshLayout();
+    return list_;
+}
+
+const DrawListExport& WebGame::drawn() {
+    refreshLayout();
+    export_.encode(list_, options_.manual || input_.caretOn());
+    return export_;
+}
+
+Json WebGame::drawListJson() {
+    refreshLayout();
+    return DrawListExport::toJson(list_);
+}
+
+void WebGame::finish() {
+    if (ended_ || !started_) {
+        return;
+    }
+    ended_ = true;
+    if (!preferences_->flush()) {
+        unsaved_ = "the browser refused to keep the preferences";
+    }
+    leaderboardMirror_->sync();
+}
+
+}  // namespace quibbix

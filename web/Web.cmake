@@ -1,0 +1,148 @@
+# The browser build, configured with Debian's emscripten (emcmake cmake):
+# the core and the web front end as WebAssembly, the page around it, and the
+# core's tests run under node. Included by the top CMakeLists.txt in place of
+# the desktop targets; scripts/web.sh and scripts/test-web.sh drive it.
+
+# This libc++ has no <coroutine>, only <experimental/coroutine>: our own
+# header maps one onto the other, on the web build's include path only.
+set(QUIBBIX_WEB_INCLUDE ${CMAKE_SOURCE_DIR}/web/include)
+# nlohmann-json by its own folder: -isystem /usr/include would put the host's
+# C library headers before the wasm sysroot's.
+set(QUIBBIX_NLOHMANN ${CMAKE_BINARY_DIR}/nlohmann-include)
+file(MAKE_DIRECTORY ${QUIBBIX_NLOHMANN})
+file(CREATE_LINK /usr/include/nlohmann ${QUIBBIX_NLOHMANN}/nlohmann SYMBOLIC)
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE ${QUIBBIX_NLOHMANN})
+add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+
+# Wasm's own exception handling: smaller and quicker than the JavaScript
+# emulation, and in every current browser and node.
+add_compile_options(-fwasm-exceptions)
+# emscripten's JavaScript optimiser loads acorn, which Debian keeps in node's
+# folder for Debian packages, where another node may not look.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+add_link_options(-fwasm-exceptions)
+# Whatever the build type: clang 14 crashes at -O2 and -O3 splitting a
+# coroutine that loops (tests/engine/RoutineTest.cpp) with wasm exceptions,
+# and -Os makes the smaller download.
+add_compile_options(-Os)
+add_link_options(-Os)
+include_directories(BEFORE SYSTEM ${QUIBBIX_WEB_INCLUDE})
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+file(GLOB_RECURSE QUIBBIX_SOURCES CONFIGURE_DEPENDS
+  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/host/*.cpp)
+list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/services/jni/.*")
+add_library(quibbix_core STATIC ${QUIBBIX_SOURCES})
+target_include_directories(quibbix_core PUBLIC src)
+target_link_libraries(quibbix_core PUBLIC nlohmann_json::nlohmann_json)
+target_compile_definitions(quibbix_core PUBLIC
+  QUIBBIX_VERSION="${PROJECT_VERSION}"
+  QUIBBIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  QUIBBIX_INSTALL_DATADIR="/usr/share/quibbix")
+
+# The web front end: the glue over the host and the browser's services, with
+# the desktop's house ads and local games service, which need no SDL.
+file(GLOB QUIBBIX_WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
+list(FILTER QUIBBIX_WEB_SOURCES EXCLUDE REGEX ".*/src/web/WebMain\\.cpp$")
+add_library(quibbix_web STATIC ${QUIBBIX_WEB_SOURCES}
+  src/desktop/DesktopAdsSdk.cpp src/desktop/HouseAd.cpp
+  src/desktop/DesktopGamesService.cpp src/desktop/LeaderboardOverlay.cpp)
+target_link_libraries(quibbix_web PUBLIC quibbix_core)
+
+# The page, in build-web/page: index.html, its scripts, quibbix.js and
+# quibbix.wasm (the scenes and settings inside), and the two faces cut to
+# the glyphs the game shows.
+set(QUIBBIX_PAGE ${CMAKE_BINARY_DIR}/page)
+file(GLOB_RECURSE QUIBBIX_SCENE_FILES CONFIGURE_DEPENDS assets/scenes/*.json)
+add_executable(quibbix_page src/web/WebMain.cpp)
+set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE}
+  LINK_DEPENDS "${QUIBBIX_SCENE_FILES};${CMAKE_SOURCE_DIR}/config/app.json")
+target_link_libraries(quibbix_page PRIVATE quibbix_web)
+# -Oz for the download: binaryen's smallest, a few kB under -Os.
+target_link_options(quibbix_page PRIVATE -Oz
+  -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets/scenes@/scenes"
+  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/config/app.json@/config/app.json")
+
+set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
+set(QUIBBIX_PAGE_OUTPUTS)
+foreach(file IN LISTS QUIBBIX_PAGE_FILES)
+  add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${QUIBBIX_PAGE}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
+    VERBATIM)
+  list(APPEND QUIBBIX_PAGE_OUTPUTS ${QUIBBIX_PAGE}/${file})
+endforeach()
+# Every character of the scenes, the settings and the sources the texts come from.
+file(GLOB_RECURSE QUIBBIX_TEXT_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
+list(APPEND QUIBBIX_TEXT_SOURCES ${QUIBBIX_SCENE_FILES} ${CMAKE_SOURCE_DIR}/config/app.json
+  ${CMAKE_SOURCE_DIR}/src/desktop/DesktopAdsSdk.cpp ${CMAKE_SOURCE_DIR}/src/desktop/LeaderboardOverlay.cpp)
+find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(OUTPUT ${QUIBBIX_PAGE}/fonts/fonts.css
+  COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/subset-fonts.py --out ${QUIBBIX_PAGE}/fonts
+    ${QUIBBIX_TEXT_SOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/subset-fonts.py ${QUIBBIX_TEXT_SOURCES}
+  COMMENT "Cutting the DejaVu faces to the game's glyphs"
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${QUIBBIX_PAGE_OUTPUTS} ${QUIBBIX_PAGE}/fonts/fonts.css quibbix_page)
+
+if(QUIBBIX_TESTS)
+  enable_testing()
+  # GoogleTest from Debian's sources, built with em++.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB_RECURSE QUIBBIX_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+  # Left out, as few as can be: what needs SDL, a JVM, the game's own
+  # executable as another process (which the browser has not), or file
+  # locks and special files (which node's file system under emscripten has
+  # not). Whole files where every test does; single tests otherwise.
+  set(QUIBBIX_NOT_ON_WEB
+    "tests/desktop/.*"                       # SDL: the window and its services
+    "tests/jni/.*"                           # a JVM
+    "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
+    "tests/game/screens/LooksTest\\.cpp"      # ... which these check
+    "tests/MainTest\\.cpp"                   # the executable, picking its front end
+    "tests/host/PreferenceKillTest\\.cpp"      # the executable, killed
+    "tests/host/BadInputTest\\.cpp"            # the executable's exit statuses
+    "tests/host/GameQuitProcessTest\\.cpp"     # ...
+    "tests/headless/HostileAddressTest\\.cpp"      # ... its stderr
+    "tests/headless/ReplayProcessTest\\.cpp"       # ... its replays
+    "tests/headless/ScreensProcessTest\\.cpp"      # ... its runs one after another
+  )
+  set(QUIBBIX_TESTS_NOT_ON_WEB
+    "BotRuns.*"                                # the executable
+    "ControlProcess.*"                         # ...
+    "DataFiles.TheGameStartsFromAnyWorkingFolder"
+    "DataFiles.ThePreferencesNeverLandUnderTheWorkingFolder"
+    "FilePreferenceStoreTest.AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOver"  # a FIFO
+    "FilePreferenceStoreTest.ASecondStoreOnTheSameFileFindsItInUseAndTouchesNothing"  # a lock
+    "FilePreferenceStoreTest.TwoStoresStartedBeforeTheFolderExistsWriteOneAtATime"  # ...
+  )
+  foreach(pattern IN LISTS QUIBBIX_NOT_ON_WEB)
+    list(FILTER QUIBBIX_TEST_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${pattern}$")
+  endforeach()
+  list(JOIN QUIBBIX_TESTS_NOT_ON_WEB ":" QUIBBIX_WEB_TEST_FILTER)
+  add_executable(quibbix_tests ${QUIBBIX_TEST_SOURCES})
+  target_include_directories(quibbix_tests PRIVATE tests)
+  target_link_libraries(quibbix_tests PRIVATE quibbix_core gtest gtest_main)
+  target_compile_definitions(quibbix_tests PRIVATE QUIBBIX_BINARY="")
+  # The real file system under node, for the scene files and temporary folders.
+  target_link_options(quibbix_tests PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+  # node 20 has fetch(), which emscripten 3.1.6 would take a file path to.
+  set_target_properties(quibbix_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "${QUIBBIX_NODE};--no-experimental-fetch")
+  # The whole suite in one node process: far quicker than ctest's process a
+  # test (scripts/test-web.sh runs this).
+  add_custom_target(check_web
+    COMMAND ${QUIBBIX_NODE} --no-experimental-fetch $<TARGET_FILE:quibbix_tests> "--gtest_filter=-${QUIBBIX_WEB_TEST_FILTER}"
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    DEPENDS quibbix_tests
+    USES_TERMINAL
+    VERBATIM)
+  include(GoogleTest)
+  gtest_discover_tests(quibbix_tests WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-${QUIBBIX_WEB_TEST_FILTER}")
+endif()
