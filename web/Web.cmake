@@ -83,6 +83,13 @@ target_link_options(quibbix_page PRIVATE -Oz
   "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/scenes@/scenes"
   "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/app.json@/config/app.json")
 
+# binaryen's -Oz again until nothing changes: 2 kB gzipped past emcc's one round.
+find_program(QUIBBIX_WASM_OPT NAMES wasm-opt REQUIRED)
+add_custom_command(TARGET quibbix_page POST_BUILD
+  COMMAND ${QUIBBIX_WASM_OPT} --enable-exception-handling --enable-bulk-memory --enable-sign-ext
+    --enable-mutable-globals -Oz --converge ${QUIBBIX_PAGE}/quibbix.wasm -o ${QUIBBIX_PAGE}/quibbix.wasm
+  VERBATIM)
+
 set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
 set(QUIBBIX_PAGE_OUTPUTS)
 foreach(file IN LISTS QUIBBIX_PAGE_FILES)
