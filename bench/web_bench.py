@@ -55,12 +55,19 @@ Object.defineProperty(window, "quibbix", {
 });"""
 
 
+def on_demand(name):
+    """A face the browser fetches only when a letter of its unicode-range is shown
+    (web/subset-fonts.py's Latin Extended-A): not part of the page's usual download."""
+    return "-ext." in os.path.basename(name)
+
+
 def download_rows(sizes):
     """The table's rows for the download: each file, then the sum against the goal."""
-    total_gzip = sum(gz for _, _, gz in sizes)
-    rows = [(f"download: {name}", f"{raw / 1000:.1f} kB", f"{gz / 1000:.1f} kB gzipped", "")
-            for name, raw, gz in sizes]
-    rows.append(("download in all", f"{sum(raw for _, raw, _ in sizes) / 1000:.1f} kB",
+    loaded = [size for size in sizes if not on_demand(size[0])]
+    total_gzip = sum(gz for _, _, gz in loaded)
+    rows = [(f"download: {name}" + (" (on demand)" if on_demand(name) else ""), f"{raw / 1000:.1f} kB",
+             f"{gz / 1000:.1f} kB gzipped", "") for name, raw, gz in sizes]
+    rows.append(("download in all", f"{sum(raw for _, raw, _ in loaded) / 1000:.1f} kB",
                  f"{total_gzip / 1000:.1f} kB gzipped", "at most 300 kB: " + ("met" if total_gzip <= 300000 else "MISSED")))
     return rows
 

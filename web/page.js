@@ -387,6 +387,13 @@
     document.fonts.load(renderer.font(48, false)),
     document.fonts.load(renderer.font(48, true)),
   ]).catch(() => {});
+  // A face behind a unicode-range (Latin Extended-A) arrives only when a
+  // letter of it is first drawn: draw again with it then.
+  document.fonts.addEventListener("loadingdone", () => {
+    if (game) {
+      draw(true);
+    }
+  });
 
   createQuibbix({ web, printErr: (line) => console.warn(line) })
     .then(async (module) => {
