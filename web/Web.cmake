@@ -78,8 +78,8 @@ target_link_libraries(quibbix_page PRIVATE quibbix_web)
 target_link_options(quibbix_page PRIVATE -Oz
   -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
-  # Only what the page hands the module, and no fallbacks for old browsers.
-  -sINCOMING_MODULE_JS_API=printErr -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sSUPPORT_LONGJMP=0
+  # No fallbacks for old browsers.
+  -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sSUPPORT_LONGJMP=0
   "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/scenes@/scenes"
   "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/app.json@/config/app.json")
 
