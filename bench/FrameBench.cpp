@@ -118,7 +118,9 @@ public:
     }
     void update() override {
         angle += runtime().deltaTime();
-        gameObject().localScale.x = 1.0F + 0.001F * angle;
+        Vec3 scale = gameObject().localScale();
+        scale.x = 1.0F + 0.001F * angle;
+        gameObject().setLocalScale(scale);
     }
 
     Routine parkSeconds() { co_await seconds(1e9); }
@@ -151,7 +153,7 @@ void buildScene(Runtime& runtime, int tweens, bool withSpinners = true) {
     auto dress = [&](GameObject& object) {
         object.addComponent<RectTransform>();
         if (index % 3 == 0) {
-            object.addComponent<Text>().text = "Label " + std::to_string(index);
+            object.addComponent<Text>().setText("Label " + std::to_string(index));
         }
         if (index % 5 == 0) {
             object.addComponent<Image>();
@@ -189,6 +191,11 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // Set by any steady frame that allocated: the run then fails.
 bool steadyFrameAllocated = false;
 
+// How a frame's layout and draw list are made: not at all (logic only), by
+// the runtime (again only where something changed), or the whole scene
+// from scratch, as every frame did before.
+enum class Drawn { No, Incremental, Full };
+
 // One frame of a whole scene as a front end runs it: logic, then the layout
 // and the draw list a renderer would read.
 class SteadyScene {
@@ -199,23 +206,38 @@ public:
     virtual std::string prepare() = 0;
 
     void frame() {
-        runtime().frame(kFrameSeconds);
-        keepSteady();
-        if (drawn_) {
-            const DrawList& list = builder_.build(runtime().roots());
-            benchmark::DoNotOptimize(list.commands.data());
+        logicFrame();
+        if (drawn_ != Drawn::No) {
+            drawFrame();
         }
     }
-    const DrawList& drawList() const { return builder_.drawList(); }
-    void setDrawn(bool drawn) { drawn_ = drawn; }
+    // Apart and never inlined, so that a profiler can tell the two costs.
+    [[gnu::noinline]] void logicFrame() {
+        runtime().frame(kFrameSeconds);
+        keepSteady();
+    }
+    [[gnu::noinline]] void drawFrame() {
+        if (drawn_ == Drawn::Full) {
+            layoutScene(runtime().roots(), fullLayout_);
+            buildDrawList(fullLayout_, fullList_);
+            benchmark::DoNotOptimize(fullList_.commands.data());
+        } else {
+            benchmark::DoNotOptimize(runtime().drawList().commands.data());
+        }
+    }
+    std::size_t commandCount() {
+        return drawn_ == Drawn::Full ? fullList_.commands.size() : runtime().drawList().commands.size();
+    }
+    void setDrawn(Drawn drawn) { drawn_ = drawn; }
 
 protected:
     // Holds the scene in the state being measured.
     virtual void keepSteady() {}
 
 private:
-    DrawListBuilder builder_;
-    bool drawn_ = true;
+    Drawn drawn_ = Drawn::Incremental;
+    std::vector<LayoutNode> fullLayout_;
+    DrawList fullList_;
 };
 
 class SyntheticScene : public SteadyScene {
@@ -314,20 +336,25 @@ private:
 struct SteadyCase {
     const char* name;
     std::function<std::unique_ptr<SteadyScene>()> make;
-    bool drawn;
+    Drawn drawn;
 };
 
 const SteadyCase kSteadyCases[] = {
-    {"synthetic 200 objects, logic only", [] { return std::make_unique<SyntheticScene>(0); }, false},
-    {"synthetic 200 objects, 20 tweens, logic only", [] { return std::make_unique<SyntheticScene>(20); }, false},
-    {"synthetic 200 objects, drawn", [] { return std::make_unique<SyntheticScene>(0); }, true},
-    {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); }, true},
+    {"synthetic 200 objects, logic only", [] { return std::make_unique<SyntheticScene>(0); }, Drawn::No},
+    {"synthetic 200 objects, 20 tweens, logic only", [] { return std::make_unique<SyntheticScene>(20); }, Drawn::No},
+    {"synthetic 200 objects, drawn", [] { return std::make_unique<SyntheticScene>(0); }, Drawn::Incremental},
+    {"main scene, home screen, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
+     Drawn::Incremental},
     {"main scene, timed question, drawn", [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); },
-     true},
+     Drawn::Incremental},
+    {"main scene, home screen, laid out whole", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
+     Drawn::Full},
+    {"main scene, timed question, laid out whole",
+     [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); }, Drawn::Full},
     {"main scene, home screen, logic only", [] { return std::make_unique<MainScene>(MainScene::Screen::Home); },
-     false},
+     Drawn::No},
     {"main scene, timed question, logic only",
-     [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); }, false},
+     [] { return std::make_unique<MainScene>(MainScene::Screen::TimedQuestion); }, Drawn::No},
 };
 
 void BM_SteadyFrame(benchmark::State& state) {
@@ -350,7 +377,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
-    state.counters["commands"] = static_cast<double>(scene->drawList().commands.size());
+    state.counters["commands"] = static_cast<double>(scene->commandCount());
     state.counters["routines"] = static_cast<double>(scene->runtime().routines().count());
     state.counters["tweens"] = static_cast<double>(scene->runtime().tweens().count());
 }
@@ -390,10 +417,37 @@ int checkAllocations() {
         }
         const std::uint64_t allocated = allocations.load(std::memory_order_relaxed) - before;
         std::printf("%s: %llu allocations in %d frames, %zu draw commands\n", steadyCase.name,
-                    static_cast<unsigned long long>(allocated), kFrames, scene->drawList().commands.size());
+                    static_cast<unsigned long long>(allocated), kFrames, scene->commandCount());
         failed = failed || allocated != 0;
     }
     return failed ? 1 : 0;
+}
+
+// `--measure CASE FRAMES`: one steady case for a number of frames, for a
+// profiler (bench/README.md: callgrind counts logicFrame and drawFrame).
+[[gnu::noinline]] void measuredFrames(SteadyScene& scene, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        scene.frame();
+    }
+}
+
+int measure(const char* caseArgument, const char* framesArgument) {
+    const int index = std::atoi(caseArgument);
+    const int frames = std::atoi(framesArgument);
+    if (index < 0 || index >= static_cast<int>(std::size(kSteadyCases)) || frames <= 0) {
+        std::fprintf(stderr, "usage: --measure CASE FRAMES (CASE 0 to %zu)\n", std::size(kSteadyCases) - 1);
+        return 2;
+    }
+    const SteadyCase& steadyCase = kSteadyCases[index];
+    auto scene = steadyCase.make();
+    scene->setDrawn(steadyCase.drawn);
+    if (auto error = scene->prepare(); !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", steadyCase.name, error.c_str());
+        return 1;
+    }
+    measuredFrames(*scene, frames);
+    std::printf("%s: %d frames, %zu draw commands\n", steadyCase.name, frames, scene->commandCount());
+    return 0;
 }
 
 // One steady case, prepared, then `frames` frames and nothing else: run under
@@ -418,8 +472,7 @@ int runFrames(const char* name, const char* count) {
         for (long i = 0; i < frames; ++i) {
             scene->frame();
         }
-        std::printf("%s: %ld frames, %zu draw commands\n", steadyCase.name, frames,
-                    scene->drawList().commands.size());
+        std::printf("%s: %ld frames, %zu draw commands\n", steadyCase.name, frames, scene->commandCount());
         return 0;
     }
     std::fprintf(stderr, "no steady case is called \"%s\"; there are:\n", name);
@@ -482,6 +535,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check-allocations") == 0) {
             return quibbix::checkAllocations();
+        }
+        if (std::strcmp(argv[i], "--measure") == 0 && i + 2 < argc) {
+            return quibbix::measure(argv[i + 1], argv[i + 2]);
         }
         if (std::strcmp(argv[i], "--run-frames") == 0) {
             if (i + 2 >= argc) {

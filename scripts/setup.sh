@@ -10,6 +10,7 @@ declare -A size_mb=(
   [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1 [libcurl4-openssl-dev]=10
   [default-jdk-headless]=260 [xvfb]=10 [x11-apps]=3 [xdotool]=1 [valgrind]=80 [python3]=25
   [emscripten]=600 [node-acorn]=1 [nodejs]=60 [python3-fonttools]=15 [python3-brotli]=1
+  [chromium]=300 [chromium-driver]=2 [python3-selenium]=2
 )
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
@@ -20,12 +21,15 @@ packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgt
 # valgrind for callgrind.
 # With --web, also what builds the page and runs the core's tests under
 # node: emscripten (with node-acorn, which its JavaScript optimiser loads) and
-# fontTools, which cuts the page's faces.
+# fontTools, which cuts the page's faces. With --browser, that and what the
+# page's tests drive: headless chromium through WebDriver from python3.
 for option in "$@"; do
   case "$option" in
     --display-tools) packages+=(xvfb x11-apps xdotool) ;;
     --bench-tools) packages+=(python3 xvfb valgrind) ;;
     --web) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli) ;;
+    --browser) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli
+      chromium chromium-driver python3-selenium) ;;
   esac
 done
 missing=()

@@ -194,6 +194,9 @@ bool AudioMixer::mixVoice(Voice& v, float* sum, int frames) {
 }
 
 void AudioMixer::render(std::int16_t* out, int frames) {
+    if (frames <= 0) {
+        return;
+    }
     if (silent()) {
         std::memset(out, 0, static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_) * sizeof *out);
         return;

@@ -23,24 +23,24 @@ constexpr float kPointsToCanvas = 2.625F;
 
 GameObject& box(GameObject& parent, const char* name, Vec2 position, Vec2 size, Color color, float radius) {
     GameObject& object = parent.addChild(name);
-    object.localPosition = Vec3{position.x, position.y, 0.0F};
-    object.addComponent<RectTransform>().size = size;
+    object.setLocalPosition(Vec3{position.x, position.y, 0.0F});
+    object.addComponent<RectTransform>().setSize(size);
     auto& image = object.addComponent<Image>();
-    image.color = color;
-    image.cornerRadius = radius;
+    image.setColor(color);
+    image.setCornerRadius(radius);
     return object;
 }
 
 Text& label(GameObject& parent, const char* name, Vec2 position, Vec2 size, std::string text, float fontSize,
             Color color, bool bold) {
     GameObject& object = parent.addChild(name);
-    object.localPosition = Vec3{position.x, position.y, 0.0F};
-    object.addComponent<RectTransform>().size = size;
+    object.setLocalPosition(Vec3{position.x, position.y, 0.0F});
+    object.addComponent<RectTransform>().setSize(size);
     auto& line = object.addComponent<Text>();
-    line.text = std::move(text);
-    line.fontSize = fontSize;
-    line.color = color;
-    line.bold = bold;
+    line.setText(std::move(text));
+    line.setFontSize(fontSize);
+    line.setColor(color);
+    line.setBold(bold);
     return line;
 }
 
@@ -203,7 +203,7 @@ void DesktopAdsSdk::Video::show() {
     sdk_.videoUp_ = true;
     sdk_.videoEndsAt_ = sdk_.now() + kVideoSeconds;
     if (Text* countdown = sdk_.countdown_.get(); countdown != nullptr) {
-        countdown->text = countdownText(kVideoSeconds);
+        countdown->setText(countdownText(kVideoSeconds));
     }
 }
 
@@ -256,7 +256,7 @@ void DesktopAdsSdk::deliver() {
         } else if (time + 1e-9 >= videoEndsAt_) {
             endVideo(true);
         } else if (Text* countdown = countdown_.get(); countdown != nullptr) {
-            countdown->text = countdownText(videoEndsAt_ - time);
+            countdown->setText(countdownText(videoEndsAt_ - time));
         }
     }
     if (arrived_.empty()) {
@@ -335,9 +335,9 @@ void DesktopAdsSdk::visit() {
 
 GameObject& DesktopAdsSdk::buildCard(const char* name, bool withCountdown) {
     GameObject& root = runtime_.createObject(name);
-    root.addComponent<RectTransform>().size = Vec2{1080.0F, 1920.0F};
+    root.addComponent<RectTransform>().setSize(Vec2{1080.0F, 1920.0F});
     auto& dim = root.addComponent<Image>();
-    dim.color = kDim;
+    dim.setColor(kDim);
     dim.blocksPresses = true;
     root.addComponent<HouseAd>().setOwner(this);
 
@@ -366,17 +366,17 @@ GameObject& DesktopAdsSdk::buildCard(const char* name, bool withCountdown) {
 GameObject& DesktopAdsSdk::buildBanner() {
     GameObject& root = runtime_.createObject("HouseBanner");
     auto& rect = root.addComponent<RectTransform>();
-    rect.anchorMin = Vec2{0.5F, 0.0F};
-    rect.anchorMax = Vec2{0.5F, 0.0F};
-    rect.pivot = Vec2{0.5F, 0.0F};
-    rect.size = Vec2{320.0F * kPointsToCanvas, 50.0F * kPointsToCanvas};
+    rect.setAnchorMin(Vec2{0.5F, 0.0F});
+    rect.setAnchorMax(Vec2{0.5F, 0.0F});
+    rect.setPivot(Vec2{0.5F, 0.0F});
+    rect.setSize(Vec2{320.0F * kPointsToCanvas, 50.0F * kPointsToCanvas});
     auto& image = root.addComponent<Image>();
-    image.color = kSurface;
-    image.cornerRadius = 16.0F;
+    image.setColor(kSurface);
+    image.setCornerRadius(16.0F);
     root.addComponent<HouseAd>().setOwner(this);
     bind(root, root, "visit");
-    const float width = rect.size.x;
-    const float height = rect.size.y;
+    const float width = rect.size().x;
+    const float height = rect.size().y;
     GameObject& icon = box(root, "Icon", {-width / 2.0F + 70.0F, 0.0F}, {100.0F, 100.0F}, kGreen, 24.0F);
     label(icon, "Letter", {0.0F, 0.0F}, {100.0F, 100.0F}, "P", 64.0F, kWhite, true);
     label(root, "Label", {50.0F, 0.0F}, {width - 160.0F, height}, "Pellow: a puzzle every day", 40.0F, kWhite, true);

@@ -417,7 +417,7 @@ void DesktopGame::recordFieldText(InputField& field) {
     const auto fields = host_.runtime().findAll(typeInfoOf<InputField>());
     const auto at = std::find(fields.begin(), fields.end(), &field);
     if (at != fields.end()) {
-        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field.text).dump());
+        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field.text()).dump());
     }
 }
 
@@ -558,7 +558,7 @@ void DesktopGame::updateLetterbox() {
 }
 
 void DesktopGame::refreshLayout() {
-    list_ = builder_.build(host_.runtime().roots());
+    list_ = host_.runtime().drawList();
     input_.mark(list_);
     addNotice();
 }

@@ -179,7 +179,6 @@ private:
     Letterbox box_;
     // The part of the renderer's output the window shows, which the frame fills.
     SDL_Rect shown_{0, 0, 0, 0};
-    DrawListBuilder builder_;
     // The frame's list with the front end's own marks (the focused field).
     DrawList list_;
     std::uint64_t drawnSignature_ = 0;

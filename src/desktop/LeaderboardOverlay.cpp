@@ -19,15 +19,15 @@ constexpr float kRowStep = 100.0F;
 
 GameObject& box(GameObject& parent, const std::string& name, float x, float y, float w, float h) {
     GameObject& object = parent.addChild(name);
-    object.localPosition = Vec3{x, y, 0.0F};
-    object.addComponent<RectTransform>().size = Vec2{w, h};
+    object.setLocalPosition(Vec3{x, y, 0.0F});
+    object.addComponent<RectTransform>().setSize(Vec2{w, h});
     return object;
 }
 
 Image& fill(GameObject& object, Color color, float cornerRadius) {
     Image& image = object.addComponent<Image>();
-    image.color = color;
-    image.cornerRadius = cornerRadius;
+    image.setColor(color);
+    image.setCornerRadius(cornerRadius);
     return image;
 }
 
@@ -35,11 +35,11 @@ void label(GameObject& parent, const std::string& name, const std::string& text,
            float fontSize, Color color, TextAlign alignment, bool bold) {
     GameObject& object = box(parent, name, x, 0.0F, w, h);
     Text& shown = object.addComponent<Text>();
-    shown.text = text;
-    shown.fontSize = fontSize;
-    shown.color = color;
-    shown.alignment = alignment;
-    shown.bold = bold;
+    shown.setText(text);
+    shown.setFontSize(fontSize);
+    shown.setColor(color);
+    shown.setAlignment(alignment);
+    shown.setBold(bold);
 }
 
 void row(GameObject& dialog, const std::string& name, float y, const LeaderboardOverlay::Row& entry, bool shaded) {
@@ -58,7 +58,7 @@ void row(GameObject& dialog, const std::string& name, float y, const Leaderboard
 
 LeaderboardOverlay& LeaderboardOverlay::show(Runtime& runtime, const std::vector<Row>& rows) {
     GameObject& root = runtime.createObject("LeaderboardView");
-    root.addComponent<RectTransform>().size = Vec2{1080.0F, 1920.0F};
+    root.addComponent<RectTransform>().setSize(Vec2{1080.0F, 1920.0F});
     fill(root, Color{0.0F, 0.0F, 0.0F, 0.6F}, 0.0F).blocksPresses = true;
     LeaderboardOverlay& overlay = root.addComponent<LeaderboardOverlay>();
 
@@ -66,17 +66,17 @@ LeaderboardOverlay& LeaderboardOverlay::show(Runtime& runtime, const std::vector
     fill(dialog, kSurface, 48.0F);
     GameObject& title = box(dialog, "Title", 0.0F, 640.0F, 920.0F, 128.0F);
     Text& heading = title.addComponent<Text>();
-    heading.text = "Leaderboard";
-    heading.fontSize = 80.0F;
-    heading.color = kAccent;
-    heading.bold = true;
+    heading.setText("Leaderboard");
+    heading.setFontSize(80.0F);
+    heading.setColor(kAccent);
+    heading.setBold(true);
 
     if (rows.empty()) {
         GameObject& empty = box(dialog, "Empty", 0.0F, 100.0F, 840.0F, 120.0F);
         Text& text = empty.addComponent<Text>();
-        text.text = "No scores yet";
-        text.fontSize = 56.0F;
-        text.color = kWhite;
+        text.setText("No scores yet");
+        text.setFontSize(56.0F);
+        text.setColor(kWhite);
     }
     for (std::size_t i = 0; i < rows.size() && i <= kRowsShown; ++i) {
         // Past the ten best only the player's own row, set a little apart.
@@ -94,10 +94,10 @@ LeaderboardOverlay& LeaderboardOverlay::show(Runtime& runtime, const std::vector
     button.onClick.push_back(std::move(binding));
     GameObject& closeLabel = box(close, "Label", 0.0F, 0.0F, 320.0F, 120.0F);
     Text& closeText = closeLabel.addComponent<Text>();
-    closeText.text = "Close";
-    closeText.fontSize = 56.0F;
-    closeText.color = kInk;
-    closeText.bold = true;
+    closeText.setText("Close");
+    closeText.setFontSize(56.0F);
+    closeText.setColor(kInk);
+    closeText.setBold(true);
     return overlay;
 }
 

@@ -22,6 +22,18 @@ bool Component::isActiveAndEnabled() const {
     return !destroyed_ && object_ != nullptr && object_->live_ && object_->activeInHierarchy();
 }
 
+void Component::notePlacementChanged() {
+    if (object_ != nullptr) {
+        object_->notePlacementChanged();
+    }
+}
+
+void Component::noteLooksChanged() {
+    if (object_ != nullptr) {
+        object_->noteLooksChanged();
+    }
+}
+
 void Component::create() {
     created_ = true;
     awake();

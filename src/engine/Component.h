@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -45,6 +46,27 @@ public:
     void stopAllRoutines();
 
     const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
+
+protected:
+    // For the widgets' setters: a field that places the object (and so its
+    // subtree), or one that only changes what it draws, tells the layout
+    // when its value really changes.
+    template <class T, class V>
+    void placementField(T& field, V&& value) {
+        if (!(field == value)) {
+            field = std::forward<V>(value);
+            notePlacementChanged();
+        }
+    }
+    template <class T, class V>
+    void looksField(T& field, V&& value) {
+        if (!(field == value)) {
+            field = std::forward<V>(value);
+            noteLooksChanged();
+        }
+    }
+    void notePlacementChanged();
+    void noteLooksChanged();
 
 private:
     friend class GameObject;

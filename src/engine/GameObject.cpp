@@ -41,12 +41,49 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::setLocalPosition(const Vec3& position) {
+    if (!(localPosition_ == position)) {
+        localPosition_ = position;
+        notePlacementChanged();
+    }
+}
+
+void GameObject::setLocalScale(const Vec3& scale) {
+    if (!(localScale_ == scale)) {
+        localScale_ = scale;
+        notePlacementChanged();
+    }
+}
+
+void GameObject::notePlacementChanged() {
+    placementChanged_ = true;
+    noteChangedHere();
+}
+
+void GameObject::noteLooksChanged() {
+    looksChanged_ = true;
+    noteChangedHere();
+}
+
+void GameObject::noteChangedHere() {
+    GameObject* above = parent_;
+    while (above != nullptr && !above->changedBelow_) {
+        above->changedBelow_ = true;
+        above = above->parent_;
+    }
+    // Stopped below the root: an earlier change marked the rest of the way.
+    if (above == nullptr) {
+        runtime_->noteSceneChanged();
+    }
+}
+
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active || destroyed_) {
         return;
     }
     const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy();
     activeSelf_ = active;
+    notePlacementChanged();
     if (live_) {
         runtime_->noteActiveChanged();
     }
@@ -127,6 +164,7 @@ GameObject& GameObject::addChild(std::string childName) {
 void GameObject::adoptChild(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
     children_.push_back(std::move(child));
+    notePlacementChanged();
 }
 
 std::unique_ptr<GameObject> GameObject::releaseChild(GameObject& child) {
@@ -145,6 +183,8 @@ Component& GameObject::attach(std::unique_ptr<Component> component, const TypeIn
     component->type_ = &type;
     component->updates_ = type.updates;
     components_.push_back(std::move(component));
+    // A rectangle or a button places the subtree; anything else may draw.
+    notePlacementChanged();
     if (live_ && !destroyed_ && activeInHierarchy()) {
         bringUp(result);
     }

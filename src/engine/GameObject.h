@@ -1,17 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/LayoutFrame.h"
 #include "engine/Ref.h"
 #include "engine/Reflection.h"
 #include "engine/Vec.h"
 
 namespace quibbix {
 
+class Button;
 class Runtime;
 
 // A node of the scene tree: owns its children and its components.
@@ -40,8 +43,16 @@ public:
     // A marked object below the root is moved to the root when a scene loads.
     void markSurvivesLoads();
 
-    Vec3 localPosition{};
-    Vec3 localScale{1.0F, 1.0F, 1.0F};
+    const Vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& position);
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& scale);
+
+    // What places this object changed (its subtree is laid out again), or
+    // only what it draws (its own draw commands are listed again). Setters
+    // call these; a write they cannot see (a reflected field) calls the first.
+    void notePlacementChanged();
+    void noteLooksChanged();
 
     GameObject& addChild(std::string name);
     // Adds a child built elsewhere (the scene loader); it must not be live yet.
@@ -74,6 +85,11 @@ public:
 private:
     friend class Runtime;
     friend class Component;
+    friend class DrawListBuilder;
+
+    // Marks the way down from the root to here, up to the first ancestor
+    // marked already.
+    void noteChangedHere();
 
     std::unique_ptr<GameObject> releaseChild(GameObject& child);
     // Creation and enabling of everything that is active in hierarchy below here.
@@ -96,9 +112,25 @@ private:
     bool survivesLoads_ = false;
     // False while the object is being built and not yet part of the live scene.
     bool live_ = false;
-    // Some started component on or below this object has an every-frame call;
-    // kept by the runtime, true until it has looked.
-    bool updatesBelow_ = true;
+
+    Vec3 localPosition_{};
+    Vec3 localScale_{1.0F, 1.0F, 1.0F};
+    // Kept by the runtime's DrawListBuilder: what its last update made of
+    // this object, and what changed since. Inside a hidden subtree these may
+    // be stale: showing it lays the whole subtree out again.
+    struct Built {
+        LayoutFrame frame;
+        // Its own button, or the nearest ancestor's.
+        Button* button = nullptr;
+        // Layout nodes and draw commands of the subtree, and its own commands.
+        std::uint32_t nodes = 0;
+        std::uint32_t commands = 0;
+        std::uint32_t ownCommands = 0;
+    };
+    Built built_;
+    bool placementChanged_ = true;
+    bool looksChanged_ = true;
+    bool changedBelow_ = false;
 };
 
 // Walks "Root/Child/Grandchild" down from a list of roots, skipping destroyed objects.

@@ -29,7 +29,7 @@ HitResult hitTest(const std::vector<LayoutNode>& layout, float x, float y) {
         // A node's `button` may be an ancestor's: only the object's own counts here.
         Button* button = node->button != nullptr && &node->button->gameObject() == &object ? node->button : nullptr;
         if (button != nullptr) {
-            return {&object, button->interactable ? button : nullptr};
+            return {&object, button->interactable() ? button : nullptr};
         }
         if (blocksPresses(object)) {
             return {&object, nullptr};

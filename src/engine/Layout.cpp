@@ -11,38 +11,28 @@ namespace quibbix {
 
 namespace {
 
-// An object's rectangle in its parent's unscaled space (y up, from the
-// canvas's bottom-left corner), and the map from that space to the canvas:
-// canvas = scale * point + offset on each axis.
-struct Frame {
-    float x = 0.0F;
-    float y = 0.0F;
-    float w = kCanvasWidth;
-    float h = kCanvasHeight;
-    float scaleX = 1.0F;
-    float scaleY = 1.0F;
-    float offsetX = 0.0F;
-    float offsetY = 0.0F;
-};
-
-Frame place(const Frame& parent, const GameObject& object, const RectTransform* rect) {
-    Frame own = parent;
+LayoutFrame place(const LayoutFrame& parent, const GameObject& object, const RectTransform* rect) {
+    LayoutFrame own = parent;
     float pivotX = parent.x + parent.w * 0.5F;
     float pivotY = parent.y + parent.h * 0.5F;
     if (rect != nullptr) {
-        const float left = parent.x + rect->anchorMin.x * parent.w;
-        const float right = parent.x + rect->anchorMax.x * parent.w;
-        const float bottom = parent.y + rect->anchorMin.y * parent.h;
-        const float top = parent.y + rect->anchorMax.y * parent.h;
-        own.w = std::max(0.0F, right - left + rect->size.x);
-        own.h = std::max(0.0F, top - bottom + rect->size.y);
-        pivotX = left + (right - left) * rect->pivot.x + object.localPosition.x;
-        pivotY = bottom + (top - bottom) * rect->pivot.y + object.localPosition.y;
-        own.x = pivotX - rect->pivot.x * own.w;
-        own.y = pivotY - rect->pivot.y * own.h;
+        const Vec2 anchorMin = rect->anchorMin();
+        const Vec2 anchorMax = rect->anchorMax();
+        const Vec2 pivot = rect->pivot();
+        const Vec2 size = rect->size();
+        const float left = parent.x + anchorMin.x * parent.w;
+        const float right = parent.x + anchorMax.x * parent.w;
+        const float bottom = parent.y + anchorMin.y * parent.h;
+        const float top = parent.y + anchorMax.y * parent.h;
+        own.w = std::max(0.0F, right - left + size.x);
+        own.h = std::max(0.0F, top - bottom + size.y);
+        pivotX = left + (right - left) * pivot.x + object.localPosition().x;
+        pivotY = bottom + (top - bottom) * pivot.y + object.localPosition().y;
+        own.x = pivotX - pivot.x * own.w;
+        own.y = pivotY - pivot.y * own.h;
     }
     // Scaling about the pivot: parent(pivot + s * (p - pivot)).
-    const Vec3& scale = object.localScale;
+    const Vec3& scale = object.localScale();
     own.scaleX = parent.scaleX * scale.x;
     own.scaleY = parent.scaleY * scale.y;
     own.offsetX = parent.offsetX + parent.scaleX * pivotX * (1.0F - scale.x);
@@ -50,7 +40,7 @@ Frame place(const Frame& parent, const GameObject& object, const RectTransform* 
     return own;
 }
 
-CanvasRect toCanvas(const Frame& frame) {
+CanvasRect toCanvas(const LayoutFrame& frame) {
     const float x0 = frame.scaleX * frame.x + frame.offsetX;
     const float x1 = frame.scaleX * (frame.x + frame.w) + frame.offsetX;
     const float y0 = frame.scaleY * frame.y + frame.offsetY;
@@ -58,10 +48,20 @@ CanvasRect toCanvas(const Frame& frame) {
     return {std::min(x0, x1), kCanvasHeight - std::max(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
-void layOut(GameObject& object, const Frame& parent, Button* parentButton, std::vector<LayoutNode>& out) {
+void layOut(GameObject& object, const LayoutFrame& parent, Button* parentButton, std::vector<LayoutNode>& out) {
     if (object.isDestroyed() || !object.activeSelf()) {
         return;
     }
+    const Placed placed = placeObject(object, parent, parentButton);
+    out.push_back(placed.node);
+    for (const auto& child : object.children()) {
+        layOut(*child, placed.frame, placed.node.button, out);
+    }
+}
+
+}  // namespace
+
+Placed placeObject(GameObject& object, const LayoutFrame& parent, Button* parentButton) {
     const RectTransform* rect = nullptr;
     Button* own = nullptr;
     for (const auto& component : object.components()) {
@@ -72,19 +72,13 @@ void layOut(GameObject& object, const Frame& parent, Button* parentButton, std::
             own = exactly<Button>(*component);
         }
     }
-    const Frame frame = place(parent, object, rect);
-    Button* button = own != nullptr ? own : parentButton;
-    out.push_back({&object, toCanvas(frame), frame.scaleX, frame.scaleY, button});
-    for (const auto& child : object.children()) {
-        layOut(*child, frame, button, out);
-    }
+    const LayoutFrame frame = place(parent, object, rect);
+    return {{&object, toCanvas(frame), frame.scaleX, frame.scaleY, own != nullptr ? own : parentButton}, frame};
 }
-
-}  // namespace
 
 void layoutScene(const std::vector<std::unique_ptr<GameObject>>& roots, std::vector<LayoutNode>& out) {
     out.clear();
-    const Frame canvas;
+    const LayoutFrame canvas;
     for (const auto& root : roots) {
         layOut(*root, canvas, nullptr, out);
     }

@@ -6,11 +6,13 @@
 
 #include "engine/Component.h"
 #include "engine/DrawList.h"
+#include "engine/LayoutFrame.h"
 #include "engine/Reflection.h"
 
 namespace quibbix {
 
 class GameObject;
+class RectTransform;
 
 // Where one shown object sits on the canvas.
 struct LayoutNode {
@@ -27,8 +29,18 @@ struct LayoutNode {
 
 // Lays out every object that is shown (active in hierarchy, not destroyed),
 // in pre-order, so that later nodes are drawn over earlier ones. `out` is
-// cleared and refilled; its storage is kept for the next call.
+// cleared and refilled; its storage is kept for the next call. The whole
+// scene every call: the runtime's own layout (`Runtime::layout`) redoes only
+// what changed, and must always equal this.
 void layoutScene(const std::vector<std::unique_ptr<GameObject>>& roots, std::vector<LayoutNode>& out);
+
+// One shown object placed in its parent's frame: its node, and the frame its
+// children are placed in. `parentButton` is the nearest button above it.
+struct Placed {
+    LayoutNode node;
+    LayoutFrame frame;
+};
+Placed placeObject(GameObject& object, const LayoutFrame& parent, Button* parentButton);
 
 // `component` as a T when it is exactly one (not destroyed): a comparison of
 // type records, cheaper than a dynamic_cast on every component every frame.

@@ -47,15 +47,7 @@ void Runtime::frame(double frameSeconds) {
             runStarts(*roots_[i], activityEpoch_);
         }
     }
-    if (updatesBelowStale_) {
-        updatesBelowStale_ = false;
-        for (auto& root : roots_) {
-            markUpdatesBelow(*root);
-        }
-    }
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-        runUpdates(*roots_[i], activityEpoch_);
-    }
+    runUpdates();
     routines_.resumeDue();
     tweens_.advance(deltaTime_, frame_);
 
@@ -98,7 +90,7 @@ void Runtime::runStarts(GameObject& object, std::uint64_t checkedAt) {
         }
         component.started_ = true;
         if (component.updates_) {
-            updatesBelowStale_ = true;
+            updatersStale_ = true;
         }
         component.start();
     }
@@ -107,38 +99,46 @@ void Runtime::runStarts(GameObject& object, std::uint64_t checkedAt) {
     }
 }
 
-void Runtime::runUpdates(GameObject& object, std::uint64_t checkedAt) {
-    if (object.destroyed_ || !object.activeSelf_ || !object.updatesBelow_) {
-        return;
-    }
-    for (std::size_t i = 0; i < object.components_.size(); ++i) {
-        Component& component = *object.components_[i];
-        if (!component.updates_ || !component.started_ || component.destroyed_) {
-            continue;
+// From a list in walk order rather than by walking the tree: a timed
+// question has two updating components among a hundred objects.
+void Runtime::runUpdates() {
+    if (updatersStale_) {
+        updatersStale_ = false;
+        updaters_.clear();
+        for (auto& root : roots_) {
+            collectUpdaters(*root);
         }
-        if (checkedAt != activityEpoch_) {
-            if (!object.activeInHierarchy()) {
-                return;
+        updaterShown_.resize(updaters_.size());
+        updatersCheckedAt_ = activityEpoch_ - 1;
+    }
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+        if (updatersCheckedAt_ != activityEpoch_) {
+            updatersCheckedAt_ = activityEpoch_;
+            for (std::size_t j = i; j < updaters_.size(); ++j) {
+                const Component& component = *updaters_[j];
+                updaterShown_[j] =
+                    !component.destroyed_ && !component.object_->destroyed_ && component.object_->activeInHierarchy();
             }
-            checkedAt = activityEpoch_;
         }
-        component.update();
-    }
-    for (std::size_t i = 0; i < object.children_.size(); ++i) {
-        runUpdates(*object.children_[i], checkedAt);
+        // A destroyed component moves no epoch: looked at each time.
+        if (updaterShown_[i] && !updaters_[i]->destroyed_) {
+            updaters_[i]->update();
+        }
     }
 }
 
-bool Runtime::markUpdatesBelow(GameObject& object) {
-    bool found = false;
+void Runtime::collectUpdaters(GameObject& object) {
+    if (object.destroyed_) {
+        return;
+    }
     for (const auto& component : object.components_) {
-        found = found || (component->updates_ && component->started_ && !component->destroyed_);
+        if (component->updates_ && component->started_ && !component->destroyed_) {
+            updaters_.push_back(component.get());
+        }
     }
     for (auto& child : object.children_) {
-        found = markUpdatesBelow(*child) || found;
+        collectUpdaters(*child);
     }
-    object.updatesBelow_ = found;
-    return found;
 }
 
 GameObject& Runtime::createObject(std::string name) {
@@ -146,6 +146,7 @@ GameObject& Runtime::createObject(std::string name) {
     object->live_ = true;
     GameObject& result = *object;
     roots_.push_back(std::move(object));
+    noteRootsChanged();
     return result;
 }
 
@@ -153,12 +154,20 @@ void Runtime::destroy(GameObject& object) {
     if (!object.destroyed_) {
         object.markDestroyed();
         destroyPending_ = true;
+        if (object.parent_ != nullptr) {
+            object.parent_->notePlacementChanged();
+        } else {
+            noteRootsChanged();
+        }
     }
 }
 
 void Runtime::destroy(Component& component) {
     if (component.markDestroyed()) {
         destroyPending_ = true;
+        if (component.object_ != nullptr) {
+            component.object_->notePlacementChanged();
+        }
     }
 }
 
@@ -167,8 +176,13 @@ void Runtime::sweepDestroyed() {
         return;
     }
     destroyPending_ = false;
-    updatesBelowStale_ = true;
+    updatersStale_ = true;
+    // A destroyed child's parent was marked when it went.
+    const std::size_t rootsBefore = roots_.size();
     eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
+    if (roots_.size() != rootsBefore) {
+        noteRootsChanged();
+    }
     for (auto& root : roots_) {
         root->removeDestroyedChildren();
     }
@@ -254,6 +268,8 @@ void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
         root->removeDestroyedChildren();
     }
 
+    updatersStale_ = true;
+    noteRootsChanged();
     activeScene_ = scene->name;
     activeSource_ = scene->source;
     const std::size_t first = roots_.size();
@@ -301,9 +317,26 @@ void Runtime::performPendingLoad() {
     adoptScene(std::move(scene));
 }
 
+void Runtime::refreshLayout() {
+    if (rootsChanged_ || sceneChanged_) {
+        view_.update(roots_, rootsChanged_);
+        rootsChanged_ = false;
+        sceneChanged_ = false;
+    }
+}
+
+const std::vector<LayoutNode>& Runtime::layout() {
+    refreshLayout();
+    return view_.layout();
+}
+
+const DrawList& Runtime::drawList() {
+    refreshLayout();
+    return view_.drawList();
+}
+
 HitResult Runtime::hitTest(float x, float y) {
-    layoutScene(roots_, inputLayout_);
-    return quibbix::hitTest(inputLayout_, x, y);
+    return quibbix::hitTest(layout(), x, y);
 }
 
 HitResult Runtime::tap(float x, float y) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/DrawListBuilder.h"
 #include "engine/EventStream.h"
 #include "engine/GameObject.h"
 #include "engine/HitTest.h"
@@ -125,9 +126,10 @@ public:
     // the next frame, so a press and release between two frames (one event
     // pump, as a phone delivers its back key) still reaches the game.
     void setKeyHeld(const std::string& key, bool held);
-    bool isKeyHeld(const std::string& key) const { return heldKeys_.count(key) != 0; }
+    // Asked every frame, mostly with no key down: no string is made.
+    bool isKeyHeld(std::string_view key) const { return !heldKeys_.empty() && heldKeys_.contains(key); }
     // Went down since the previous frame ended, whether held still or not.
-    bool wasKeyPressed(const std::string& key) const { return pressedKeys_.count(key) != 0; }
+    bool wasKeyPressed(std::string_view key) const { return !pressedKeys_.empty() && pressedKeys_.contains(key); }
     // Tells every created, shown component, and remembers it for those first
     // enabled later. Front ends deliver the state they start in.
     void notifyFocus(bool hasFocus);
@@ -136,15 +138,21 @@ public:
     // Front ends queue input to be delivered in the next frame's input phase;
     // input delivered at once between frames is the same thing.
     void queueInput(std::function<void()> action) { pendingInput_.push_back(std::move(action)); }
-    // What a tap at a canvas point (pixels, y down) would reach, laid out now.
+    // The scene as it is drawn and tapped now: each call first lays out
+    // again only what changed since the last one (nothing, when nothing did),
+    // so input delivered a moment ago is already in it.
+    const std::vector<LayoutNode>& layout();
+    const DrawList& drawList();
+
+    // What a tap at a canvas point (pixels, y down) would reach now.
     HitResult hitTest(float x, float y);
     // A tap: presses the topmost shown, interactable button under the point,
     // unless something that takes taps lies over it. The result is what was
     // hit before the press; a press may destroy it, but its memory stays
     // until the next frame ends.
     HitResult tap(float x, float y);
-    // The same tap for a caller that has just laid out the scene and hit-tested
-    // it itself, so the scene is not laid out again; nothing may run between.
+    // The same tap for a caller that has hit-tested `layout()` itself;
+    // nothing may run between.
     void tap(const HitResult& hit);
 
     static std::string version();
@@ -155,14 +163,18 @@ private:
     // The every-frame walks, pre-order. `checkedAt` is the activity epoch at
     // which the object's ancestors were last known to be shown.
     void runStarts(GameObject& object, std::uint64_t checkedAt);
-    void runUpdates(GameObject& object, std::uint64_t checkedAt);
-    // Marks the objects with a started updating component on or below them.
-    bool markUpdatesBelow(GameObject& object);
+    void runUpdates();
+    void collectUpdaters(GameObject& object);
     void sweepDestroyed();
     void performPendingLoad();
     void noteStartPending() { startsPending_ = true; }
     // Any object shown, hidden or destroyed: a walk re-checks the ancestors.
     void noteActiveChanged() { ++activityEpoch_; }
+    // Something below a root changed how the scene is laid out or drawn.
+    void noteSceneChanged() { sceneChanged_ = true; }
+    // Roots came or went: the next layout does everything again.
+    void noteRootsChanged() { rootsChanged_ = true; }
+    void refreshLayout();
 
     struct LocalSlot {
         std::type_index type;
@@ -190,14 +202,28 @@ private:
     std::function<void(const std::string&)> sceneLoaded_;
     std::function<void()> endOfFrame_;
     std::vector<std::function<void()>> pendingInput_;
-    std::vector<LayoutNode> inputLayout_;
-    std::unordered_set<std::string> heldKeys_;
-    std::unordered_set<std::string> pressedKeys_;
+    DrawListBuilder view_;
+    bool sceneChanged_ = true;
+    bool rootsChanged_ = true;
+    // Looked up by a string_view without making a string.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+    KeySet heldKeys_;
+    KeySet pressedKeys_;
     std::optional<bool> focus_;
     bool quitRequested_ = false;
     bool destroyPending_ = false;
     bool startsPending_ = false;
-    bool updatesBelowStale_ = true;
+    // The started components with an every-frame call, pre-order, made again
+    // when one starts or leaves the tree; and whether each was shown as of
+    // the activity epoch `updatersCheckedAt_`.
+    std::vector<Component*> updaters_;
+    std::vector<char> updaterShown_;
+    bool updatersStale_ = true;
+    std::uint64_t updatersCheckedAt_ = 0;
     std::uint64_t activityEpoch_ = 0;
 };
 

@@ -143,9 +143,14 @@ public:
                 }
                 object->setActive(value.get<bool>());
             } else if (key == "position" || key == "scale") {
-                Vec3& target = key == "position" ? object->localPosition : object->localScale;
+                Vec3 target = key == "position" ? object->localPosition() : object->localScale();
                 if (auto error = Codec<Vec3>::read(target, value, NullResolver{}); !error.empty()) {
                     throw SceneFault{path, key, error};
+                }
+                if (key == "position") {
+                    object->setLocalPosition(target);
+                } else {
+                    object->setLocalScale(target);
                 }
             } else if (key == "components") {
                 buildComponents(*object, value, path);

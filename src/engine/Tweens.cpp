@@ -11,51 +11,55 @@ float easeOutQuad(float progress) {
     return -progress * (progress - 2.0F);
 }
 
-namespace {
-
-// Where each property lives on an object: a vector member and one of its axes.
-struct Axis {
-    Vec3 GameObject::*vector;
-    float Vec3::*component;
-};
-
-Axis axisOf(TweenProperty property) {
+float Tweens::read(const GameObject& object, TweenProperty property) {
     switch (property) {
     case TweenProperty::ScaleX:
-        return {&GameObject::localScale, &Vec3::x};
+        return object.localScale().x;
     case TweenProperty::ScaleY:
-        return {&GameObject::localScale, &Vec3::y};
+        return object.localScale().y;
     case TweenProperty::ScaleZ:
-        return {&GameObject::localScale, &Vec3::z};
+        return object.localScale().z;
     case TweenProperty::AnchoredX:
-        return {&GameObject::localPosition, &Vec3::x};
+        return object.localPosition().x;
     case TweenProperty::AnchoredY:
-    case TweenProperty::ImageAlpha:  // not an axis: read and written apart
-        return {&GameObject::localPosition, &Vec3::y};
+        return object.localPosition().y;
+    case TweenProperty::ImageAlpha:
+        break;
     }
-    return {&GameObject::localPosition, &Vec3::y};  // not reached: every property is listed
+    const Image* image = object.getComponent<Image>();
+    return image != nullptr ? image->color().a : 0.0F;
 }
 
-}  // namespace
-
-float Tweens::read(const GameObject& object, TweenProperty property) {
-    if (property == TweenProperty::ImageAlpha) {
-        const Image* image = object.getComponent<Image>();
-        return image != nullptr ? image->color.a : 0.0F;
-    }
-    const Axis axis = axisOf(property);
-    return (object.*axis.vector).*axis.component;
-}
-
+// Through the setters, so that the layout learns what moved.
 void Tweens::write(GameObject& object, TweenProperty property, float value) {
-    if (property == TweenProperty::ImageAlpha) {
+    Vec3 scale = object.localScale();
+    Vec3 position = object.localPosition();
+    switch (property) {
+    case TweenProperty::ScaleX:
+        scale.x = value;
+        break;
+    case TweenProperty::ScaleY:
+        scale.y = value;
+        break;
+    case TweenProperty::ScaleZ:
+        scale.z = value;
+        break;
+    case TweenProperty::AnchoredX:
+        position.x = value;
+        break;
+    case TweenProperty::AnchoredY:
+        position.y = value;
+        break;
+    case TweenProperty::ImageAlpha:
         if (Image* image = object.getComponent<Image>(); image != nullptr) {
-            image->color.a = value;
+            Color color = image->color();
+            color.a = value;
+            image->setColor(color);
         }
         return;
     }
-    const Axis axis = axisOf(property);
-    (object.*axis.vector).*axis.component = value;
+    object.setLocalScale(scale);
+    object.setLocalPosition(position);
 }
 
 void Tweens::start(GameObject& object, TweenProperty property, float target, float durationSeconds,

@@ -19,7 +19,7 @@ inline void show(const Ref<GameObject>& object, bool visible) {
 
 inline void setText(const Ref<Text>& label, std::string text) {
     if (label) {
-        label->text = std::move(text);
+        label->setText(std::move(text));
     }
 }
 

@@ -45,12 +45,12 @@ constexpr double kStartSeconds = 5.0;
 const std::string* labelOf(const GameObject& object) {
     const GameObject* label = object.findChild("Label");
     const Text* text = label != nullptr ? label->getComponent<Text>() : nullptr;
-    return text != nullptr ? &text->text : nullptr;
+    return text != nullptr ? &text->text() : nullptr;
 }
 
 const std::string* textOf(const Ref<GameObject>& object) {
     const Text* text = object ? object->getComponent<Text>() : nullptr;
-    return text != nullptr ? &text->text : nullptr;
+    return text != nullptr ? &text->text() : nullptr;
 }
 
 bool shown(const Ref<GameObject>& object) {
@@ -315,7 +315,7 @@ void Bot::onPlaying() {
         if (button == nullptr || !child->activeInHierarchy()) {
             continue;
         }
-        if (!button->interactable) {
+        if (!button->interactable()) {
             return;  // the question is closed: answered, or the game has ended
         }
         const std::string* label = labelOf(*child);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/DrawListBuilder.h"
+#include "engine/DrawListJson.h"
 #include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
@@ -217,6 +219,15 @@ Json ControlSession::execute(const std::string& line) {
     }
     if (command == "state") {
         return {{"ok", true}, {"state", access_.state()}};
+    }
+    if (command == "draw") {
+        if (!rest.empty()) {
+            return failure("draw takes nothing");
+        }
+        // As a front end draws it: with the input's marks on it.
+        DrawList list = runtime_.drawList();
+        input_.mark(list);
+        return {{"ok", true}, {"draw", drawListJson(list)}};
     }
     if (command == "quit") {
         finished_ = true;

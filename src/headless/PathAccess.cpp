@@ -73,13 +73,13 @@ Json objectProperty(const GameObject& object, std::string_view name, bool& found
         return object.activeInHierarchy();
     }
     if (name == "localPosition") {
-        return Codec<Vec3>::write(object.localPosition);
+        return Codec<Vec3>::write(object.localPosition());
     }
     if (name == "localScale") {
-        return Codec<Vec3>::write(object.localScale);
+        return Codec<Vec3>::write(object.localScale());
     }
     if (name == "anchoredPosition") {
-        return Codec<Vec2>::write(Vec2{object.localPosition.x, object.localPosition.y});
+        return Codec<Vec2>::write(Vec2{object.localPosition().x, object.localPosition().y});
     }
     if (name == "path") {
         return object.path();
@@ -102,16 +102,23 @@ std::string writeObjectProperty(GameObject& object, std::string_view name, const
         return {};
     }
     if (name == "localPosition" || name == "localScale") {
-        return Codec<Vec3>::read(name == "localPosition" ? object.localPosition : object.localScale, value,
-                                 NullResolver{});
+        Vec3 vector = name == "localPosition" ? object.localPosition() : object.localScale();
+        if (auto error = Codec<Vec3>::read(vector, value, NullResolver{}); !error.empty()) {
+            return error;
+        }
+        if (name == "localPosition") {
+            object.setLocalPosition(vector);
+        } else {
+            object.setLocalScale(vector);
+        }
+        return {};
     }
     if (name == "anchoredPosition") {
         Vec2 position{};
         if (auto error = Codec<Vec2>::read(position, value, NullResolver{}); !error.empty()) {
             return error;
         }
-        object.localPosition.x = position.x;
-        object.localPosition.y = position.y;
+        object.setLocalPosition(Vec3{position.x, position.y, object.localPosition().z});
         return {};
     }
     found = false;
@@ -321,6 +328,8 @@ std::string PathAccess::set(std::string_view path, const Json& value) const {
             if (auto error = field->write(owner, written, resolver); !error.empty()) {
                 return error;
             }
+            // The write went past any setter: the layout is told here.
+            at.target.object->notePlacementChanged();
             if (type.check) {
                 if (auto fault = type.check(owner)) {
                     field->write(owner, before, resolver);
@@ -344,8 +353,8 @@ Json PathAccess::state() const {
         Json entry = {{"path", object.path()},
                       {"active", object.activeSelf()},
                       {"activeInHierarchy", object.activeInHierarchy()},
-                      {"localPosition", Codec<Vec3>::write(object.localPosition)},
-                      {"localScale", Codec<Vec3>::write(object.localScale)}};
+                      {"localPosition", Codec<Vec3>::write(object.localPosition())},
+                      {"localScale", Codec<Vec3>::write(object.localScale())}};
         Json components = Json::array();
         for (const auto& component : object.components()) {
             if (component->isDestroyed()) {

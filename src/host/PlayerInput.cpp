@@ -33,8 +33,8 @@ Button* ownButton(const LayoutNode& node) {
 
 PlayerInput::PlayerInput(Runtime& runtime) : runtime_(runtime) {}
 
-void PlayerInput::layOut() {
-    layoutScene(runtime_.roots(), layout_);
+const std::vector<LayoutNode>& PlayerInput::layOut() {
+    return runtime_.layout();
 }
 
 void PlayerInput::pointerDown(Pointer pointer, std::optional<Vec2> point) {
@@ -71,15 +71,14 @@ const Button* PlayerInput::held() const {
 }
 
 Button* PlayerInput::pressAt(Vec2 point) {
-    layOut();
-    Button* button = hitTest(layout_, point.x, point.y).pressed;
-    focus(button != nullptr ? nullptr : fieldAt(point));
+    const std::vector<LayoutNode>& layout = layOut();
+    Button* button = hitTest(layout, point.x, point.y).pressed;
+    focus(button != nullptr ? nullptr : fieldAt(layout, point));
     return button;
 }
 
 HitResult PlayerInput::releaseAt(Button* held, Vec2 point) {
-    layOut();
-    const HitResult hit = hitTest(layout_, point.x, point.y);
+    const HitResult hit = hitTest(layOut(), point.x, point.y);
     if (held == nullptr || hit.pressed != held) {
         return {hit.target, nullptr};
     }
@@ -94,15 +93,15 @@ void PlayerInput::tap(const HitResult& hit, Vec2 point) {
     runtime_.tap(hit);
 }
 
-InputField* PlayerInput::fieldAt(Vec2 point) const {
+InputField* PlayerInput::fieldAt(const std::vector<LayoutNode>& layout, Vec2 point) {
     // The topmost field under the point, unless something that takes taps
     // lies over it.
-    for (auto node = layout_.rbegin(); node != layout_.rend(); ++node) {
+    for (auto node = layout.rbegin(); node != layout.rend(); ++node) {
         if (!node->rect.contains(point.x, point.y)) {
             continue;
         }
         if (auto* field = node->object->getComponent<InputField>(); field != nullptr) {
-            return field->interactable ? field : nullptr;
+            return field->interactable() ? field : nullptr;
         }
         const auto* image = node->object->getComponent<Image>();
         if (ownButton(*node) != nullptr || (image != nullptr && image->blocksPresses)) {
@@ -113,11 +112,11 @@ InputField* PlayerInput::fieldAt(Vec2 point) const {
 }
 
 ButtonPress PlayerInput::pressFirst(const std::function<bool(const Button&)>& chosen) {
-    layOut();
+    const std::vector<LayoutNode>& layout = layOut();
     ButtonPress first;
-    for (auto node = layout_.begin(); node != layout_.end(); ++node) {
+    for (auto node = layout.begin(); node != layout.end(); ++node) {
         Button* button = ownButton(*node);
-        if (button == nullptr || !button->interactable || !chosen(*button)) {
+        if (button == nullptr || !button->interactable() || !chosen(*button)) {
             continue;
         }
         // As a finger would press it: at its centre, on the canvas, where
@@ -130,7 +129,7 @@ ButtonPress PlayerInput::pressFirst(const std::function<bool(const Button&)>& ch
             press.fault = ButtonPress::Fault::NoArea;
         } else if (!(centre.x >= 0.0F && centre.y >= 0.0F && centre.x < kCanvasWidth && centre.y < kCanvasHeight)) {
             press.fault = ButtonPress::Fault::OffCanvas;
-        } else if (hit = hitTest(layout_, centre.x, centre.y); hit.pressed != button) {
+        } else if (hit = hitTest(layout, centre.x, centre.y); hit.pressed != button) {
             press.fault = ButtonPress::Fault::Covered;
             press.cover = hit.target;
         }
@@ -173,7 +172,8 @@ void PlayerInput::type(std::string_view utf8) {
     if (field == nullptr) {
         return;
     }
-    std::size_t length = letters(field->text);
+    std::string text = field->text();
+    std::size_t length = letters(text);
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t next = i + 1;
         while (next < utf8.size() && continues(utf8[next])) {
@@ -182,10 +182,11 @@ void PlayerInput::type(std::string_view utf8) {
         if (field->characterLimit > 0 && length >= static_cast<std::size_t>(field->characterLimit)) {
             break;
         }
-        field->text.append(utf8.substr(i, next - i));
+        text.append(utf8.substr(i, next - i));
         ++length;
         i = next;
     }
+    field->setText(std::move(text));
     caretClock_ = 0.0;
     if (textObserver_) {
         textObserver_(*field);
@@ -198,13 +199,14 @@ ButtonPress PlayerInput::editKey(std::string_view key, bool repeat) {
         return {};
     }
     if (key == "backspace") {
-        std::string& text = field->text;
+        std::string text = field->text();
         while (!text.empty() && continues(text.back())) {
             text.pop_back();
         }
         if (!text.empty()) {
             text.pop_back();
         }
+        field->setText(std::move(text));
         if (textObserver_) {
             textObserver_(*field);
         }
@@ -235,7 +237,7 @@ void PlayerInput::mark(DrawList& list) {
             continue;
         }
         if (auto* shown = command.owner->getComponent<InputField>();
-            shown != nullptr && shown->takeActivation() && shown->interactable) {
+            shown != nullptr && shown->takeActivation() && shown->interactable()) {
             focus(shown);
         }
     }
@@ -248,7 +250,7 @@ void PlayerInput::mark(DrawList& list) {
     if (field == nullptr) {
         return;
     }
-    if (!field->gameObject().activeInHierarchy() || !field->interactable) {
+    if (!field->gameObject().activeInHierarchy() || !field->interactable()) {
         focus(nullptr);
         return;
     }
@@ -261,7 +263,7 @@ void PlayerInput::mark(DrawList& list) {
         if (field->characterLimit > 0) {
             // The limit in sight while typing, under the field's right end:
             // a name is never cut without a word.
-            const std::size_t length = letters(field->text);
+            const std::size_t length = letters(field->text());
             const bool full = length >= static_cast<std::size_t>(field->characterLimit);
             lengthCounter_ = std::to_string(length) + "/" + std::to_string(field->characterLimit);
             DrawCommand counter;

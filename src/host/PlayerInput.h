@@ -113,15 +113,14 @@ public:
     static constexpr double kCaretPeriod = 1.0;
 
 private:
-    void layOut();
+    // The runtime's current layout: laid out again only where something changed.
+    const std::vector<LayoutNode>& layOut();
     Button* pressAt(Vec2 point);
     HitResult releaseAt(Button* held, Vec2 point);
     void tap(const HitResult& hit, Vec2 point);
-    InputField* fieldAt(Vec2 point) const;
+    static InputField* fieldAt(const std::vector<LayoutNode>& layout, Vec2 point);
 
     Runtime& runtime_;
-    // One layout serves the hit test, the cover check and the tap.
-    std::vector<LayoutNode> layout_;
     std::function<void(Vec2)> tapObserver_;
     std::function<void(bool)> editingObserver_;
     std::function<void(InputField&)> textObserver_;

@@ -3,49 +3,11 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/GameObject.h"
+#include "engine/DrawListJson.h"
 
 namespace quibbix {
 
 namespace {
-
-const char* kindName(DrawKind kind) {
-    switch (kind) {
-    case DrawKind::Image:
-        return "Image";
-    case DrawKind::Text:
-        return "Text";
-    case DrawKind::Fill:
-        return "Fill";
-    case DrawKind::Slider:
-        return "Slider";
-    case DrawKind::InputField:
-        return "InputField";
-    }
-    return "Image";
-}
-
-const char* alignName(TextAlign align) {
-    return align == TextAlign::Left ? "Left" : align == TextAlign::Right ? "Right" : "Center";
-}
-
-const char* directionName(FillDirection direction) {
-    switch (direction) {
-    case FillDirection::LeftToRight:
-        return "LeftToRight";
-    case FillDirection::RightToLeft:
-        return "RightToLeft";
-    case FillDirection::BottomToTop:
-        return "BottomToTop";
-    case FillDirection::TopToBottom:
-        return "TopToBottom";
-    }
-    return "LeftToRight";
-}
-
-nlohmann::json colorOf(const Color& c) {
-    return nlohmann::json::array({c.r, c.g, c.b, c.a});
-}
 
 void mix(std::uint64_t& h, std::uint64_t value) {
     h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U);
@@ -101,47 +63,8 @@ void DrawListExport::encode(const DrawList& list, bool caretOn) {
 }
 
 nlohmann::json DrawListExport::toJson(const DrawList& list) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const DrawCommand& c : list.commands) {
-        nlohmann::json item{{"kind", kindName(c.kind)},
-                            {"rect", {c.rect.x, c.rect.y, c.rect.w, c.rect.h}},
-                            {"color", colorOf(c.color)}};
-        switch (c.kind) {
-        case DrawKind::Image:
-            item["cornerRadius"] = c.cornerRadius;
-            break;
-        case DrawKind::Fill:
-            item["cornerRadius"] = c.cornerRadius;
-            item["fillAmount"] = c.fillAmount;
-            item["direction"] = directionName(c.direction);
-            break;
-        case DrawKind::Slider:
-            item["value"] = c.value01;
-            item["trackColor"] = colorOf(c.trackColor);
-            break;
-        case DrawKind::Text:
-        case DrawKind::InputField:
-            item["text"] = std::string(c.text);
-            item["fontSize"] = c.fontSize;
-            item["alignment"] = alignName(c.alignment);
-            item["bold"] = c.bold;
-            if (c.kind == DrawKind::Text) {
-                item["shrinkToFit"] = c.shrinkToFit;
-            } else {
-                item["focused"] = c.focused;
-            }
-            break;
-        }
-        if (c.disabled) {
-            item["disabled"] = true;
-        }
-        if (c.pressed) {
-            item["pressed"] = true;
-        }
-        item["object"] = c.owner != nullptr ? nlohmann::json(c.owner->path()) : nlohmann::json(nullptr);
-        out.push_back(std::move(item));
-    }
-    return out;
+    // The control protocol's `draw` reply, word for word: the tests compare them.
+    return drawListJson(list);
 }
 
 }  // namespace quibbix

@@ -283,7 +283,7 @@ void WebGame::refreshLayout() {
         return;
     }
     layoutStale_ = false;
-    list_ = builder_.build(host_.runtime().roots());
+    list_ = host_.runtime().drawList();
     input_.mark(list_);
 }
 

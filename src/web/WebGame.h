@@ -131,7 +131,6 @@ private:
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
 
-    DrawListBuilder builder_;
     DrawList list_;
     DrawListExport export_;
     bool layoutStale_ = true;

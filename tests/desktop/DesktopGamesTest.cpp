@@ -57,7 +57,7 @@ protected:
     static std::string textAt(DesktopGame& game, const std::string& path) {
         GameObject* object = game.runtime().findObject(path);
         Text* text = object != nullptr ? object->getComponent<Text>() : nullptr;
-        return text != nullptr ? text->text : "(none: " + path + ")";
+        return text != nullptr ? text->text() : "(none: " + path + ")";
     }
     static bool overlayShown(DesktopGame& game) {
         GameObject* view = game.runtime().findObject("LeaderboardView");

@@ -331,7 +331,7 @@ TEST_F(DesktopInput, KeysDoNothingUnderACoverAndThePhonesBackKeyIsHeld) {
     ok(*game, "step 2");
     // A blocking sheet over everything, as a popup's backdrop is.
     GameObject& sheet = game->runtime().createObject("Sheet");
-    sheet.addComponent<RectTransform>().size = {1080.0F, 1920.0F};
+    sheet.addComponent<RectTransform>().setSize({1080.0F, 1920.0F});
     sheet.addComponent<Image>().blocksPresses = true;
     ok(*game, "step");
     for (const SDL_Keycode code : {SDLK_1, SDLK_2, SDLK_3, SDLK_p, SDLK_SPACE, SDLK_ESCAPE}) {

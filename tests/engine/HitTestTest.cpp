@@ -131,7 +131,7 @@ TEST_F(HitTestTest, TheTopmostObjectThatTakesTapsGetsIt) {
 
 TEST_F(HitTestTest, ABlockerStopsTakingTapsOnceHiddenOrUnmarked) {
     ASSERT_NO_FATAL_FAILURE(load(boardScene()));
-    rt.findObject("Canvas/Locked")->getComponent<Button>()->interactable = true;
+    rt.findObject("Canvas/Locked")->getComponent<Button>()->setInteractable(true);
     EXPECT_EQ(rt.tap(540, 760).pressed->gameObject().name(), "Locked");
     rt.findObject("Canvas/Dim")->getComponent<Image>()->blocksPresses = false;
     EXPECT_EQ(rt.tap(240, 1560).target->name(), "BehindDim");
@@ -169,7 +169,7 @@ TEST_F(HitTestTest, APopupBodyIsHitOnlyWhereItIsDrawnAtItsScale) {
     ASSERT_NO_FATAL_FAILURE(load(kPopup));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.scale) + " at y " + std::to_string(c.y));
-        rt.findObject("Canvas/Body")->localScale = {c.scale, c.scale, 1.0F};
+        rt.findObject("Canvas/Body")->setLocalScale({c.scale, c.scale, 1.0F});
         EXPECT_EQ(rt.hitTest(540, c.y).target->path(), c.target);
     }
     EXPECT_TRUE(tally->pressed.empty()) << "a hit test presses nothing";

@@ -62,13 +62,13 @@ protected:
     GameObject& place(GameObject& object, const Placement& placement) {
         if (placement.rect) {
             auto& rect = object.addComponent<RectTransform>();
-            rect.anchorMin = placement.rect->anchorMin;
-            rect.anchorMax = placement.rect->anchorMax;
-            rect.pivot = placement.rect->pivot;
-            rect.size = placement.rect->size;
+            rect.setAnchorMin(placement.rect->anchorMin);
+            rect.setAnchorMax(placement.rect->anchorMax);
+            rect.setPivot(placement.rect->pivot);
+            rect.setSize(placement.rect->size);
         }
-        object.localPosition = {placement.position.x, placement.position.y, 0.0F};
-        object.localScale = {placement.scale.x, placement.scale.y, 1.0F};
+        object.setLocalPosition({placement.position.x, placement.position.y, 0.0F});
+        object.setLocalScale({placement.scale.x, placement.scale.y, 1.0F});
         return object;
     }
 
@@ -240,12 +240,11 @@ protected:
     TypeRegistry types;
     Log log;
     Runtime rt{types, log};
-    DrawListBuilder builder;
 };
 
 TEST_F(DrawListTest, BackToFrontInTreeAndComponentOrderSkippingWhatIsNotSeen) {
     load(kFixture);
-    const DrawList& list = builder.build(rt.roots());
+    const DrawList& list = rt.drawList();
     EXPECT_EQ(listed(list), (std::vector<std::string>{
                                 "Screen Image",
                                 "Screen/Panel Image",
@@ -262,7 +261,7 @@ TEST_F(DrawListTest, BackToFrontInTreeAndComponentOrderSkippingWhatIsNotSeen) {
 
 TEST_F(DrawListTest, CommandsCarryTheirLooksScaledWithTheirAncestors) {
     load(kFixture);
-    const DrawList& list = builder.build(rt.roots());
+    const DrawList& list = rt.drawList();
     ASSERT_EQ(list.commands.size(), 10U);
     const DrawCommand& panel = list.commands[1];
     EXPECT_EQ(panel.rect, (CanvasRect{240, 360, 600, 200}));
@@ -312,19 +311,19 @@ TEST_F(DrawListTest, CommandsCarryTheirLooksScaledWithTheirAncestors) {
 
 TEST_F(DrawListTest, ARebuildShowsTheSceneAsItIsNow) {
     load(kFixture);
-    builder.build(rt.roots());
+    rt.drawList();
     rt.findObject("Screen/Panel")->setActive(false);
-    rt.findObject("Screen/Half")->localScale = {1, 1, 1};
+    rt.findObject("Screen/Half")->setLocalScale({1, 1, 1});
     rt.findObject("Screen/Bar")->getComponent<FillImage>()->setFillAmount(0.75F);
     auto* label = rt.findObject("Screen/Locked/Label")->getComponent<Text>();
-    label->text = "Start";
-    const DrawList& list = builder.build(rt.roots());
+    label->setText("Start");
+    const DrawList& list = rt.drawList();
     ASSERT_EQ(list.commands.size(), 8U);
     EXPECT_EQ(list.commands[1].owner, rt.findObject("Screen/Half"));
     EXPECT_EQ(list.commands[1].rect, (CanvasRect{340, 760, 400, 400}));
     EXPECT_FLOAT_EQ(list.commands[2].fontSize, 60);
     EXPECT_EQ(list.commands[4].text, "Start");
-    EXPECT_EQ(list.commands[4].text.data(), label->text.data()) << "the text is the widget's own";
+    EXPECT_EQ(list.commands[4].text.data(), label->text().data()) << "the text is the widget's own";
     EXPECT_FLOAT_EQ(list.commands[5].fillAmount, 0.75F);
 }
 

@@ -178,14 +178,14 @@ TEST_F(RuntimeTest, OneFrameRunsStartsUpdatesRoutinesTweensThenDestroysAndLoads)
     struct Steps {
         static Routine run(Runtime& runtime, GameObject& watched) {
             co_await nextFrame();
-            note("routine sx=" + num(watched.localScale.x) + " roots=" + std::to_string(runtime.roots().size()) +
+            note("routine sx=" + num(watched.localScale().x) + " roots=" + std::to_string(runtime.roots().size()) +
                  " scene=" + runtime.activeSceneName());
         }
     };
     pa.startRoutine(Steps::run(rt, a));
     rt.startTween(a, TweenProperty::ScaleX, 2.0F, 0.01F);
     rt.setSceneLoadedHook([](const std::string& name) { note("loaded " + name); });
-    rt.setEndOfFrameHook([&] { note("end sx=" + num(a.localScale.x)); });
+    rt.setEndOfFrameHook([&] { note("end sx=" + num(a.localScale().x)); });
     EXPECT_EQ(take(), (Calls{"B.awake", "B.onEnable", "C.awake", "C.onEnable", "A.awake", "A.onEnable"}));
 
     rt.frame(kFrame);
@@ -658,7 +658,7 @@ TEST_F(SceneLoadTest, MarkedObjectsSurviveWithTheirState) {
     solo->markSurvivesLoads();
     auto* keeper = kept->getComponent<Keeper>();
     keeper->counter = 7;
-    kept->localPosition = {1.0F, 2.0F, 3.0F};
+    kept->setLocalPosition({1.0F, 2.0F, 3.0F});
     keeper->startRoutine(keeper->waitForRelease());
     Ref<GameObject> keptRef(kept);
     Ref<Probe> rootProbe(rt.findObject("Root")->getComponent<Probe>());
@@ -672,7 +672,7 @@ TEST_F(SceneLoadTest, MarkedObjectsSurviveWithTheirState) {
     EXPECT_EQ(kept->parent(), nullptr) << "a marked child moves to the root";
     EXPECT_EQ(rt.findObject("Kept"), kept);
     EXPECT_EQ(rt.findObject("Root"), nullptr);
-    EXPECT_EQ(kept->localPosition.y, 2.0F);
+    EXPECT_EQ(kept->localPosition().y, 2.0F);
     EXPECT_EQ(rt.findObject("Solo"), solo);
     EXPECT_EQ(rootNames().size(), 3U);
     EXPECT_EQ(take(), (Calls{"rootA.start", "solo.start", "rootA.update", "solo.update", "rootA.freed", "fresh.awake",

@@ -207,7 +207,7 @@ TEST_F(SceneLoaderTest, GoodSceneResolvesReferencesAndBindingsBeforeAnyAwake) {
     EXPECT_EQ(root->peer.get(), later->getComponent<Gadget>());
     EXPECT_EQ(later->getComponent<Gadget>()->side, TextAlign::Center);
     EXPECT_FALSE(rt.findObject("Root/Panel")->activeSelf());
-    EXPECT_EQ(rt.findObject("Root/Panel")->localPosition, (Vec3{1.0F, 2.0F, 3.0F}));
+    EXPECT_EQ(rt.findObject("Root/Panel")->localPosition(), (Vec3{1.0F, 2.0F, 3.0F}));
 
     calls.clear();
     auto* button = rt.findObject("Root/Go")->getComponent<Button>();
@@ -252,7 +252,7 @@ TEST_F(SceneLoaderTest, PressOnAButtonThatIsNotInteractableCallsNothing) {
     auto* button = rt.findObject("Go")->getComponent<Button>();
     button->press();
     EXPECT_TRUE(calls.empty());
-    button->interactable = true;
+    button->setInteractable(true);
     button->press();
     EXPECT_EQ(calls, (std::vector<std::string>{"A ping"}));
     EXPECT_TRUE(errors.empty());

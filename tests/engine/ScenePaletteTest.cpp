@@ -42,10 +42,10 @@ TEST_F(ScenePalette, ANameStandsForItsColourInTheSceneAndItsIncludedFiles) {
                      {"name": "Plain", "components": [{"type": "Text", "color": [0.5, 0.5, 0.5, 1]}]}]}]})",
                       error);
     ASSERT_NE(scene, nullptr) << error;
-    EXPECT_EQ(textAt(*scene, "Root")->color, (Color{1.0F, 0.784F, 0.239F, 1.0F}));
-    EXPECT_EQ(textAt(*scene, "Root/Part")->color, (Color{0.0F, 0.0F, 0.0F, 0.6F}));
-    EXPECT_EQ(findComponent<Image>(*findByPath(scene->roots, "Root/Part"))->color, textAt(*scene, "Root")->color);
-    EXPECT_EQ(textAt(*scene, "Root/Plain")->color, (Color{0.5F, 0.5F, 0.5F, 1.0F})) << "numbers still work";
+    EXPECT_EQ(textAt(*scene, "Root")->color(), (Color{1.0F, 0.784F, 0.239F, 1.0F}));
+    EXPECT_EQ(textAt(*scene, "Root/Part")->color(), (Color{0.0F, 0.0F, 0.0F, 0.6F}));
+    EXPECT_EQ(findComponent<Image>(*findByPath(scene->roots, "Root/Part"))->color(), textAt(*scene, "Root")->color());
+    EXPECT_EQ(textAt(*scene, "Root/Plain")->color(), (Color{0.5F, 0.5F, 0.5F, 1.0F})) << "numbers still work";
 }
 
 TEST_F(ScenePalette, APaletteMayBeWrittenInTheSceneItself) {
@@ -54,7 +54,7 @@ TEST_F(ScenePalette, APaletteMayBeWrittenInTheSceneItself) {
         "objects": [{"name": "Root", "components": [{"type": "Text", "color": "ink"}]}]})",
                       error);
     ASSERT_NE(scene, nullptr) << error;
-    EXPECT_EQ(textAt(*scene, "Root")->color, (Color{0.1F, 0.2F, 0.3F, 1.0F}));
+    EXPECT_EQ(textAt(*scene, "Root")->color(), (Color{0.1F, 0.2F, 0.3F, 1.0F}));
 }
 
 struct BadPalette {

@@ -27,8 +27,8 @@ class TweenTest : public test::RuntimeFixture {
 protected:
     // Every axis a tween can move, with distinct values to spot a wrong one.
     static void setAll(GameObject& object) {
-        object.localScale = {1.0F, 2.0F, 3.0F};
-        object.localPosition = {10.0F, 20.0F, 30.0F};
+        object.setLocalScale({1.0F, 2.0F, 3.0F});
+        object.setLocalPosition({10.0F, 20.0F, 30.0F});
     }
 };
 
@@ -66,8 +66,8 @@ TEST_P(TweenAxisTest, EasesFromTheCurrentValueToTheExactTargetAndTouchesNothingE
     GameObject& untouched = rt.createObject("Reference");
     setAll(untouched);
     Tweens::write(untouched, property, to);
-    EXPECT_EQ(o.localScale, untouched.localScale);
-    EXPECT_EQ(o.localPosition, untouched.localPosition);
+    EXPECT_EQ(o.localScale(), untouched.localScale());
+    EXPECT_EQ(o.localPosition(), untouched.localPosition());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, TweenAxisTest,
@@ -84,12 +84,12 @@ TEST_F(TweenTest, LandsExactlyOnTheTargetWhateverTheFrameTimes) {
     const std::pair<float, double> table[] = {{0.3F, 1.0 / 60.0}, {0.1F, 0.25}, {0.7F, 1.0 / 30.0}, {0.0F, 0.01}};
     for (auto [duration, step] : table) {
         GameObject& o = rt.createObject("O");
-        o.localScale.x = 1000.0F;
+        o.setLocalScale({1000.0F, 1.0F, 1.0F});
         rt.startTween(o, TweenProperty::ScaleX, 0.001F, duration);
         for (int i = 0; i < 1000 && rt.tweens().count() > 0; ++i) {
             rt.frame(step);
         }
-        EXPECT_EQ(o.localScale.x, 0.001F) << "duration " << duration << " step " << step;
+        EXPECT_EQ(o.localScale().x, 0.001F) << "duration " << duration << " step " << step;
         EXPECT_EQ(rt.tweens().count(), 0U);
         rt.destroy(o);
     }
@@ -97,19 +97,19 @@ TEST_F(TweenTest, LandsExactlyOnTheTargetWhateverTheFrameTimes) {
 
 TEST_F(TweenTest, NewTweenOfTheSamePropertyReplacesTheRunningOneFromWhereItIs) {
     GameObject& o = rt.createObject("O");
-    o.localPosition.x = 0.0F;
+    o.setLocalPosition({0.0F, 0.0F, 0.0F});
     rt.startTween(o, TweenProperty::AnchoredX, 10.0F, 1.0F);
     rt.frame(0.5);
-    ASSERT_FLOAT_EQ(o.localPosition.x, 7.5F);
+    ASSERT_FLOAT_EQ(o.localPosition().x, 7.5F);
 
     rt.startTween(o, TweenProperty::AnchoredX, 0.0F, 1.0F);
     EXPECT_EQ(rt.tweens().count(), 1U);
     rt.frame(0.5);
-    EXPECT_FLOAT_EQ(o.localPosition.x, 7.5F - 7.5F * 0.75F);
+    EXPECT_FLOAT_EQ(o.localPosition().x, 7.5F - 7.5F * 0.75F);
     rt.frame(0.5);
-    EXPECT_EQ(o.localPosition.x, 0.0F) << "the replaced tween no longer pulls towards 10";
+    EXPECT_EQ(o.localPosition().x, 0.0F) << "the replaced tween no longer pulls towards 10";
     rt.frame(0.5);
-    EXPECT_EQ(o.localPosition.x, 0.0F);
+    EXPECT_EQ(o.localPosition().x, 0.0F);
 }
 
 TEST_F(TweenTest, OtherPropertiesAndOtherObjectsRunSideBySide) {
@@ -120,30 +120,30 @@ TEST_F(TweenTest, OtherPropertiesAndOtherObjectsRunSideBySide) {
     rt.startTween(b, TweenProperty::ScaleX, 4.0F, 1.0F);
     EXPECT_EQ(rt.tweens().count(), 3U);
     rt.frame(1.0);
-    EXPECT_EQ(a.localScale.x, 2.0F);
-    EXPECT_EQ(a.localScale.y, 3.0F);
-    EXPECT_EQ(b.localScale.x, 4.0F);
+    EXPECT_EQ(a.localScale().x, 2.0F);
+    EXPECT_EQ(a.localScale().y, 3.0F);
+    EXPECT_EQ(b.localScale().x, 4.0F);
 }
 
 TEST_F(TweenTest, ImageAlphaEasesTheImagesAlphaAndNothingElse) {
     GameObject& o = rt.createObject("O");
     setAll(o);
     auto& image = o.addComponent<Image>();
-    image.color = Color{0.1F, 0.2F, 0.3F, 0.0F};
+    image.setColor(Color{0.1F, 0.2F, 0.3F, 0.0F});
     rt.startTween(o, TweenProperty::ImageAlpha, 0.6F, 0.5F);
     rt.frame(0.25);
-    EXPECT_FLOAT_EQ(image.color.a, 0.6F * 0.75F);
+    EXPECT_FLOAT_EQ(image.color().a, 0.6F * 0.75F);
     rt.frame(0.25);
-    EXPECT_EQ(image.color, (Color{0.1F, 0.2F, 0.3F, 0.6F}));
-    EXPECT_EQ(o.localScale, (Vec3{1.0F, 2.0F, 3.0F}));
-    EXPECT_EQ(o.localPosition, (Vec3{10.0F, 20.0F, 30.0F}));
+    EXPECT_EQ(image.color(), (Color{0.1F, 0.2F, 0.3F, 0.6F}));
+    EXPECT_EQ(o.localScale(), (Vec3{1.0F, 2.0F, 3.0F}));
+    EXPECT_EQ(o.localPosition(), (Vec3{10.0F, 20.0F, 30.0F}));
 
     GameObject& bare = rt.createObject("Bare");
     setAll(bare);
     EXPECT_EQ(Tweens::read(bare, TweenProperty::ImageAlpha), 0.0F);
     rt.startTween(bare, TweenProperty::ImageAlpha, 1.0F, 0.5F);
     rt.frame(0.5);
-    EXPECT_EQ(bare.localPosition, (Vec3{10.0F, 20.0F, 30.0F})) << "without an image nothing moves";
+    EXPECT_EQ(bare.localPosition(), (Vec3{10.0F, 20.0F, 30.0F})) << "without an image nothing moves";
     EXPECT_EQ(rt.tweens().count(), 0U);
 }
 
@@ -154,10 +154,10 @@ TEST_F(TweenTest, AdvancesOnHiddenObjects) {
     rt.startTween(child, TweenProperty::ScaleY, 0.0F, 0.5F);
     rt.startTween(parent, TweenProperty::AnchoredY, 5.0F, 0.5F);
     rt.frame(0.25);
-    EXPECT_FLOAT_EQ(child.localScale.y, 1.0F - 0.75F);
+    EXPECT_FLOAT_EQ(child.localScale().y, 1.0F - 0.75F);
     rt.frame(0.25);
-    EXPECT_EQ(child.localScale.y, 0.0F);
-    EXPECT_EQ(parent.localPosition.y, 5.0F);
+    EXPECT_EQ(child.localScale().y, 0.0F);
+    EXPECT_EQ(parent.localPosition().y, 5.0F);
 }
 
 TEST_F(TweenTest, TweenOfADestroyedObjectIsDropped) {
@@ -171,7 +171,7 @@ TEST_F(TweenTest, TweenOfADestroyedObjectIsDropped) {
     rt.frame(0.25);  // the child is freed at the end of this frame
     EXPECT_EQ(rt.tweens().count(), 1U);
     rt.frame(0.5);
-    EXPECT_EQ(kept.localScale.x, 5.0F);
+    EXPECT_EQ(kept.localScale().x, 5.0F);
     EXPECT_EQ(rt.tweens().count(), 0U);
 }
 

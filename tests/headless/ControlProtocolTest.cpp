@@ -545,6 +545,74 @@ TEST(ControlProtocolLoad, LoadReplacesTheSceneAndReportsIt) {
     }
 }
 
+// One command of each kind, in canvas pixels from the top-left corner: a
+// rounded card, a half-scale caption on it, a bar half full, a greyed button,
+// a slider and a field; the hidden note is not drawn.
+constexpr const char* kShapes = R"({"name": "Shapes", "objects": [
+  {"name": "Canvas", "components": [{"type": "RectTransform", "size": [1080, 1920]}], "children": [
+    {"name": "Card", "position": [0, 400, 0], "components": [
+      {"type": "RectTransform", "size": [400, 200]}, {"type": "Image", "color": [1, 0, 0, 1], "cornerRadius": 20}],
+     "children": [
+      {"name": "Caption", "scale": [0.5, 0.5, 1], "components": [
+        {"type": "RectTransform", "size": [400, 100]},
+        {"type": "Text", "text": "7÷7", "fontSize": 80, "bold": true, "alignment": "Right"}]}]},
+    {"name": "Bar", "position": [0, -400, 0], "components": [
+      {"type": "RectTransform", "size": [800, 40]},
+      {"type": "FillImage", "color": [0, 1, 0, 1], "direction": "RightToLeft", "fillAmount": 0.5}]},
+    {"name": "Go", "position": [0, -600, 0], "components": [
+      {"type": "RectTransform", "size": [300, 100]}, {"type": "Image", "color": [0, 0, 1, 0.5]},
+      {"type": "Button", "interactable": false}]},
+    {"name": "Volume", "position": [0, -700, 0], "components": [
+      {"type": "RectTransform", "size": [600, 20]},
+      {"type": "Slider", "minValue": 0, "maxValue": 4, "value": 1, "color": [1, 1, 1, 1]}]},
+    {"name": "Name", "position": [0, -800, 0], "components": [
+      {"type": "RectTransform", "size": [600, 80]}, {"type": "InputField", "text": "Ann", "fontSize": 40}]},
+    {"name": "Note", "active": false, "components": [
+      {"type": "RectTransform", "size": [100, 100]}, {"type": "Text", "text": "hidden"}]}]}
+]})";
+
+TEST(ControlProtocolDraw, DrawListsWhatARendererIsGivenInCanvasPixels) {
+    Harness game;
+    ASSERT_TRUE(game.startFromText(kShapes));
+    const Json reply = game.ok("draw");
+    const Json& list = reply["draw"];
+    ASSERT_EQ(list.size(), 6U) << list.dump();
+    EXPECT_EQ(list[0]["kind"], "Image");
+    EXPECT_EQ(list[0]["object"], "Canvas/Card");
+    EXPECT_EQ(list[0]["rect"], Json::parse("[340, 460, 400, 200]"));
+    EXPECT_EQ(list[0]["color"], Json::parse("[1, 0, 0, 1]"));
+    EXPECT_EQ(list[0]["cornerRadius"], 20);
+    EXPECT_FALSE(list[0].contains("disabled"));
+
+    EXPECT_EQ(list[1]["kind"], "Text");
+    EXPECT_EQ(list[1]["text"], "7\u00f77");
+    EXPECT_EQ(list[1]["rect"], Json::parse("[440, 535, 200, 50]"));
+    EXPECT_EQ(list[1]["fontSize"], 40);
+    EXPECT_EQ(list[1]["alignment"], "Right");
+    EXPECT_EQ(list[1]["bold"], true);
+
+    EXPECT_EQ(list[2]["kind"], "Fill");
+    EXPECT_EQ(list[2]["rect"], Json::parse("[140, 1340, 800, 40]"));
+    EXPECT_EQ(list[2]["fillAmount"], 0.5);
+    EXPECT_EQ(list[2]["direction"], "RightToLeft");
+
+    EXPECT_EQ(list[3]["kind"], "Image");
+    EXPECT_EQ(list[3]["object"], "Canvas/Go");
+    EXPECT_EQ(list[3]["disabled"], true);
+    EXPECT_EQ(list[3]["color"], Json::parse("[0, 0, 1, 0.5]"));
+
+    EXPECT_EQ(list[4]["kind"], "Slider");
+    EXPECT_EQ(list[4]["value"], 0.25);
+    EXPECT_EQ(list[5]["kind"], "InputField");
+    EXPECT_EQ(list[5]["text"], "Ann");
+    EXPECT_EQ(list[5]["focused"], false);
+
+    // The list follows the game: a hidden card takes its caption with it.
+    game.ok("set Image.active false");
+    EXPECT_EQ(game.ok("draw")["draw"].size(), 4U);
+    EXPECT_FALSE(game.cmd("draw 2")["ok"].get<bool>());
+}
+
 TEST(ControlProtocolLoad, AReloadFindsASceneThatWasLoadedFromAFile) {
     TempDir scenes;
     const fs::path file = scenes.write("Elsewhere.json", kOther);

@@ -234,8 +234,7 @@ TEST(MainSceneTaps, EveryModesButtonsLieApartOnTheCanvasAndATapReachesEach) {
         }
 
         // The gameplay panel is drawn over the home screen.
-        DrawListBuilder builder;
-        const DrawList& list = builder.build(rt.roots());
+        const DrawList& list = rt.drawList();
         int home = -1;
         int play = -1;
         for (std::size_t i = 0; i < list.commands.size(); ++i) {

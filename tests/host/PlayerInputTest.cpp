@@ -94,7 +94,7 @@ struct Board {
     Board() {
         EXPECT_TRUE(game.startFromText(kBoard));
         input.setEditingObserver([this](bool editing) { editing_.push_back(editing); });
-        input.setTextObserver([this](InputField& field) { edits.push_back(field.text); });
+        input.setTextObserver([this](InputField& field) { edits.push_back(field.text()); });
         input.setTapObserver([this](Vec2 point) { taps.push_back(point); });
     }
 
@@ -113,14 +113,13 @@ struct Board {
     Button& button(const std::string& path) { return *object(path).getComponent<Button>(); }
     void showPopup(bool shown) { object("Canvas/Popup").setActive(shown); }
     const DrawList& marked() {
-        list = builder.build(game.runtime().roots());
+        list = game.runtime().drawList();
         input.mark(list);
         return list;
     }
 
     Harness game{options()};
     PlayerInput input{game.runtime()};
-    DrawListBuilder builder;
     DrawList list;
     std::vector<bool> editing_;
     std::vector<std::string> edits;
@@ -138,7 +137,7 @@ TEST(PlayerInput, APressIsADownAndAnUpOnOneButtonByOnePointer) {
     const Pointer one = Pointer::touch(1);
     const Pointer two = Pointer::touch(2);
     const Step cover = [](Board& b) { b.showPopup(true); };
-    const Step disable = [](Board& b) { b.button("Canvas/Front").interactable = false; };
+    const Step disable = [](Board& b) { b.button("Canvas/Front").setInteractable(false); };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -210,9 +209,9 @@ TEST(PlayerInput, TheHeldButtonIsMarkedPressedAndOnlyWhileItIsHeld) {
     board.input.pointerDown(Pointer::mouse(), kFront);
     // The button's image and everything on it, nothing else.
     EXPECT_EQ(pressedOwners(), (std::vector<std::string>{"Canvas/Front", "Canvas/Front/Label"}));
-    board.button("Canvas/Front").interactable = false;
+    board.button("Canvas/Front").setInteractable(false);
     EXPECT_TRUE(pressedOwners().empty()) << "a disabled button looks disabled, not pressed";
-    board.button("Canvas/Front").interactable = true;
+    board.button("Canvas/Front").setInteractable(true);
     board.input.pointerUp(Pointer::mouse(), kAway);
     EXPECT_TRUE(pressedOwners().empty());
 }
@@ -239,18 +238,18 @@ TEST(PlayerInput, ButtonsByKeyOrOperationAreTheFirstShownThatNothingCovers) {
     EXPECT_EQ(press.cover->path(), "Canvas/Popup");
     EXPECT_EQ(board.input.pressKey("q").fault, ButtonPress::Fault::NoButton);
     EXPECT_EQ(board.input.pressOperation("Tally.missing").fault, ButtonPress::Fault::NoButton);
-    board.button("Canvas/Popup/Close").interactable = false;
+    board.button("Canvas/Popup/Close").setInteractable(false);
     EXPECT_EQ(board.input.pressKey("escape").fault, ButtonPress::Fault::NoButton);
 
     board.showPopup(false);
-    board.object("Canvas/Front").localPosition.x = 2000.0F;
+    board.object("Canvas/Front").setLocalPosition({2000.0F, 0.0F, 0.0F});
     EXPECT_EQ(board.input.pressOperation("Tally.save").fault, ButtonPress::Fault::None);
     press = board.input.pressKey("space");
     EXPECT_EQ(press.button->gameObject().path(), "Canvas/Twin") << "one off the canvas is passed by";
-    board.object("Canvas/Twin").localScale = Vec3{0.0F, 0.0F, 1.0F};
+    board.object("Canvas/Twin").setLocalScale(Vec3{0.0F, 0.0F, 1.0F});
     EXPECT_EQ(board.input.pressKey("space").fault, ButtonPress::Fault::OffCanvas);
-    board.object("Canvas/Front").localPosition.x = 0.0F;
-    board.object("Canvas/Front").localScale = Vec3{0.0F, 1.0F, 1.0F};
+    board.object("Canvas/Front").setLocalPosition({0.0F, 0.0F, 0.0F});
+    board.object("Canvas/Front").setLocalScale(Vec3{0.0F, 1.0F, 1.0F});
     EXPECT_EQ(board.input.pressKey("space").fault, ButtonPress::Fault::NoArea);
     EXPECT_EQ(board.count("front"), 3);
     EXPECT_EQ(board.count("back"), 1);
@@ -260,18 +259,18 @@ TEST(PlayerInput, ButtonsByKeyOrOperationAreTheFirstShownThatNothingCovers) {
 TEST(PlayerInput, AFieldTakesTheKeyboardWhenPressedAndTypesWholeLettersWithinItsLimit) {
     Board board;
     board.input.type("lost");
-    EXPECT_EQ(board.field().text, "") << "no field has the keyboard";
+    EXPECT_EQ(board.field().text(), "") << "no field has the keyboard";
 
     board.input.pointerDown(Pointer::mouse(), kField);
     EXPECT_EQ(board.input.focused(), &board.field());
     board.input.pointerUp(Pointer::mouse(), kField);
     board.input.type("An");
     board.input.type("\xc3\xa9");  // one letter, two bytes
-    EXPECT_EQ(board.field().text, "An\xc3\xa9");
+    EXPECT_EQ(board.field().text(), "An\xc3\xa9");
     board.input.editKey("backspace", false);
-    EXPECT_EQ(board.field().text, "An");
+    EXPECT_EQ(board.field().text(), "An");
     board.input.type("nabelle");
-    EXPECT_EQ(board.field().text, "Annab") << "five letters at most";
+    EXPECT_EQ(board.field().text(), "Annab") << "five letters at most";
     board.input.editKey("space", false);
     board.input.editKey("1", false);
     EXPECT_EQ(board.count("front"), 0) << "while typing, the keys type";
@@ -295,7 +294,7 @@ TEST(PlayerInput, AFieldTakesTheKeyboardWhenPressedAndTypesWholeLettersWithinIts
     EXPECT_EQ(board.input.focused(), nullptr);
     EXPECT_EQ(board.count("saved"), 1);
     board.input.type("x");
-    EXPECT_EQ(board.field().text, "Annab");
+    EXPECT_EQ(board.field().text(), "Annab");
     const DrawList& after = board.marked();
     EXPECT_TRUE(std::none_of(after.commands.begin(), after.commands.end(),
                              [](const DrawCommand& c) { return c.focused || c.text == "5/5"; }));
@@ -326,10 +325,10 @@ TEST(PlayerInput, TheKeyboardGoesWhereTheFieldAsksAndLeavesWithTheField) {
     board.showPopup(false);
 
     board.input.focus(&board.field());
-    board.field().interactable = false;
+    board.field().setInteractable(false);
     board.marked();
     EXPECT_EQ(board.input.focused(), nullptr) << "a field that takes no input loses the keyboard";
-    board.field().interactable = true;
+    board.field().setInteractable(true);
     board.input.focus(&board.field());
     board.object("Canvas/Name").setActive(false);
     board.marked();

@@ -32,12 +32,15 @@ struct Codec<ButtonBinding> {
 // what lies behind it.
 class Button : public Component {
 public:
-    bool interactable = true;
     std::vector<ButtonBinding> onClick;
     // The keys that press it, by key name (isKeyName): the scene says which
     // button a key stands for, so no front end spells out the game's
     // operations.
     std::vector<std::string> keys;
+
+    // A disabled button looks so, and so does everything below it that draws.
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool interactable) { placementField(interactable_, interactable); }
 
     bool isBoundTo(std::string_view call) const;
     bool answersKey(std::string_view key) const;
@@ -45,6 +48,9 @@ public:
     void press();
 
     static TypeInfo describe();
+
+private:
+    bool interactable_ = true;
 };
 
 // The names of the keys a scene may bind, the same on every front end:

@@ -22,15 +22,18 @@ struct EnumNames<FillDirection> {
 // Draws a bar filled by `fillAmount`, always kept within 0..1.
 class FillImage : public Component {
 public:
-    Color color{};
-    FillDirection direction = FillDirection::LeftToRight;
-
+    const Color& color() const { return color_; }
+    void setColor(const Color& color) { looksField(color_, color); }
+    FillDirection direction() const { return direction_; }
+    void setDirection(FillDirection direction) { looksField(direction_, direction); }
     float fillAmount() const { return fillAmount_; }
-    void setFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0F, 1.0F); }
+    void setFillAmount(float amount) { looksField(fillAmount_, std::clamp(amount, 0.0F, 1.0F)); }
 
     static TypeInfo describe();
 
 private:
+    Color color_{};
+    FillDirection direction_ = FillDirection::LeftToRight;
     float fillAmount_ = 1.0F;
 };
 

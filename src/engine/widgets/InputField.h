@@ -12,11 +12,17 @@ namespace quibbix {
 
 class InputField : public Component {
 public:
-    std::string text;
     std::int32_t characterLimit = 0;  // 0: no limit
-    bool interactable = true;
-    Color color{};  // of the text
-    float fontSize = 48.0F;
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { looksField(text_, std::move(text)); }
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool interactable) { looksField(interactable_, interactable); }
+    // Of the text.
+    const Color& color() const { return color_; }
+    void setColor(const Color& color) { looksField(color_, color); }
+    float fontSize() const { return fontSize_; }
+    void setFontSize(float size) { looksField(fontSize_, size); }
 
     // Asks the front end to give this field the keyboard once it is shown:
     // a player who opens an editor means to type in it.
@@ -27,6 +33,10 @@ public:
     static TypeInfo describe();
 
 private:
+    std::string text_;
+    bool interactable_ = true;
+    Color color_{};
+    float fontSize_ = 48.0F;
     bool activationPending_ = false;
 };
 

@@ -10,18 +10,29 @@ namespace quibbix {
 
 class Slider : public Component {
 public:
-    float minValue = 0.0F;
-    float maxValue = 1.0F;
-    bool interactable = true;
-    Color color{};  // the part up to the value
-    Color trackColor{0.0F, 0.0F, 0.0F, 0.35F};
+    float minValue() const { return minValue_; }
+    void setMinValue(float value) { looksField(minValue_, value); }
+    float maxValue() const { return maxValue_; }
+    void setMaxValue(float value) { looksField(maxValue_, value); }
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool interactable) { looksField(interactable_, interactable); }
+    // The part up to the value.
+    const Color& color() const { return color_; }
+    void setColor(const Color& color) { looksField(color_, color); }
+    const Color& trackColor() const { return trackColor_; }
+    void setTrackColor(const Color& color) { looksField(trackColor_, color); }
 
     float value() const { return value_; }
-    void setValue(float value) { value_ = std::clamp(value, minValue, maxValue); }
+    void setValue(float value) { looksField(value_, std::clamp(value, minValue_, maxValue_)); }
 
     static TypeInfo describe();
 
 private:
+    float minValue_ = 0.0F;
+    float maxValue_ = 1.0F;
+    bool interactable_ = true;
+    Color color_{};
+    Color trackColor_{0.0F, 0.0F, 0.0F, 0.35F};
     float value_ = 0.0F;
 };
 

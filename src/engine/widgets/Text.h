@@ -19,16 +19,30 @@ struct EnumNames<TextAlign> {
 
 class Text : public Component {
 public:
-    std::string text;
-    Color color{};
-    float fontSize = 48.0F;
-    TextAlign alignment = TextAlign::Center;
-    bool bold = false;
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { looksField(text_, std::move(text)); }
+    const Color& color() const { return color_; }
+    void setColor(const Color& color) { looksField(color_, color); }
+    float fontSize() const { return fontSize_; }
+    void setFontSize(float size) { looksField(fontSize_, size); }
+    TextAlign alignment() const { return alignment_; }
+    void setAlignment(TextAlign alignment) { looksField(alignment_, alignment); }
+    bool bold() const { return bold_; }
+    void setBold(bool bold) { looksField(bold_, bold); }
     // One line, made smaller when it would not fit the box, instead of
     // wrapped: for expressions, which must never break.
-    bool shrinkToFit = false;
+    bool shrinkToFit() const { return shrinkToFit_; }
+    void setShrinkToFit(bool shrink) { looksField(shrinkToFit_, shrink); }
 
     static TypeInfo describe();
+
+private:
+    std::string text_;
+    Color color_{};
+    float fontSize_ = 48.0F;
+    TextAlign alignment_ = TextAlign::Center;
+    bool bold_ = false;
+    bool shrinkToFit_ = false;
 };
 
 }  // namespace quibbix

@@ -10,10 +10,10 @@ namespace quibbix {
 
 TypeInfo RectTransform::describe() {
     return Describe<RectTransform>("RectTransform")
-        .field("anchorMin", &RectTransform::anchorMin)
-        .field("anchorMax", &RectTransform::anchorMax)
-        .field("pivot", &RectTransform::pivot)
-        .field("size", &RectTransform::size)
+        .field("anchorMin", &RectTransform::anchorMin_)
+        .field("anchorMax", &RectTransform::anchorMax_)
+        .field("pivot", &RectTransform::pivot_)
+        .field("size", &RectTransform::size_)
         .property<Vec2>(
             "anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
             [](RectTransform& r, const Vec2& v) { r.setAnchoredPosition(v); });
@@ -21,25 +21,25 @@ TypeInfo RectTransform::describe() {
 
 TypeInfo Image::describe() {
     return Describe<Image>("Image")
-        .field("color", &Image::color)
-        .field("cornerRadius", &Image::cornerRadius)
+        .field("color", &Image::color_)
+        .field("cornerRadius", &Image::cornerRadius_)
         .field("blocksPresses", &Image::blocksPresses);
 }
 
 TypeInfo Text::describe() {
     return Describe<Text>("Text")
-        .field("text", &Text::text)
-        .field("color", &Text::color)
-        .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment)
-        .field("bold", &Text::bold)
-        .field("shrinkToFit", &Text::shrinkToFit);
+        .field("text", &Text::text_)
+        .field("color", &Text::color_)
+        .field("fontSize", &Text::fontSize_)
+        .field("alignment", &Text::alignment_)
+        .field("bold", &Text::bold_)
+        .field("shrinkToFit", &Text::shrinkToFit_);
 }
 
 TypeInfo FillImage::describe() {
     return Describe<FillImage>("FillImage")
-        .field("color", &FillImage::color)
-        .field("direction", &FillImage::direction)
+        .field("color", &FillImage::color_)
+        .field("direction", &FillImage::direction_)
         .property<float>(
             "fillAmount", [](const FillImage& f) { return f.fillAmount(); },
             [](FillImage& f, const float& v) { f.setFillAmount(v); });
@@ -47,17 +47,17 @@ TypeInfo FillImage::describe() {
 
 TypeInfo Slider::describe() {
     return Describe<Slider>("Slider")
-        .field("minValue", &Slider::minValue)
-        .field("maxValue", &Slider::maxValue)
-        .field("interactable", &Slider::interactable)
-        .field("color", &Slider::color)
-        .field("trackColor", &Slider::trackColor)
+        .field("minValue", &Slider::minValue_)
+        .field("maxValue", &Slider::maxValue_)
+        .field("interactable", &Slider::interactable_)
+        .field("color", &Slider::color_)
+        .field("trackColor", &Slider::trackColor_)
         .property<float>(
             "value", [](const Slider& s) { return s.value(); }, [](Slider& s, const float& v) { s.setValue(v); })
         .check([](const Slider& s) -> std::optional<FieldFault> {
-            if (s.minValue > s.maxValue) {
-                return FieldFault{"minValue", "the minimum " + describeJson(s.minValue) + " is above the maximum " +
-                                                  describeJson(s.maxValue)};
+            if (s.minValue() > s.maxValue()) {
+                return FieldFault{"minValue", "the minimum " + describeJson(s.minValue()) + " is above the maximum " +
+                                                  describeJson(s.maxValue())};
             }
             return std::nullopt;
         });
@@ -65,16 +65,16 @@ TypeInfo Slider::describe() {
 
 TypeInfo InputField::describe() {
     return Describe<InputField>("InputField")
-        .field("text", &InputField::text)
+        .field("text", &InputField::text_)
         .field("characterLimit", &InputField::characterLimit)
-        .field("interactable", &InputField::interactable)
-        .field("color", &InputField::color)
-        .field("fontSize", &InputField::fontSize);
+        .field("interactable", &InputField::interactable_)
+        .field("color", &InputField::color_)
+        .field("fontSize", &InputField::fontSize_);
 }
 
 TypeInfo Button::describe() {
     return Describe<Button>("Button")
-        .field("interactable", &Button::interactable)
+        .field("interactable", &Button::interactable_)
         .field("onClick", &Button::onClick)
         .field("keys", &Button::keys)
         .check([](const Button& b) -> std::optional<FieldFault> {
@@ -160,7 +160,7 @@ bool Button::isBoundTo(std::string_view call) const {
 }
 
 void Button::press() {
-    if (!interactable) {
+    if (!interactable_) {
         return;
     }
     // By index and by copy: a bound operation may rewrite this list.

@@ -62,11 +62,11 @@ void SettingsScript::setMusicImages(bool on) {
 
 void SettingsScript::start() {
     if (version) {
-        version->text = "Version " + Runtime::version();
+        version->setText("Version " + Runtime::version());
     }
     PreferenceStore& store = service<PreferenceStore>(*this);
     if (playerName) {
-        playerName->text = PlayerRecord::playerName(store);
+        playerName->setText(PlayerRecord::playerName(store));
     }
     if (!store.hasKey(GameGlobal::MUSIC)) {
         isSoundEnabled = true;
@@ -94,7 +94,7 @@ void SettingsScript::start() {
 }
 
 void SettingsScript::OpenScreen() {
-    gameObject().localScale = Vec3{1.0F, 1.0F, 1.0F};
+    gameObject().setLocalScale(Vec3{1.0F, 1.0F, 1.0F});
     transition_.open(*this, tweenParent);
 }
 
@@ -113,7 +113,7 @@ void SettingsScript::onEditNAmeClick() {
     playButtonSound();
     show(inputNameField, true);
     if (inputField) {
-        inputField->text = PlayerRecord::playerName(service<PreferenceStore>(*this));
+        inputField->setText(PlayerRecord::playerName(service<PreferenceStore>(*this)));
         inputField->activate();
     }
 }
@@ -126,14 +126,14 @@ void SettingsScript::onCancelNameClick() {
 void SettingsScript::onSaveButtonClick() {
     playButtonSound();
     show(inputNameField, false);
-    const std::string name = inputField ? trimmed(inputField->text) : std::string();
+    const std::string name = inputField ? trimmed(inputField->text()) : std::string();
     if (name.empty()) {
         return;  // an empty name keeps the old one
     }
     PreferenceStore& store = service<PreferenceStore>(*this);
     store.setString(PlayerRecord::PlayerName, name);
     if (playerName) {
-        playerName->text = name;
+        playerName->setText(name);
     }
 }
 
@@ -177,9 +177,9 @@ void SettingsScript::onSFXClick() {
     PreferenceStore& store = service<PreferenceStore>(*this);
     const SoundManager* sounds = soundManager(runtime());
     const AudioSource* music = sounds != nullptr ? sounds->musicSource() : nullptr;
-    if (sfx && sfx->text == "OFF") {
+    if (sfx && sfx->text() == "OFF") {
         playButtonSound();
-        sfx->text = "ON";
+        sfx->setText("ON");
         store.setInt(GameGlobal::SFX, 1);
         // Everything the switch silenced comes back; the button sound only
         // while the music switch, which also owns it, is on.
@@ -190,7 +190,7 @@ void SettingsScript::onSFXClick() {
         return;
     }
     if (sfx) {
-        sfx->text = "OFF";
+        sfx->setText("OFF");
     }
     store.setInt(GameGlobal::SFX, 0);
     // The music is the music switch's alone.

@@ -23,7 +23,7 @@ namespace {
 
 void setInteractable(const Ref<Button>& button, bool interactable) {
     if (button) {
-        button->interactable = interactable;
+        button->setInteractable(interactable);
     }
 }
 
@@ -275,15 +275,14 @@ void GamePlayScript::markRightAnswer() {
     if (right == nullptr) {
         return;
     }
-    mark->localPosition.x = right->localPosition.x;
-    mark->localPosition.y = right->localPosition.y;
+    mark->setLocalPosition(Vec3{right->localPosition().x, right->localPosition().y, mark->localPosition().z});
     GameObject* face = mark->findChild("Face");
     GameObject* caption = face != nullptr ? face->findChild("Label") : nullptr;
     GameObject* buttonCaption = right->findChild("Label");
     auto* label = caption != nullptr ? caption->getComponent<Text>() : nullptr;
     const auto* buttonLabel = buttonCaption != nullptr ? buttonCaption->getComponent<Text>() : nullptr;
     if (label != nullptr && buttonLabel != nullptr) {
-        label->text = buttonLabel->text;
+        label->setText(buttonLabel->text());
     }
     mark->setActive(true);
 }
@@ -349,7 +348,7 @@ Routine GamePlayScript::nextequation() {
     co_await seconds(0.4);
     GameObject& rectangle = equationTween->gameObject();
     rectangle.setActive(false);
-    rectangle.localPosition = Vec3{800.0F, 0.0F, 0.0F};
+    rectangle.setLocalPosition(Vec3{800.0F, 0.0F, 0.0F});
     hideBadges();
     show(tickImage, false);
     // The slide starts now but the rectangle stays hidden until onGameStart
@@ -490,7 +489,7 @@ void GamePlayScript::onShowRewardedVideoClick() {
 
 void GamePlayScript::onSkipClick() {
     if (equationTween) {
-        equationTween->gameObject().localPosition = Vec3{800.0F, 0.0F, 0.0F};
+        equationTween->gameObject().setLocalPosition(Vec3{800.0F, 0.0F, 0.0F});
     }
     startRoutine(resetHomeScreenWithTween());
 }

@@ -17,7 +17,7 @@ Color TimerBarColor::colorFor(float fill) const {
 
 void TimerBarColor::update() {
     if (FillImage* fill = bar.get(); fill != nullptr) {
-        fill->color = colorFor(fill->fillAmount());
+        fill->setColor(colorFor(fill->fillAmount()));
     }
 }
 

@@ -70,7 +70,7 @@ void LeaderboardScript::openLeaderboard() {
         }
     }
     if (lbButton) {
-        lbButton->interactable = false;
+        lbButton->setInteractable(false);
     }
     startRoutine(alertTween());
 }
@@ -84,10 +84,10 @@ Routine LeaderboardScript::alertTween() {
             runtime().startTween(home->alertTween->gameObject(), TweenProperty::AnchoredY, 0.0F, 0.0F);
         }
         home->alertLabel->setActive(false);
-        home->alertLabel->localPosition = Vec3{0.0F, 0.0F, 0.0F};
+        home->alertLabel->setLocalPosition(Vec3{0.0F, 0.0F, 0.0F});
     }
     if (lbButton) {
-        lbButton->interactable = true;
+        lbButton->setInteractable(true);
     }
 }
 

@@ -63,7 +63,7 @@ Routine SocialScript::closeScreen_() {
 void SocialScript::changeGoogleButtonStatus(std::string status) {
     runtime().log().trace("changeGoogleButtonStatus: status: " + status);
     if (googleText) {
-        googleText->text = status == kConnected ? kConnected : kDisconnected;
+        googleText->setText(status == kConnected ? kConnected : kDisconnected);
     }
 }
 
@@ -82,7 +82,7 @@ void SocialScript::onGoogleClick() {
         return;
     }
     // The label as shown decides, whatever either state says.
-    if (googleText && googleText->text == kDisconnected) {
+    if (googleText && googleText->text() == kDisconnected) {
         login->LogIn();
     } else {
         login->LogOut();

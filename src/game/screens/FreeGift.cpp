@@ -99,7 +99,7 @@ Routine FreeGift::closeAlert() {
     co_await seconds(1.1);
     if (alertTween) {
         alertTween->gameObject().setActive(false);
-        alertTween->gameObject().localPosition = Vec3{0.0F, 0.0F, 0.0F};
+        alertTween->gameObject().setLocalPosition(Vec3{0.0F, 0.0F, 0.0F});
     }
 }
 

@@ -141,19 +141,19 @@ void HomeScreen::resetButtonsTween() {
     if (game == nullptr) {
         return;
     }
-    const std::string shownFill = game->equation ? game->equation->text : std::string();
+    const std::string shownFill = game->equation ? game->equation->text() : std::string();
     const bool trueFalse = gameType == GameType::TrueFalseTypeGame;
     const bool fill = gameType == GameType::FillBlacnksTypeGame;
     if (GameGlobal::timeLimitEnds(runtime())) {
         if (messageText) {
-            messageText->color = GameGlobal::equationTextColorGreen;
-            messageText->text = "Let me help you out!";
+            messageText->setColor(GameGlobal::equationTextColorGreen);
+            messageText->setText("Let me help you out!");
         }
         if (trueFalse) {
             trueFalseText->gameObject().setActive(true);
             setText(eaquationText, game->currentEquation + std::to_string(game->generatedAnsForTrueFalse));
-            trueFalseText->text = "is " + game->ActualTrueFalseAns + ".";
-            trueFalseText->color = GameGlobal::equationTextColorGreen;
+            trueFalseText->setText("is " + game->ActualTrueFalseAns + ".");
+            trueFalseText->setColor(GameGlobal::equationTextColorGreen);
         } else if (fill) {
             // The right digit in the blank: a true equation to learn from.
             setText(eaquationText, filledEquation(shownFill, std::to_string(game->ansValue)));
@@ -163,14 +163,14 @@ void HomeScreen::resetButtonsTween() {
     } else {
         rand_ = runtime().random().range(0, 5);
         if (messageText) {
-            messageText->color = GameGlobal::equationTextColorYellow;
-            messageText->text = GameGlobal::wrongAnsText[static_cast<std::size_t>(rand_)];
+            messageText->setColor(GameGlobal::equationTextColorYellow);
+            messageText->setText(GameGlobal::wrongAnsText[static_cast<std::size_t>(rand_)]);
         }
         if (trueFalse) {
             trueFalseText->gameObject().setActive(true);
             setText(eaquationText, game->currentEquation + std::to_string(game->generatedAnsForTrueFalse));
-            trueFalseText->text = "is " + game->trueFalseAns_Given + "?";
-            trueFalseText->color = Color{1.0F, 1.0F, 1.0F, 1.0F};
+            trueFalseText->setText("is " + game->trueFalseAns_Given + "?");
+            trueFalseText->setColor(Color{1.0F, 1.0F, 1.0F, 1.0F});
         } else if (fill) {
             // The player's digit in the blank, shown beside the taunt.
             setText(eaquationText, filledEquation(shownFill, game->currentAns));
@@ -186,7 +186,7 @@ void HomeScreen::resetButtonsTween() {
     show(newBestMark, newBest);
     if (newBest && newBestMark) {
         // It pops up from nothing beside the score.
-        newBestMark->localScale = Vec3{0.0F, 0.0F, 1.0F};
+        newBestMark->setLocalScale(Vec3{0.0F, 0.0F, 1.0F});
         runtime().startTween(*newBestMark, TweenProperty::ScaleX, 1.0F, kNewBestSeconds);
         runtime().startTween(*newBestMark, TweenProperty::ScaleY, 1.0F, kNewBestSeconds);
     }

@@ -47,14 +47,14 @@ void PauseScreen::OpenScreen() {
     GamePlayScript* game = gameOf(runtime());
     const std::int32_t score = game != nullptr ? game->currentScore : 0;
     if (currentScore) {
-        currentScore->text = "Current Score: " + std::to_string(score);
+        currentScore->setText("Current Score: " + std::to_string(score));
     }
     if (bestScore) {
         std::int32_t best = score;
         if (store.hasKey(GameGlobal::BESTSCORE) && store.getInt(GameGlobal::BESTSCORE) >= score) {
             best = store.getInt(GameGlobal::BESTSCORE);
         }
-        bestScore->text = "Best Score: " + std::to_string(best);
+        bestScore->setText("Best Score: " + std::to_string(best));
     }
     resumed_ = false;
     transition_.open(*this, tweenParent);

@@ -23,7 +23,7 @@ GameObject* PopupTransition::backdrop(Component& screen) {
         return nullptr;
     }
     if (backdropAlpha_ < 0.0F) {
-        backdropAlpha_ = image->color.a;
+        backdropAlpha_ = image->color().a;
     }
     return found;
 }

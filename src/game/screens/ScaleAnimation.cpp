@@ -9,7 +9,7 @@ namespace quibbix {
 
 void ScaleAnimation::start() {
     enabled = false;
-    gameObject().localScale = from;
+    gameObject().setLocalScale(from);
 }
 
 void ScaleAnimation::Play() {
@@ -18,7 +18,7 @@ void ScaleAnimation::Play() {
 }
 
 void ScaleAnimation::ResetToBeginning() {
-    gameObject().localScale = from;
+    gameObject().setLocalScale(from);
     enabled = false;
 }
 
@@ -26,9 +26,9 @@ void ScaleAnimation::step(float& progress, float rate, const Vec3& legStart, con
     progress += rate * runtime().deltaTime();
     // The curve may overshoot; the scale never leaves the leg.
     const float factor = std::clamp(animationCurve.evaluate(progress), 0.0F, 1.0F);
-    gameObject().localScale =
-        Vec3{legStart.x + (legEnd.x - legStart.x) * factor, legStart.y + (legEnd.y - legStart.y) * factor,
-             legStart.z + (legEnd.z - legStart.z) * factor};
+    gameObject().setLocalScale(Vec3{legStart.x + (legEnd.x - legStart.x) * factor,
+                                    legStart.y + (legEnd.y - legStart.y) * factor,
+                                    legStart.z + (legEnd.z - legStart.z) * factor});
 }
 
 Routine ScaleAnimation::animate() {

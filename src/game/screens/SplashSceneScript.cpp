@@ -8,7 +8,7 @@ namespace quibbix {
 
 void SplashSceneScript::start() {
     progressBar->setFillAmount(0.0F);
-    progressText->text = "0%";
+    progressText->setText("0%");
     startRoutine(loadMainScene());
 }
 
@@ -17,7 +17,7 @@ Routine SplashSceneScript::loadMainScene() {
     while (static_cast<double>(progressBar->fillAmount()) < 0.99) {
         co_await seconds(0.01);
         progressBar->setFillAmount(progressBar->fillAmount() + 0.5F * runtime().deltaTime());
-        progressText->text = std::to_string(static_cast<int>(progressBar->fillAmount() * 100.0F)) + "%";
+        progressText->setText(std::to_string(static_cast<int>(progressBar->fillAmount() * 100.0F)) + "%");
     }
     runtime().loadScene("MainScene");
 }

@@ -148,8 +148,7 @@ TEST_F(QuestionChange, TheLongestExpressionIsDrawnToFitItsBoxBelowTheTimerBar) {
     }
     ASSERT_EQ(question(), "1+1-1+(2÷2)=?");
     game.ok("wait 0.4");
-    DrawListBuilder builder;
-    const DrawList& list = builder.build(game.runtime().roots());
+    const DrawList& list = game.runtime().drawList();
     const DrawCommand* line = nullptr;
     const DrawCommand* bar = nullptr;
     for (const DrawCommand& command : list.commands) {

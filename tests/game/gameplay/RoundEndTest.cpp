@@ -71,8 +71,7 @@ protected:
     // Every text drawn below `root` against the topmost shape under its
     // centre, drawn before it.
     void expectReadable(const std::string& root) {
-        DrawListBuilder builder;
-        const DrawList& list = builder.build(game.runtime().roots());
+        const DrawList& list = game.runtime().drawList();
         int texts = 0;
         for (std::size_t i = 0; i < list.commands.size(); ++i) {
             const DrawCommand& text = list.commands[i];
@@ -122,7 +121,7 @@ TEST_F(RoundEnd, ATimeOutShowsTimesUpWhereTheCrossShows) {
         EXPECT_FALSE(shown("GamePlayScript.crossImage"));
         EXPECT_EQ(game.get("GamePlayScript.timeUpImage.localPosition"),
                   game.get("GamePlayScript.crossImage.localPosition"));
-        EXPECT_EQ(object("Canvas/GamePlay/TimeUpImage/Label").getComponent<Text>()->text, "Time's up");
+        EXPECT_EQ(object("Canvas/GamePlay/TimeUpImage/Label").getComponent<Text>()->text(), "Time's up");
         for (const char* mark : kMarks) {
             EXPECT_FALSE(shown(std::string("GamePlayScript.") + mark));
         }
@@ -170,10 +169,10 @@ TEST_F(RoundEnd, AWrongAnswerMarksTheRightButtonReadablyInEveryMode) {
                 EXPECT_EQ(shown(std::string("GamePlayScript.") + kMarks[other]), other == mode) << kMarks[other];
             }
             const std::string markPath = game.get(std::string("GamePlayScript.") + kMarks[mode]).get<std::string>();
-            EXPECT_FLOAT_EQ(object(markPath).localPosition.x, object(layout + right).localPosition.x) << right;
-            EXPECT_FLOAT_EQ(object(markPath).localPosition.y, object(layout + right).localPosition.y);
-            const std::string caption = object(layout + right + "/Label").getComponent<Text>()->text;
-            EXPECT_EQ(object(markPath + "/Face/Label").getComponent<Text>()->text, caption);
+            EXPECT_FLOAT_EQ(object(markPath).localPosition().x, object(layout + right).localPosition().x) << right;
+            EXPECT_FLOAT_EQ(object(markPath).localPosition().y, object(layout + right).localPosition().y);
+            const std::string caption = object(layout + right + "/Label").getComponent<Text>()->text();
+            EXPECT_EQ(object(markPath + "/Face/Label").getComponent<Text>()->text(), caption);
             EXPECT_TRUE(shown("GamePlayScript.crossImage"));
             EXPECT_FALSE(shown("GamePlayScript.timeUpImage"));
             expectReadable(markPath);
@@ -205,7 +204,7 @@ TEST_F(RoundEnd, TheResultIsHeadedGameOverAndGreetsARisenBest) {
         }
         playTo(c.mode, c.rights);
         EXPECT_TRUE(object("Canvas/HomeScreen/Result/Heading").activeInHierarchy());
-        EXPECT_EQ(object("Canvas/HomeScreen/Result/Heading").getComponent<Text>()->text, "Game over");
+        EXPECT_EQ(object("Canvas/HomeScreen/Result/Heading").getComponent<Text>()->text(), "Game over");
         EXPECT_EQ(shown("HomeScreen.newBestMark"), c.newBest);
         if (c.newBest) {
             EXPECT_LT(game.get("HomeScreen.newBestMark.localScale")[0].get<float>(), 1.0F) << "it pops up";

@@ -69,12 +69,11 @@ public:
         }
     }
 
-    const DrawList& drawList() { return builder_.build(game.runtime().roots()); }
+    const DrawList& drawList() { return game.runtime().drawList(); }
 
     // Laid out as drawn now; a failure and no area when the object is not shown.
     CanvasRect rectOf(const std::string& path) {
-        builder_.build(game.runtime().roots());
-        for (const LayoutNode& node : builder_.layout()) {
+        for (const LayoutNode& node : game.runtime().layout()) {
             if (node.object->path() == path) {
                 return node.rect;
             }
@@ -109,7 +108,6 @@ public:
     }
 
 private:
-    DrawListBuilder builder_;
     test::Ink ink_;
 };
 

@@ -82,8 +82,8 @@ TEST_P(PopupTransitionTest, GrowsShrinksAndHidesOnItsOwnTimes) {
 }
 
 // The backdrop as drawn this frame: its alpha, or -1 when it is not drawn.
-float backdropAlpha(test::Harness& game, const std::string& panel, DrawListBuilder& builder) {
-    for (const DrawCommand& command : builder.build(game.runtime().roots()).commands) {
+float backdropAlpha(test::Harness& game, const std::string& panel) {
+    for (const DrawCommand& command : game.runtime().drawList().commands) {
         if (command.owner->path() == panel + "/Backdrop") {
             EXPECT_EQ(command.rect, (CanvasRect{0.0F, 0.0F, 1080.0F, 1920.0F})) << "the backdrop covers the canvas";
             return command.color.a;
@@ -96,14 +96,13 @@ TEST_P(PopupTransitionTest, TheBackdropFadesInAndOutAndNeverScales) {
     const Popup popup = GetParam();
     const std::string screen = popup.screen;
     const std::string panel = game.get(screen + ".path").get<std::string>();
-    DrawListBuilder builder;
-    EXPECT_EQ(backdropAlpha(game, panel, builder), -1.0F) << "nothing dims the home screen before it opens";
+    EXPECT_EQ(backdropAlpha(game, panel), -1.0F) << "nothing dims the home screen before it opens";
     for (int round = 0; round < 2; ++round) {
         game.ok("call " + screen + ".OpenScreen");
         float last = 0.0F;
         for (int frame = 0; frame <= framesFor(popup.openSeconds); ++frame) {
             game.ok("step");
-            const float alpha = backdropAlpha(game, panel, builder);
+            const float alpha = backdropAlpha(game, panel);
             if (frame == 0) {
                 EXPECT_GT(alpha, 0.0F);
                 EXPECT_LT(alpha, 0.2F) << "the first frame of the opening is barely dimmed";
@@ -116,7 +115,7 @@ TEST_P(PopupTransitionTest, TheBackdropFadesInAndOutAndNeverScales) {
         game.ok("call " + screen + ".closeScreen");
         for (int frame = 0; frame < 100 && shown(); ++frame) {
             game.ok("step");
-            const float alpha = backdropAlpha(game, panel, builder);
+            const float alpha = backdropAlpha(game, panel);
             if (alpha >= 0.0F) {
                 EXPECT_LE(alpha, last) << "frame " << frame;
                 last = alpha;
@@ -125,7 +124,7 @@ TEST_P(PopupTransitionTest, TheBackdropFadesInAndOutAndNeverScales) {
         if (framesFor(popup.hideDelay) > 1) {
             EXPECT_LT(last, 0.1F) << "all but clear by the time the panel hides";
         }
-        EXPECT_EQ(backdropAlpha(game, panel, builder), -1.0F);
+        EXPECT_EQ(backdropAlpha(game, panel), -1.0F);
         game.ok("wait 0.5");
     }
 }

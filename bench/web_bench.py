@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+"""Measures the browser build in headless chromium, beside the desktop in the same run.
+
+- the download: each file of the built page gzipped at level 9, and their sum
+  (goal: at most 300 kB in all, fonts included);
+- start-up: navigation to the first drawn frame (the moment the page's
+  `window.quibbix.ready` settles, right after its first draw), against the
+  desktop's start to its first drawn frame (goal: within 1.5 times);
+- core time per frame: the page's manual steps, against the same frames run
+  by the desktop's core headless;
+- idle: the CPU of chromium's renderer process, read from /proc, over some
+  seconds on the home screen after the splash, beside all of chromium's
+  processes, and the same on an empty page (goal: the page's renderer below
+  1 % of a core).
+
+    /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
+
+Runs the desktop under $DISPLAY when there is one, else under an Xvfb of its
+own (Debian's xvfb), else SDL's offscreen driver; the last line says which.
+Needs Debian's chromium, chromium-driver and python3-selenium.
+"""
+import argparse
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+import browser  # noqa: E402
+
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+SPLASH_SECONDS = 2.5
+SPLASH_FRAMES = 180
+# Where core time per frame is measured: the home screen at rest, and a game's
+# first frames after a tap on PLAY (its question sliding in).
+CORE_CASES = (("home screen", []), ("a game", ["tap 540 1160"]))
+# Run before the page's own scripts: notes the time the page's start settles.
+FIRST_FRAME_HOOK = """
+Object.defineProperty(window, "quibbix", {
+  configurable: true,
+  get() { return this.__quibbix; },
+  set(value) {
+    this.__quibbix = value;
+    value.ready.then(() => { window.__quibbixFirstFrame = performance.now(); });
+  },
+});"""
+
+
+def download_sizes(folder):
+    """(name, bytes, gzipped bytes) of every file the page loads, fonts included."""
+    sizes = []
+    for where, folders, names in os.walk(folder):
+        folders.sort()
+        for name in sorted(names):
+            if name.endswith((".png", ".map")):
+                continue
+            path = os.path.join(where, name)
+            with open(path, "rb") as data:
+                raw = data.read()
+            sizes.append((os.path.relpath(path, folder), len(raw), len(gzip.compress(raw, compresslevel=9, mtime=0))))
+    return sizes
+
+
+def desktop_first_frame(build, env):
+    """Seconds from the desktop's start to its first drawn frame."""
+    prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
+    command = [os.path.join(build, "quibbix"), "--prefs", prefs, "--seed", "1", "--window-size", "540x960",
+               "--measure-frames", "30"]
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    first = None
+    for line in process.stderr:
+        if first is None and "first frame drawn" in line:
+            first = time.monotonic() - start
+    if process.wait() != 0 or first is None:
+        sys.exit(f"{command[0]} failed (status {process.returncode}) or drew no first frame")
+    return first
+
+
+def desktop_core_frame(build, setup, frames):
+    """Seconds of the desktop core's work per frame, run headless after the splash and `setup`."""
+    prefs = os.path.join(tempfile.mkdtemp(), "prefs.json")
+    process = subprocess.Popen([os.path.join(build, "quibbix"), "--headless", "--control", "--seed", "1",
+                                "--prefs", prefs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    for line in [f"step {SPLASH_FRAMES}"] + setup:
+        process.stdin.write(line + "\n")
+        process.stdout.readline()
+    start = time.perf_counter()
+    process.stdin.write(f"step {frames}\n")
+    process.stdout.readline()
+    seconds = time.perf_counter() - start
+    process.stdin.write("quit\n")
+    process.stdin.close()
+    process.wait()
+    return seconds / frames
+
+
+def page_first_frame(driver, url):
+    """Seconds from navigation to the page's first drawn frame."""
+    driver.get("about:blank")
+    driver.get(url)
+    return WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return window.__quibbixFirstFrame || null")) / 1000.0
+
+
+def page_core_frame(driver, url, setup, frames):
+    """Seconds per manual step in the page, after the splash and `setup`."""
+    driver.get(url)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return window.__quibbixFirstFrame || null"))
+    for line in [f"step {SPLASH_FRAMES}"] + setup:
+        driver.execute_script("window.quibbix.command(arguments[0])", line)
+    milliseconds = driver.execute_script(
+        "const t = performance.now(); window.quibbix.step(arguments[0]); return performance.now() - t;", frames)
+    return milliseconds / 1000.0 / frames
+
+
+def idle_cpu(chromium, seconds):
+    """Shares of one core (%) that chromium's renderers, and all its processes, took over `seconds`."""
+    pids = chromium.browser_pids()
+    renderers = [pid for pid in pids if "--type=renderer" in browser.command_line(pid)]
+    before = {pid: browser.cpu_seconds(pid) for pid in pids}
+    time.sleep(seconds)
+    # A process that ended meanwhile counts as what it had used at the start.
+    used = {pid: max(browser.cpu_seconds(pid), before[pid]) - before[pid] for pid in pids}
+    return (sum(used[pid] for pid in renderers) * 100.0 / seconds, sum(used.values()) * 100.0 / seconds)
+
+
+def own_display():
+    """An Xvfb on a display it picks, as (process, ":N"), or (None, None) without Xvfb."""
+    if not os.path.exists("/usr/bin/Xvfb"):
+        return None, None
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["/usr/bin/Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()
+    if not number.isdigit():
+        process.kill()
+        process.wait()
+        return None, None
+    return process, ":" + number
+
+
+def page_errors(driver):
+    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
+
+
+def measure_idle(chromium, url, seconds):
+    """Idle CPU (renderer, all) of an empty page, of the page after its splash, and after a first tap."""
+    driver = chromium.driver
+    driver.get("about:blank")
+    time.sleep(1.0)
+    blank = idle_cpu(chromium, seconds)
+    driver.get(url)
+    time.sleep(SPLASH_SECONDS + 1.5)
+    before = driver.execute_script("return window.quibbix.counts().frames")
+    page = idle_cpu(chromium, seconds)
+    frames = driver.execute_script("return window.quibbix.counts().frames") - before
+    # A tap where no button is: the audio context runs from then on, as
+    # after any player's first tap, and the music plays.
+    point = driver.execute_script("return window.quibbix.toPage(540, 1560)")
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
+    actions.pointer_action.pointer_down(MouseButton.LEFT)
+    actions.pointer_action.pointer_up(MouseButton.LEFT)
+    actions.perform()
+    time.sleep(1.0)
+    before = driver.execute_script("return window.quibbix.counts().frames")
+    sounding = idle_cpu(chromium, seconds)
+    sounding_frames = driver.execute_script("return window.quibbix.counts().frames") - before
+    return blank, page, frames, sounding, sounding_frames
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", default=os.path.join(ROOT, "build-web", "page"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--frames", type=int, default=3000)
+    parser.add_argument("--idle", type=float, default=10.0)
+    args = parser.parse_args()
+
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    xvfb = None
+    if env.get("DISPLAY"):
+        where = f"the display {env['DISPLAY']}"
+    else:
+        xvfb, display = own_display()
+        if xvfb:
+            env["DISPLAY"], where = display, "an Xvfb of its own"
+        else:
+            env["SDL_VIDEODRIVER"], where = "offscreen", "SDL's offscreen driver"
+
+    sizes = download_sizes(args.web)
+    server = browser.StaticServer(args.web)
+    chromium = browser.Browser()
+    try:
+        driver = chromium.driver
+        chromium.devtools("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME_HOOK})
+        play = server.url("index.html?seed=1")
+        manual = server.url("index.html?manual&seed=1")
+        # Turn about, and the median of each: start-up on a shared machine
+        # varies by tens of milliseconds from run to run.
+        page_starts, desktop_starts = [], []
+        for _ in range(args.repeat):
+            page_starts.append(page_first_frame(driver, play))
+            desktop_starts.append(desktop_first_frame(args.build, env))
+        steps = []
+        for name, setup in CORE_CASES:
+            steps.append((name, statistics.median(page_core_frame(driver, manual, setup, args.frames) for _ in range(3)),
+                          statistics.median(desktop_core_frame(args.build, setup, args.frames) for _ in range(3))))
+        errors = page_errors(driver)
+        chromium.close()
+        # Idle in a browser of its own: none of the work above (its pages'
+        # collection of garbage, the spare renderers) is counted.
+        chromium = browser.Browser()
+        idle = measure_idle(chromium, play, args.idle)
+        errors += page_errors(chromium.driver)
+    finally:
+        chromium.close()
+        server.close()
+        if xvfb:
+            xvfb.kill()
+            xvfb.wait()
+
+    blank_idle, page_idle, idle_frames, sounding_idle, sounding_frames = idle
+    page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
+    total_gzip = sum(gz for _, _, gz in sizes)
+    rows = [(f"download: {name}", f"{raw / 1000:.1f} kB", f"{gz / 1000:.1f} kB gzipped", "")
+            for name, raw, gz in sizes]
+    rows.append(("download in all", f"{sum(raw for _, raw, _ in sizes) / 1000:.1f} kB",
+                 f"{total_gzip / 1000:.1f} kB gzipped", "at most 300 kB: " + ("met" if total_gzip <= 300000 else "MISSED")))
+    ratio = page_start / desktop_start
+    rows.append(("first frame: page / desktop", f"{page_start * 1000:.0f} ms", f"{desktop_start * 1000:.0f} ms",
+                 f"x {ratio:.2f}, at most 1.5: " + ("met" if ratio <= 1.5 else "MISSED")))
+    for name, page_step, desktop_step in steps:
+        rows.append((f"core per frame, {name}: page / desktop", f"{page_step * 1e6:.1f} µs",
+                     f"{desktop_step * 1e6:.2f} µs", f"x {page_step / desktop_step:.0f}"))
+    rows.append(("idle CPU, renderer: page / empty page", f"{page_idle[0]:.2f} %", f"{blank_idle[0]:.2f} %",
+                 "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
+    rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",
+                 ""))
+    rows.append(("idle: frames the page ran", f"{idle_frames}", f"in {args.idle:.0f} s", "none while nothing moves"))
+    rows.append(("idle after a first tap, audio on: renderer / all", f"{sounding_idle[0]:.2f} %",
+                 f"{sounding_idle[1]:.2f} %", f"{sounding_frames} frames in {args.idle:.0f} s"))
+    widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
+    print("| " + " | ".join("-" * w for w in widths) + " |")
+    for row in rows:
+        print("| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |")
+    print(f"(median of {args.repeat} start-ups, {args.frames} frames stepped, {args.idle:.0f} s idle; "
+          f"the desktop in {where}; {len(errors)} console errors)")
+    for error in errors:
+        print("console error:", error["message"])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
