@@ -89,8 +89,7 @@ public:
     // Lets the mixer mix exactly `seconds` more sound (none while the device
     // rests), and waits for it.
     void mix(double seconds) {
-        ASSERT_TRUE(advance(static_cast<std::uint64_t>(std::lround(seconds * kClipSampleRate))))
-            << "the mixer stalled";
+        ASSERT_TRUE(advance(static_cast<std::uint64_t>(std::lround(seconds * kClipSampleRate)))) << "the mixer stalled";
     }
     // Mixes a step at a time until `done` holds; false if it never does
     // within a minute of sound, or the mixer stalls.
