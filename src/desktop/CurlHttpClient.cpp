@@ -1,11 +1,34 @@
 #include "desktop/CurlHttpClient.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "engine/Log.h"
+
 namespace quibbix {
+
+// The few libcurl calls the client makes, looked up in the loaded library.
+struct CurlLibrary {
+    CURLcode (*globalInit)(long) = nullptr;
+    void (*globalCleanup)() = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+    CURLM* (*multiInit)() = nullptr;
+    CURLMcode (*multiAddHandle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multiRemoveHandle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multiPerform)(CURLM*, int*) = nullptr;
+    CURLMsg* (*multiInfoRead)(CURLM*, int*) = nullptr;
+    CURLMcode (*multiCleanup)(CURLM*) = nullptr;
+};
 
 struct CurlHttpClient::Transfer {
     std::uint64_t id = 0;
@@ -34,29 +57,83 @@ std::size_t discardBody(char* /*data*/, std::size_t size, std::size_t count, voi
 
 // Every option must take: a transfer allowed more than it was meant to be is
 // not started.
-bool configure(CURL* easy, const std::string& url, const CurlHttpClient::Limits& limits,
+template <typename Function>
+bool lookUp(void* handle, const char* name, Function& function, std::string& error) {
+    void* found = ::dlsym(handle, name);
+    if (found == nullptr) {
+        error = std::string(name) + " is not in it";
+        return false;
+    }
+    function = reinterpret_cast<Function>(found);
+    return true;
+}
+
+// Opened once per process and never closed: its TLS libraries keep state that
+// outlives any one client. Null, with the reason, if it does not load.
+const CurlLibrary* loadCurl(const std::string& name, std::string& error) {
+    struct Loaded {
+        CurlLibrary library;
+        std::string error;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Loaded> loaded;
+    const std::lock_guard lock(mutex);
+    const auto known = loaded.find(name);
+    if (known != loaded.end()) {
+        error = known->second.error;
+        return error.empty() ? &known->second.library : nullptr;
+    }
+    Loaded& entry = loaded[name];
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        entry.error = why != nullptr ? why : "it could not be opened";
+    } else {
+        CurlLibrary& curl = entry.library;
+        const bool complete = lookUp(handle, "curl_global_init", curl.globalInit, entry.error) &&
+                              lookUp(handle, "curl_global_cleanup", curl.globalCleanup, entry.error) &&
+                              lookUp(handle, "curl_easy_init", curl.easyInit, entry.error) &&
+                              lookUp(handle, "curl_easy_setopt", curl.easySetopt, entry.error) &&
+                              lookUp(handle, "curl_easy_getinfo", curl.easyGetinfo, entry.error) &&
+                              lookUp(handle, "curl_easy_cleanup", curl.easyCleanup, entry.error) &&
+                              lookUp(handle, "curl_easy_strerror", curl.easyStrerror, entry.error) &&
+                              lookUp(handle, "curl_multi_init", curl.multiInit, entry.error) &&
+                              lookUp(handle, "curl_multi_add_handle", curl.multiAddHandle, entry.error) &&
+                              lookUp(handle, "curl_multi_remove_handle", curl.multiRemoveHandle, entry.error) &&
+                              lookUp(handle, "curl_multi_perform", curl.multiPerform, entry.error) &&
+                              lookUp(handle, "curl_multi_info_read", curl.multiInfoRead, entry.error) &&
+                              lookUp(handle, "curl_multi_cleanup", curl.multiCleanup, entry.error);
+        if (!complete) {
+            ::dlclose(handle);
+        }
+    }
+    error = entry.error;
+    return error.empty() ? &entry.library : nullptr;
+}
+
+bool configure(const CurlLibrary& curl, CURL* easy, const std::string& url, const CurlHttpClient::Limits& limits,
                CurlHttpClient::Transfer& transfer) {
     const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    bool ok = curl.easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075500
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
 #else
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
 #endif
-    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs) == CURLE_OK;
     ok = ok &&
-         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data()) == CURLE_OK;
+         curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &discardBody) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data()) == CURLE_OK;
     // No signals: a time-out must not raise SIGALRM in a game that sets none.
-    ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quibbix/" QUIBBIX_VERSION) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_USERAGENT, "Quibbix/" QUIBBIX_VERSION) == CURLE_OK;
     return ok;
 }
 
@@ -66,22 +143,43 @@ std::string statusError(long status) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) {
-    // Counted by libcurl: balanced in the destructor.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-}
+CurlHttpClient::CurlHttpClient(Limits limits, Log* log) : limits_(std::move(limits)), log_(log) {}
 
 CurlHttpClient::~CurlHttpClient() {
+    if (curl_ == nullptr) {
+        return;
+    }
     for (const auto& transfer : transfers_) {
-        curl_multi_remove_handle(multi_, transfer->easy);
-        curl_easy_cleanup(transfer->easy);
+        curl_->multiRemoveHandle(multi_, transfer->easy);
+        curl_->easyCleanup(transfer->easy);
     }
     transfers_.clear();
     if (multi_ != nullptr) {
-        curl_multi_cleanup(multi_);
+        curl_->multiCleanup(multi_);
     }
-    curl_global_cleanup();
+    curl_->globalCleanup();
+}
+
+bool CurlHttpClient::ready() {
+    if (curl_ != nullptr) {
+        return multi_ != nullptr;
+    }
+    if (!unavailable_.empty()) {
+        return false;
+    }
+    const CurlLibrary* curl = loadCurl(limits_.library, unavailable_);
+    if (curl == nullptr) {
+        unavailable_ = "HTTP is not available: " + limits_.library + ": " + unavailable_;
+        if (log_ != nullptr) {
+            log_->error(unavailable_);
+        }
+        return false;
+    }
+    curl_ = curl;
+    // Counted by libcurl: balanced in the destructor.
+    curl_->globalInit(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_->multiInit();
+    return multi_ != nullptr;
 }
 
 std::uint64_t CurlHttpClient::start(const std::string& url, Completion done) {
@@ -90,14 +188,18 @@ std::uint64_t CurlHttpClient::start(const std::string& url, Completion done) {
     transfer->id = id;
     transfer->done = std::move(done);
     transfer->maxBody = limits_.maxBodyBytes;
-    transfer->easy = curl_easy_init();
-    const bool ready = transfer->easy != nullptr && multi_ != nullptr &&
-                       configure(transfer->easy, url, limits_, *transfer) &&
-                       curl_multi_add_handle(multi_, transfer->easy) == CURLM_OK;
-    if (!ready) {
+    if (!ready()) {
         // Reported at the next deliver(), never from inside the request call.
+        const std::string why = unavailable_.empty() ? "the request could not be started" : unavailable_;
+        finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, why}});
+        return id;
+    }
+    transfer->easy = curl_->easyInit();
+    const bool started = transfer->easy != nullptr && configure(*curl_, transfer->easy, url, limits_, *transfer) &&
+                         curl_->multiAddHandle(multi_, transfer->easy) == CURLM_OK;
+    if (!started) {
         if (transfer->easy != nullptr) {
-            curl_easy_cleanup(transfer->easy);
+            curl_->easyCleanup(transfer->easy);
         }
         finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, "the request could not be started"}});
         return id;
@@ -110,8 +212,8 @@ void CurlHttpClient::cancel(std::uint64_t id) {
     const auto found = std::find_if(transfers_.begin(), transfers_.end(),
                                     [id](const std::unique_ptr<Transfer>& transfer) { return transfer->id == id; });
     if (found != transfers_.end()) {
-        curl_multi_remove_handle(multi_, (*found)->easy);
-        curl_easy_cleanup((*found)->easy);
+        curl_->multiRemoveHandle(multi_, (*found)->easy);
+        curl_->easyCleanup((*found)->easy);
         transfers_.erase(found);
     }
     std::erase_if(finished_, [id](const Finished& finished) { return finished.id == id; });
@@ -119,7 +221,7 @@ void CurlHttpClient::cancel(std::uint64_t id) {
 
 void CurlHttpClient::finish(Transfer& transfer, CURLcode code) {
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_->easyGetinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     HttpResult result;
     result.status = static_cast<int>(status);
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.capped && status > 0)) {
@@ -130,7 +232,7 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode code) {
         }
     } else {
         result.error =
-            transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_easy_strerror(code);
+            transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_->easyStrerror(code);
         if (code == CURLE_FILESIZE_EXCEEDED && status > 0 && status < 400) {
             // Told by its length before any of it came: cut off all the same.
             result.error.clear();
@@ -144,9 +246,9 @@ void CurlHttpClient::collect() {
         return;
     }
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_->multiPerform(multi_, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl_->multiInfoRead(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
@@ -159,8 +261,8 @@ void CurlHttpClient::collect() {
             continue;
         }
         finish(**found, code);
-        curl_multi_remove_handle(multi_, easy);
-        curl_easy_cleanup(easy);
+        curl_->multiRemoveHandle(multi_, easy);
+        curl_->easyCleanup(easy);
         transfers_.erase(found);
     }
 }

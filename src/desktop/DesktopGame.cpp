@@ -320,7 +320,7 @@ bool DesktopGame::start(std::string& error) {
         auto opener = std::make_unique<DesktopAddressOpener>(host_.log());
         desktopAddresses_ = opener.get();
         addresses_ = std::move(opener);
-        http_ = std::make_unique<CurlHttpClient>();
+        http_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Limits{}, &host_.log());
         if (!options_.recordFile.empty()) {
             http_ = std::make_unique<RecordedHttpClient>(std::move(http_),
                                                          [this](const std::string& answer) { record(answer); });

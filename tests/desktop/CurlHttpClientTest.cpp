@@ -8,12 +8,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopGame.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "game/screens/InGamePopup.h"
 #include "support/LocalHttpServer.h"
 
@@ -119,6 +123,63 @@ TEST(CurlHttpClient, NoConnectionIsAFailure) {
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->ok());
     EXPECT_EQ(result->status, 0);
+}
+
+bool curlIsMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("libcurl") != std::string::npos;
+}
+
+// In a child of its own, so that no earlier test in this process has loaded
+// it: libcurl is not mapped by making the client, only by its first request.
+TEST(CurlHttpClient, LibcurlIsLoadedAtTheFirstRequestOnly) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int faults = curlIsMapped() ? 1 : 0;
+        CurlHttpClient client(testLimits());
+        faults |= curlIsMapped() ? 2 : 0;
+        const auto result = fetch(client, "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok");
+        faults |= !result || result->ok() || result->error.find("not available") != std::string::npos ? 4 : 0;
+        faults |= curlIsMapped() ? 0 : 8;
+        ::_exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int faults = WEXITSTATUS(status);
+    EXPECT_EQ(faults & 1, 0) << "mapped before any client";
+    EXPECT_EQ(faults & 2, 0) << "mapped by making the client";
+    EXPECT_EQ(faults & 4, 0) << "the request did not go through libcurl";
+    EXPECT_EQ(faults & 8, 0) << "not mapped after the request";
+}
+
+// A library that is missing, or lacks a function, fails every request with
+// the reason, logged once, and the client goes on answering.
+TEST(CurlHttpClient, ALibraryThatDoesNotLoadFailsEachRequestWithOneLogLine) {
+    for (const char* library : {"libquibbix-no-such-curl.so.4", "libz.so.1"}) {
+        SCOPED_TRACE(library);
+        Log log;
+        log.setEchoToStderr(false);
+        std::vector<std::string> lines;
+        log.setSink([&lines](Log::Level, std::string_view text) { lines.emplace_back(text); });
+        CurlHttpClient::Limits limits = testLimits();
+        limits.library = library;
+        CurlHttpClient client(limits, &log);
+        for (int round = 0; round < 3; ++round) {
+            const auto result = fetch(client, "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok");
+            ASSERT_TRUE(result);
+            EXPECT_FALSE(result->ok());
+            EXPECT_EQ(result->status, 0);
+            EXPECT_NE(result->error.find("HTTP is not available"), std::string::npos) << result->error;
+            EXPECT_NE(result->error.find(library), std::string::npos) << result->error;
+        }
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_NE(lines[0].find(library), std::string::npos) << lines[0];
+        EXPECT_FALSE(client.busy());
+    }
 }
 
 TEST(CurlHttpClient, AServerThatNeverAnswersEndsAtTheTimeOut) {
