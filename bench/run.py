@@ -295,6 +295,10 @@ PLAY = "press HomeScreen.OnGamePlayClick"
 # answer until Play takes one again: tried first, then frame by frame.
 TO_QUESTION = 18
 TO_HOME = 36
+# Frames measured in the timed question: its bar, at a score of 1, runs out
+# 12 s (720 frames) after it starts, and what follows (the time-out, the
+# home screen's opening) is not the question.
+QUESTION_FRAMES = 600
 
 
 def start_question(session, first_batch):
@@ -376,7 +380,11 @@ def record_timed_replays(quibbix, folder, frames):
         sys.exit("run.py: the recorded game did not reach a timed question")
     short = list(lines)
     run(f"step {frames}")
-    if run("get GamePlayScript.currentScore")["value"] != 1:
+    # The score outlives the question: only the bar and the absent time-out
+    # show that every measured frame was still a frame of the question.
+    if run("get GamePlayScript.currentScore")["value"] != 1 or \
+            run("get GamePlayScript.timerObject.activeInHierarchy")["value"] is not True or \
+            run("get GamePlayScript.timeUpImage.activeInHierarchy")["value"] is not False:
         sys.exit("run.py: the timed question ended before the measured frames did")
     session.close()
     with open(header_file) as recorded:
@@ -395,10 +403,11 @@ def record_timed_replays(quibbix, folder, frames):
 def check(programs, folder):
     """Without measuring: the scripted paths still reach what they measure."""
     quibbix = programs["quibbix"]
-    for replay in record_timed_replays(quibbix, folder, 30):
+    for replay in record_timed_replays(quibbix, folder, QUESTION_FRAMES):
         session = Session(quibbix, fresh_prefs(folder, "check"), ["--replay", replay])
         for query, wanted in (("get GamePlayScript.currentScore", 1),
                               ("get GamePlayScript.timerObject.activeInHierarchy", True),
+                              ("get GamePlayScript.timeUpImage.activeInHierarchy", False),
                               ("get GamePlayScript.path", "Canvas/GamePlay"),
                               ("get GamePlayScript.activeInHierarchy", True)):
             if (got := session.one(query).get("value")) != wanted:
@@ -494,7 +503,7 @@ def main():
     opts.frames = 300 if quick else 600  # frames measured on the home screen
     # The question draws about one frame in six: it stays longer, so that the
     # difference of its two runs stands clear of their noise.
-    opts.question_frames = 300 if quick else 1200
+    opts.question_frames = 300 if quick else QUESTION_FRAMES
     opts.idle = 2.0 if quick else 5.0
     opts.settle = 2.0 if quick else 3.0
     opts.starts = 3 if quick else 5  # headless starts a round
@@ -580,6 +589,10 @@ def measure(programs, env, opts, folder, memory_folder):
             long, short = r[f"{name} long"], r[f"{name} short"]
             r[f"{name} ms a drawn frame"] = (long["cpu"] - short["cpu"]) * 1000.0 / (long["drawn"] - short["drawn"])
             r[f"{name} frames drawn"] = long["drawn"] - short["drawn"]
+        # Every frame of play, drawn or not: the replays differ by exactly
+        # `question_frames` frames at 60 a second.
+        r["timed ms a frame of play"] = (r["timed long"]["cpu"] - r["timed short"]["cpu"]) * 1000.0 / \
+            opts.question_frames
         rounds.append(r)
     figures["window rounds"] = rounds
 
@@ -641,7 +654,12 @@ def print_table(f, opts):
     against_floor("CPU per drawn frame, home screen", med("floor ms a drawn frame"), med("home ms a drawn frame"), "ms",
                   3, 1.2)
     timed_drawn = med("timed frames drawn")
-    against_floor(f"CPU per drawn frame, timed question ({timed_drawn:.0f} of {opts.question_frames} frames drawn)",
+    # The floor draws every frame: its cost a drawn frame is its cost a frame.
+    against_floor(f"CPU per frame of play at 60 fps, timed question (every frame, drawn or not; "
+                  f"{opts.question_frames} frames)",
+                  med("floor ms a drawn frame"), med("timed ms a frame of play"), "ms", 3, 1.2)
+    against_floor(f"CPU per drawn frame, timed question ({timed_drawn:.0f} of {opts.question_frames} frames drawn; "
+                  f"the frames that drew nothing charged to those that did)",
                   med("floor ms a drawn frame"), med("timed ms a drawn frame"), "ms", 3, 1.2)
     # The larger of the game's two long runs: the home screen's plays the music
     # on SDL's audio device, the timed question's replay plays a game without it.

@@ -395,7 +395,26 @@
     }
   });
 
-  createQuibbix({ web, printErr: (line) => console.warn(line) })
+  const compiled = window.quibbixWasm;
+  // A compile that failed (a server with the wrong type for .wasm) leaves it
+  // to the loader's own fetch, which falls back to an array buffer.
+  const precompiled = compiled ? compiled.then((module) => module, () => null) : Promise.resolve(null);
+  const options = { web, printErr: (line) => console.warn(line) };
+  if (compiled) {
+    options.instantiateWasm = (imports, receive) => {
+      precompiled.then((module) => module
+        ? WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module))
+        : fallback(imports, receive))
+        .catch(failed);
+      return {};
+    };
+  }
+  const fallback = (imports, receive) => fetch("quibbix.wasm", { credentials: "same-origin" })
+    .then((response) => response.arrayBuffer())
+    .then((bytes) => WebAssembly.instantiate(bytes, imports))
+    .then((result) => receive(result.instance, result.module));
+
+  createQuibbix(options)
     .then(async (module) => {
       await fontsLoaded;
       game = module;
@@ -407,11 +426,13 @@
       plan();
       started.resolve(window.quibbix);
     })
-    .catch((error) => {
-      console.error(`quibbix: ${error.message || error}`);
-      document.getElementById("failed").hidden = false;
-      document.getElementById("failed-reason").textContent = String(error.message || error);
-      canvas.hidden = true;
-      started.reject(error);
-    });
+    .catch(failed);
+
+  function failed(error) {
+    console.error(`quibbix: ${error.message || error}`);
+    document.getElementById("failed").hidden = false;
+    document.getElementById("failed-reason").textContent = String(error.message || error);
+    canvas.hidden = true;
+    started.reject(error);
+  }
 })();

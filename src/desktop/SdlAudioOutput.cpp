@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -69,6 +71,10 @@ struct SdlAudioOutput::Device {
     std::optional<ClipMaker> clips;
     // Only the game's thread pauses and resumes it.
     bool paused = true;
+    // For tests; the limit and the tap under the device's lock.
+    std::atomic<std::uint64_t> mixed{0};
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    Tap tap;
 
     Device(Log& log, Clock steadyClock) : clock(std::move(steadyClock)) {
         if (!clock) {
@@ -102,10 +108,21 @@ struct SdlAudioOutput::Device {
     }
 
     // On SDL's audio thread, which holds the device's lock meanwhile.
-    static void SDLCALL fill(void* device, Uint8* stream, int length) {
-        AudioMixer& mixer = *static_cast<Device*>(device)->mixer;
+    static void SDLCALL fill(void* userdata, Uint8* stream, int length) {
+        Device& device = *static_cast<Device*>(userdata);
+        AudioMixer& mixer = *device.mixer;
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
         const int frames = length / static_cast<int>(sizeof(std::int16_t)) / mixer.channels();
-        mixer.render(reinterpret_cast<std::int16_t*>(stream), frames);
+        const std::uint64_t done = device.mixed.load(std::memory_order_relaxed);
+        const int allowed =
+            done >= device.limit ? 0 : static_cast<int>(std::min<std::uint64_t>(device.limit - done, frames));
+        mixer.render(out, allowed);
+        if (device.tap) {
+            device.tap(out, allowed);
+        }
+        const std::size_t written = static_cast<std::size_t>(allowed) * static_cast<std::size_t>(mixer.channels());
+        std::memset(out + written, 0, static_cast<std::size_t>(length) - written * sizeof *out);
+        device.mixed.store(done + static_cast<std::uint64_t>(allowed), std::memory_order_release);
     }
 
     ~Device() {
@@ -285,6 +302,24 @@ double SdlAudioOutput::settle() {
 
 bool SdlAudioOutput::paused() const {
     return !device_->open() || device_->paused;
+}
+
+void SdlAudioOutput::setTap(Tap tap) {
+    if (device_->open()) {
+        Locked locked(*device_);
+        device_->tap = std::move(tap);
+    }
+}
+
+void SdlAudioOutput::allowMixing(std::uint64_t frames) {
+    if (device_->open()) {
+        Locked locked(*device_);
+        device_->limit = frames;
+    }
+}
+
+std::uint64_t SdlAudioOutput::mixedFrames() const {
+    return device_->mixed.load(std::memory_order_acquire);
 }
 
 std::unique_ptr<AudioSource> SdlAudioOutput::createSource() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,15 @@ public:
     // and should be asked again: infinity once paused or while a loop plays.
     double settle();
     bool paused() const;
+
+    // Tests, whose driver mixes far faster than real time, so that a change
+    // lands at a known frame: the device mixes no more than `frames` frames
+    // in all, giving silence past them until allowed more, and hands each
+    // frame it mixes to `tap`, on its own thread.
+    using Tap = std::function<void(const std::int16_t* samples, int frames)>;
+    void setTap(Tap tap);
+    void allowMixing(std::uint64_t frames);
+    std::uint64_t mixedFrames() const;
 
     struct Device;
 

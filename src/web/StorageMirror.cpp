@@ -28,6 +28,10 @@ void StorageMirror::restore() {
 }
 
 void StorageMirror::sync() {
+    if (!written_) {
+        return;
+    }
+    written_ = false;
     std::error_code error;
     const auto time = fs::last_write_time(file_, error);
     if (error) {

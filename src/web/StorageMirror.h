@@ -19,8 +19,11 @@ public:
 
     // Writes the stored text to the file; nothing stored, no file.
     void restore();
-    // Stores the file's text if it changed since the last look. Cheap when
-    // nothing changed: one look at the file's time and size.
+    // The code may have changed the file: the next sync() looks at it.
+    void markWritten() { written_ = true; }
+    // Stores the file's text if it was marked written and changed since the
+    // last look; otherwise returns at once, without asking the file system,
+    // since that look costs far more than the rest of a frame.
     void sync();
 
 private:
@@ -30,6 +33,8 @@ private:
     std::uintmax_t seenSize_ = 0;
     // The file existed at the last look (or was restored).
     bool known_ = false;
+    // Set until the first look: the code that reads the file may move it aside.
+    bool written_ = true;
     std::set<std::string> keptAside_;
 };
 

@@ -37,6 +37,31 @@ GameHost::Options webHostOptions(const WebGame::Options& options) {
     return host;
 }
 
+// Only a score report writes the leaderboard's file (the read before it may
+// move a bad file aside), so the mirror looks at the file only after one.
+class MirroredGamesService final : public GamesService {
+public:
+    MirroredGamesService(GamesService& games, StorageMirror& mirror) : games_(games), mirror_(mirror) {}
+
+    void initialize() override { games_.initialize(); }
+    void enableDebugLog(bool enabled) override { games_.enableDebugLog(enabled); }
+    void activate() override { games_.activate(); }
+    void signIn(Outcome done) override { games_.signIn(std::move(done)); }
+    void signOut() override { games_.signOut(); }
+    bool isSignedIn() override { return games_.isSignedIn(); }
+    void reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) override {
+        games_.reportScore(score, leaderboard, std::move(done));
+        mirror_.markWritten();
+    }
+    void showLeaderboard() override { games_.showLeaderboard(); }
+    void deliver() override { games_.deliver(); }
+    bool awaitsDelivery() const override { return games_.awaitsDelivery(); }
+
+private:
+    GamesService& games_;
+    StorageMirror& mirror_;
+};
+
 }  // namespace
 
 WebGame::WebGame(Options options) : options_(std::move(options)), host_(webHostOptions(options_)) {
@@ -52,6 +77,7 @@ WebGame::~WebGame() {
     host_.tearDown();
     platform_.reset();
     ads_.reset();
+    mirroredGames_.reset();
     games_.reset();
     audio_.reset();
     addresses_.reset();
@@ -86,8 +112,9 @@ bool WebGame::start(std::string& error) {
     games_ = std::make_unique<DesktopGamesService>(runtime, options_.leaderboardFile,
                                                    [this] { return PlayerRecord::playerName(*preferences_); });
     leaderboardMirror_->sync();
+    mirroredGames_ = std::make_unique<MirroredGamesService>(*games_, *leaderboardMirror_);
     platform_.emplace(
-        Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *games_});
+        Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *mirroredGames_});
     if (options_.manual) {
         session_ = std::make_unique<ControlSession>(runtime, input_, *preferences_, kManualFps);
         session_->setHttp(*answeredHttp_);

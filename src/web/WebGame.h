@@ -127,6 +127,8 @@ private:
     HeadlessJavaBridge* recordingBridge_ = nullptr;
     std::unique_ptr<DesktopAdsSdk> ads_;
     std::unique_ptr<DesktopGamesService> games_;
+    // What the game is given: games_, telling the mirror of each score.
+    std::unique_ptr<GamesService> mirroredGames_;
     std::unique_ptr<StorageMirror> leaderboardMirror_;
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;

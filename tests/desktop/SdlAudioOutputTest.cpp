@@ -7,14 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,8 +19,6 @@
 
 namespace quibbix {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct CapturedLog {
     CapturedLog() {
@@ -41,21 +34,25 @@ struct CapturedLog {
     std::vector<std::string> lines;
 };
 
-// SDL's "disk" driver mixes to a file instead of a speaker, faster than real
-// time: what a test plays can be read back and measured.
+// SDL's "disk" driver runs the device's thread without a speaker, far faster
+// than real time. The test lets it mix a set number of frames at a time and
+// taps what it mixes, so each change lands at a known frame however the
+// threads are scheduled.
 class DiskAudio {
 public:
     DiskAudio() {
-        std::string pattern = (fs::temp_directory_path() / "quibbix-audio-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        dir_ = pattern;
-        file_ = dir_ / "mixed.raw";
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+        // What is measured is tapped from the mixer; the file only takes the
+        // silence given while the test holds the mixer back.
+        ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         ::setenv("SDL_DISKAUDIODELAY", "1", 1);
         output_ = std::make_unique<SdlAudioOutput>(captured_.log);
+        output_->allowMixing(0);
+        output_->setTap([this](const std::int16_t* samples, int frames) {
+            for (int i = 0; i < frames; ++i) {
+                left_.push_back(samples[static_cast<std::ptrdiff_t>(i) * kChannels]);
+            }
+        });
     }
     ~DiskAudio() {
         sources_.clear();
@@ -63,16 +60,14 @@ public:
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
         ::unsetenv("SDL_DISKAUDIODELAY");
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
     DiskAudio(const DiskAudio&) = delete;
     DiskAudio& operator=(const DiskAudio&) = delete;
 
     bool hasDevice() const { return output_ && output_->hasDevice(); }
     SdlAudioOutput& output() { return *output_; }
-    // Frames the mixer has written so far; all of them were mixed before now.
-    std::size_t writtenFrames() const { return static_cast<std::size_t>(fileSize() / kFrameBytes); }
+    // Frames mixed so far.
+    std::size_t writtenFrames() const { return static_cast<std::size_t>(output_->mixedFrames()); }
     const std::vector<std::string>& logLines() const { return captured_.lines; }
 
     AudioSource& source(const std::string& clip, float volume = 1.0F, float pitch = 1.0F, bool loop = false) {
@@ -82,8 +77,8 @@ public:
         s.setVolume(volume);
         s.setPitch(pitch);
         s.setLoop(loop);
-        // Made on the output's own thread; the disk driver would mix silence
-        // meanwhile, much faster than a device plays it.
+        // Made on the output's own thread: ready before the first play, so
+        // it starts on the frame it is played.
         output_->finishClips();
         return s;
     }
@@ -91,18 +86,22 @@ public:
         std::erase_if(sources_, [&](const auto& s) { return s.get() == &source; });
     }
 
-    // Lets the mixer write at least `seconds` more sound.
+    // Lets the mixer mix exactly `seconds` more sound (none while the device
+    // rests), and waits for it.
     void mix(double seconds) {
-        const auto target = fileSize() + static_cast<std::uintmax_t>(seconds * kClipSampleRate) * kFrameBytes;
-        ASSERT_TRUE(mixUntil([&] { return fileSize() >= target; })) << "the mixer stalled";
+        ASSERT_TRUE(advance(static_cast<std::uint64_t>(std::lround(seconds * kClipSampleRate)))) << "the mixer stalled";
     }
-    // Mixes until `done` holds; false if it never does within a generous bound.
+    // Mixes a step at a time until `done` holds; false if it never does
+    // within a minute of sound, or the mixer stalls.
     bool mixUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
+        constexpr std::uint64_t kStep = 1024;
+        for (std::uint64_t mixed = 0; mixed < 60 * kClipSampleRate; mixed += kStep) {
             if (done()) {
                 return true;
             }
-            SDL_Delay(1);
+            if (!advance(kStep)) {
+                return false;
+            }
         }
         return done();
     }
@@ -111,32 +110,31 @@ public:
     std::vector<std::int16_t> recording() {
         sources_.clear();
         output_.reset();
-        std::ifstream in(file_, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> left;
-        for (std::size_t i = 0; i + kFrameBytes <= bytes.size(); i += kFrameBytes) {
-            std::int16_t sample = 0;
-            std::memcpy(&sample, &bytes[i], sizeof sample);
-            left.push_back(sample);
-        }
-        return left;
+        return left_;
     }
 
 private:
-    // Signed 16 bits, two channels, at the clips' own rate.
-    static constexpr std::size_t kFrameBytes = 4;
+    static constexpr int kChannels = 2;
 
-    std::uintmax_t fileSize() const {
-        std::error_code error;
-        const auto size = fs::file_size(file_, error);
-        return error ? 0 : size;
+    // False only if the device's thread stops mixing for a very long while.
+    bool advance(std::uint64_t frames) {
+        allowed_ += frames;
+        output_->allowMixing(allowed_);
+        for (int i = 0; i < 60000; ++i) {
+            if (output_->paused() || output_->mixedFrames() >= allowed_) {
+                return true;
+            }
+            SDL_Delay(1);
+        }
+        return false;
     }
 
-    fs::path dir_;
-    fs::path file_;
     CapturedLog captured_;
     std::unique_ptr<SdlAudioOutput> output_;
     std::vector<std::unique_ptr<AudioSource>> sources_;
+    std::uint64_t allowed_ = 0;
+    // Filled on the device's thread, read once it is closed.
+    std::vector<std::int16_t> left_;
 };
 
 // Where the clip begins in a recording: roughly where sound begins, then to

@@ -332,6 +332,27 @@ class PageTest(unittest.TestCase):
         self.assertEqual(page.storage().get(key + ".corrupt-1"), '{"cut off')
         page.errors()
 
+    def test_4b_the_leaderboard_is_stored_after_a_score_and_a_corrupt_one_kept_aside(self):
+        page = self.fresh(4)
+        self.play(2)
+        page.step(2)
+        key = "quibbix.leaderboard"
+        stored = page.storage()
+        self.assertIn(key, stored, stored)
+        self.assertEqual([p["score"] for p in json.loads(stored[key])["players"]], [4])
+        # Stored only on a write: a reload and some frames leave it as it was.
+        page.open("manual&seed=5")
+        page.step(SPLASH_FRAMES + 10)
+        self.assertEqual(page.storage().get(key), stored[key])
+        # A leaderboard that is not one is kept aside, and the board starts empty.
+        page.js("localStorage.setItem(arguments[0], '{\"players\": 7')", key)
+        page.open("manual&seed=5")
+        page.step(SPLASH_FRAMES + 10)
+        after = page.storage()
+        self.assertEqual(after.get(key + ".corrupt-1"), '{"players": 7')
+        self.assertNotIn(key, after)
+        page.errors()
+
     def test_5_a_screenshot_shows_the_home_screen(self):
         page = self.fresh(5)
         page.step(10)
