@@ -14,6 +14,7 @@
   1 % of a core).
 
     /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
+    /usr/bin/python3 bench/web_bench.py --size [--web build-web/page]   (the download alone, no browser)
 
 Runs the desktop under $DISPLAY when there is one, else under an Xvfb of its
 own (Debian's xvfb), else SDL's offscreen driver; the last line says which.
@@ -52,6 +53,31 @@ Object.defineProperty(window, "quibbix", {
     value.ready.then(() => { window.__quibbixFirstFrame = performance.now(); });
   },
 });"""
+
+
+def on_demand(name):
+    """A face the browser fetches only when a letter of its unicode-range is shown
+    (web/subset-fonts.py's Latin Extended-A): not part of the page's usual download."""
+    return "-ext." in os.path.basename(name)
+
+
+def download_rows(sizes):
+    """The table's rows for the download: each file, then the sum against the goal."""
+    loaded = [size for size in sizes if not on_demand(size[0])]
+    total_gzip = sum(gz for _, _, gz in loaded)
+    rows = [(f"download: {name}" + (" (on demand)" if on_demand(name) else ""), f"{raw / 1000:.1f} kB",
+             f"{gz / 1000:.1f} kB gzipped", "") for name, raw, gz in sizes]
+    rows.append(("download in all", f"{sum(raw for _, raw, _ in loaded) / 1000:.1f} kB",
+                 f"{total_gzip / 1000:.1f} kB gzipped", "at most 300 kB: " + ("met" if total_gzip <= 300000 else "MISSED")))
+    return rows
+
+
+def print_table(rows):
+    widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
+    print("| " + " | ".join("-" * w for w in widths) + " |")
+    for row in rows:
+        print("| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |")
 
 
 def download_sizes(folder):
@@ -190,7 +216,14 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--size", action="store_true", help="only the download's sizes, without a browser")
     args = parser.parse_args()
+    if args.size:
+        sizes = download_sizes(args.web)
+        if not sizes:
+            sys.exit(f"web_bench.py: no page in {args.web}: build it with scripts/web.sh --build")
+        print_table(download_rows(sizes))
+        return 0
 
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     xvfb = None
@@ -237,11 +270,7 @@ def main():
 
     blank_idle, page_idle, idle_frames, sounding_idle, sounding_frames = idle
     page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
-    total_gzip = sum(gz for _, _, gz in sizes)
-    rows = [(f"download: {name}", f"{raw / 1000:.1f} kB", f"{gz / 1000:.1f} kB gzipped", "")
-            for name, raw, gz in sizes]
-    rows.append(("download in all", f"{sum(raw for _, raw, _ in sizes) / 1000:.1f} kB",
-                 f"{total_gzip / 1000:.1f} kB gzipped", "at most 300 kB: " + ("met" if total_gzip <= 300000 else "MISSED")))
+    rows = download_rows(sizes)
     ratio = page_start / desktop_start
     rows.append(("first frame: page / desktop", f"{page_start * 1000:.0f} ms", f"{desktop_start * 1000:.0f} ms",
                  f"x {ratio:.2f}, at most 1.5: " + ("met" if ratio <= 1.5 else "MISSED")))
@@ -255,11 +284,7 @@ def main():
     rows.append(("idle: frames the page ran", f"{idle_frames}", f"in {args.idle:.0f} s", "none while nothing moves"))
     rows.append(("idle after a first tap, audio on: renderer / all", f"{sounding_idle[0]:.2f} %",
                  f"{sounding_idle[1]:.2f} %", f"{sounding_frames} frames in {args.idle:.0f} s"))
-    widths = [max(len(row[i]) for row in rows + [("figure", "", "", "")]) for i in range(4)]
-    print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "", "", "goal"), widths)) + " |")
-    print("| " + " | ".join("-" * w for w in widths) + " |")
-    for row in rows:
-        print("| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |")
+    print_table(rows)
     print(f"(median of {args.repeat} start-ups, {args.frames} frames stepped, {args.idle:.0f} s idle; "
           f"the desktop in {where}; {len(errors)} console errors)")
     for error in errors:

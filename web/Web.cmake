@@ -24,7 +24,9 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH
 add_link_options(-fwasm-exceptions)
 # Whatever the build type: clang 14 crashes at -O2 and -O3 splitting a
 # coroutine that loops (tests/engine/RoutineTest.cpp) with wasm exceptions,
-# and -Os makes the smaller download.
+# and -Os makes the smaller download. No -flto: it would take 15 kB gzipped
+# off the page, but this clang's link-time optimisation makes a build whose
+# layout tests and page fail with "memory access out of bounds".
 add_compile_options(-Os)
 add_link_options(-Os)
 include_directories(BEFORE SYSTEM ${QUIBBIX_WEB_INCLUDE})
@@ -56,23 +58,56 @@ target_link_libraries(quibbix_web PUBLIC quibbix_core)
 set(QUIBBIX_PAGE ${CMAKE_BINARY_DIR}/page)
 file(GLOB_RECURSE QUIBBIX_SCENE_FILES CONFIGURE_DEPENDS assets/scenes/*.json)
 add_executable(quibbix_page src/web/WebMain.cpp)
-set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE}
-  LINK_DEPENDS "${QUIBBIX_SCENE_FILES};${CMAKE_SOURCE_DIR}/config/app.json")
+set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE})
+# The scenes embedded without their layout whitespace: the same JSON, smaller.
+set(QUIBBIX_PACKED_SCENES ${CMAKE_BINARY_DIR}/packed-scenes)
+find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(OUTPUT ${QUIBBIX_PACKED_SCENES}/stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUIBBIX_PACKED_SCENES}
+  COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/pack-json.py
+    ${CMAKE_SOURCE_DIR}/assets/scenes ${QUIBBIX_PACKED_SCENES}/scenes
+  COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/pack-json.py
+    ${CMAKE_SOURCE_DIR}/config/app.json ${QUIBBIX_PACKED_SCENES}/app.json
+  COMMAND ${CMAKE_COMMAND} -E touch ${QUIBBIX_PACKED_SCENES}/stamp
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/pack-json.py ${QUIBBIX_SCENE_FILES} ${CMAKE_SOURCE_DIR}/config/app.json
+  VERBATIM)
+add_custom_target(web_packed_scenes DEPENDS ${QUIBBIX_PACKED_SCENES}/stamp)
+add_dependencies(quibbix_page web_packed_scenes)
+set_property(TARGET quibbix_page PROPERTY LINK_DEPENDS ${QUIBBIX_PACKED_SCENES}/stamp)
 target_link_libraries(quibbix_page PRIVATE quibbix_web)
 # -Oz for the download: binaryen's smallest, a few kB under -Os.
 target_link_options(quibbix_page PRIVATE -Oz
   -sMODULARIZE=1 -sEXPORT_NAME=createQuibbix -sMALLOC=emmalloc -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
-  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets/scenes@/scenes"
-  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/config/app.json@/config/app.json")
+  # No fallbacks for old browsers.
+  -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sSUPPORT_LONGJMP=0
+  "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/scenes@/scenes"
+  "SHELL:--embed-file ${QUIBBIX_PACKED_SCENES}/app.json@/config/app.json")
+
+# binaryen's -Oz again until nothing changes: 2 kB gzipped past emcc's one round.
+find_program(QUIBBIX_WASM_OPT NAMES wasm-opt REQUIRED)
+add_custom_command(TARGET quibbix_page POST_BUILD
+  COMMAND ${QUIBBIX_WASM_OPT} --enable-exception-handling --enable-bulk-memory --enable-sign-ext
+    --enable-mutable-globals -Oz --converge ${QUIBBIX_PAGE}/quibbix.wasm -o ${QUIBBIX_PAGE}/quibbix.wasm
+  VERBATIM)
 
 set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
 set(QUIBBIX_PAGE_OUTPUTS)
 foreach(file IN LISTS QUIBBIX_PAGE_FILES)
-  add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${QUIBBIX_PAGE}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
-    VERBATIM)
+  if(file MATCHES "\\.js$")
+    # Without comments and layout, by emscripten's own JavaScript printer.
+    add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
+      COMMAND sh -c "NODE_PATH=/usr/share/nodejs \"$0\" \"$1\" \"$2\" minifyWhitespace > \"$3\""
+        ${QUIBBIX_NODE} ${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js ${CMAKE_SOURCE_DIR}/web/${file}
+        ${QUIBBIX_PAGE}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${QUIBBIX_PAGE}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
+      VERBATIM)
+  endif()
   list(APPEND QUIBBIX_PAGE_OUTPUTS ${QUIBBIX_PAGE}/${file})
 endforeach()
 # Every character of the scenes, the settings and the sources the texts come from.

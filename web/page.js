@@ -75,7 +75,8 @@
       gain.gain.value = volume;
       source.connect(gain).connect(context.destination);
       source.onended = () => {
-        if (this.playing.get(voice)?.source === source) {
+        const playing = this.playing.get(voice);
+        if (playing && playing.source === source) {
           this.playing.delete(voice);
         }
       };
@@ -386,6 +387,13 @@
     document.fonts.load(renderer.font(48, false)),
     document.fonts.load(renderer.font(48, true)),
   ]).catch(() => {});
+  // A face behind a unicode-range (Latin Extended-A) arrives only when a
+  // letter of it is first drawn: draw again with it then.
+  document.fonts.addEventListener("loadingdone", () => {
+    if (game) {
+      draw(true);
+    }
+  });
 
   const compiled = window.quibbixWasm;
   // A compile that failed (a server with the wrong type for .wasm) leaves it

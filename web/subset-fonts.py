@@ -6,7 +6,10 @@ Central European languages (numbers, typed names), and every character of
 the given text files (the scenes, the settings and the game's
 own sources, whose string literals are its texts). The faces are written as
 WOFF2 when python3-brotli is there, else as WOFF, beside a fonts.css that
-names them. Run with Debian's python3, which has fontTools (fonttools).
+names them. Latin Extended-A is a face of its own, behind a unicode-range,
+so the browser fetches it only when such a letter is shown (a typed name):
+the page's usual download stays without it. Run with Debian's python3, which
+has fontTools (fonttools).
 """
 
 import argparse
@@ -20,6 +23,9 @@ FACES = [("DejaVuSans", "normal"), ("DejaVuSans-Bold", "bold")]
 # The family the page's renderer asks for: its own name, so that a DejaVu
 # installed on the computer is never taken instead of the cut one.
 FAMILY = "QuibbixDejaVu"
+# Latin Extended-A: the face's name ends in this, and web_bench.py counts it apart.
+EXTENDED = (0x100, 0x17F)
+EXTENDED_SUFFIX = "-ext"
 
 
 def characters(files):
@@ -44,29 +50,37 @@ def main():
     text = characters(args.texts)
     out = pathlib.Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
+    low, high = EXTENDED
+    parts = [
+        ("", "".join(c for c in text if not low <= ord(c) <= high), f"U+0-{low - 1:X}, U+{high + 1:X}-10FFFF"),
+        (EXTENDED_SUFFIX, "".join(chr(c) for c in range(low, high + 1)), f"U+{low:X}-{high:X}"),
+    ]
     css = []
     for name, weight in FACES:
-        options = subset.Options()
-        options.flavor = flavor
-        # Canvas text needs no hinting and no names beyond the family's.
-        options.hinting = False
-        options.name_IDs = [1, 2]
-        options.layout_features = ["kern", "liga"]
-        options.drop_tables += ["FFTM"]
-        font = TTFont(pathlib.Path(args.fonts) / f"{name}.ttf")
-        subsetter = subset.Subsetter(options)
-        subsetter.populate(text=text)
-        subsetter.subset(font)
-        target = out / f"{name}.{flavor}"
-        subset.save_font(font, str(target), options)
-        css.append(
-            "@font-face {\n"
-            f'  font-family: "{FAMILY}";\n'
-            f'  src: url("{target.name}") format("{flavor}");\n'
-            f"  font-weight: {weight};\n"
-            "  font-display: block;\n"
-            "}\n"
-        )
+        for suffix, part, unicode_range in parts:
+            options = subset.Options()
+            options.flavor = flavor
+            # Canvas text needs no hinting and no names beyond the family's.
+            options.hinting = False
+            options.name_IDs = [1, 2]
+            options.layout_features = ["kern", "liga"]
+            # MATH: formula layout, which no text of the game uses.
+            options.drop_tables += ["FFTM", "MATH"]
+            font = TTFont(pathlib.Path(args.fonts) / f"{name}.ttf")
+            subsetter = subset.Subsetter(options)
+            subsetter.populate(text=part)
+            subsetter.subset(font)
+            target = out / f"{name}{suffix}.{flavor}"
+            subset.save_font(font, str(target), options)
+            css.append(
+                "@font-face {\n"
+                f'  font-family: "{FAMILY}";\n'
+                f'  src: url("{target.name}") format("{flavor}");\n'
+                f"  font-weight: {weight};\n"
+                f"  unicode-range: {unicode_range};\n"
+                "  font-display: block;\n"
+                "}\n"
+            )
     (out / "fonts.css").write_text("".join(css), encoding="utf-8")
     print(f"subset-fonts: {len(text)} characters, {flavor}", file=sys.stderr)
 

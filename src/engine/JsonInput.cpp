@@ -4,6 +4,21 @@
 
 namespace quibbix {
 
+std::optional<std::string> readFileText(const std::filesystem::path& file) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(in);
+    return text;
+}
+
 namespace {
 
 using Json = nlohmann::json;

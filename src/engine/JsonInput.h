@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace quibbix {
 // input is refused up front rather than trusted to the stack. A scene's
 // objects take two levels each, so they nest at most 31 deep.
 inline constexpr int kMaxJsonDepth = 64;
+
+// The whole of a file as it is on disk, or nothing when it cannot be opened.
+// Plain C stdio: the streams library would add tens of kB to the web build.
+std::optional<std::string> readFileText(const std::filesystem::path& file);
 
 // Parses `text` as one JSON value. Every fault (malformed text, a number
 // beyond the range of a double, nesting deeper than kMaxJsonDepth) gives

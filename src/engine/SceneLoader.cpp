@@ -1,8 +1,6 @@
 #include "engine/SceneLoader.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/JsonInput.h"
 
@@ -55,13 +53,9 @@ private:
 };
 
 std::string readWhole(const std::filesystem::path& file, bool& readable) {
-    std::ifstream in(file, std::ios::binary);
-    readable = static_cast<bool>(in);
-    std::ostringstream text;
-    if (readable) {
-        text << in.rdbuf();
-    }
-    return text.str();
+    std::optional<std::string> text = readFileText(file);
+    readable = text.has_value();
+    return text ? std::move(*text) : std::string();
 }
 
 // "palette": "FILE.json" (beside the scene file) or the entries themselves,
@@ -299,14 +293,12 @@ std::filesystem::path SceneLoader::fileFor(const std::string& nameOrFile) const 
 
 std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std::string& error) const {
     const std::filesystem::path file = fileFor(nameOrFile);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = readFileText(file);
+    if (!text) {
         error = printableName(file.string(), 4096) + ": cannot read the scene file";
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto scene = parse(text.str(), file.string(), error);
+    auto scene = parse(*text, file.string(), error);
     if (scene) {
         scene->source = nameOrFile;
     }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "engine/DrawListBuilder.h"
 #include "engine/DrawListJson.h"

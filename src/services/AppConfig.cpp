@@ -1,7 +1,5 @@
 #include "services/AppConfig.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -12,14 +10,12 @@
 namespace quibbix {
 
 std::optional<AppConfig> AppConfig::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = readFileText(file);
+    if (!text) {
         error = printableName(file.string(), 4096) + ": cannot read the settings file";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string(), error);
+    return parse(*text, file.string(), error);
 }
 
 std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::string& fileName, std::string& error) {

@@ -1,26 +1,15 @@
 #include "web/StorageMirror.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
+
+#include "engine/JsonInput.h"
 
 #include "web/Browser.h"
 
 namespace quibbix {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 StorageMirror::StorageMirror(fs::path file, std::string key) : file_(std::move(file)), key_(std::move(key)) {}
 
@@ -31,8 +20,10 @@ void StorageMirror::restore() {
     }
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    out << *stored;
+    if (std::FILE* out = std::fopen(file_.c_str(), "wb")) {
+        std::fwrite(stored->data(), 1, stored->size(), out);
+        std::fclose(out);
+    }
     known_ = true;
 }
 
@@ -54,7 +45,7 @@ void StorageMirror::sync() {
         for (const auto& entry : fs::directory_iterator(file_.parent_path(), error)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind(prefix, 0) == 0 && keptAside_.insert(name).second) {
-                if (auto text = readText(entry.path())) {
+                if (auto text = readFileText(entry.path())) {
                     browser::storageSet(key_ + name.substr(file_.filename().string().size()), *text);
                 }
             }
@@ -69,7 +60,7 @@ void StorageMirror::sync() {
     seenTime_ = time;
     seenSize_ = size;
     known_ = true;
-    if (auto text = readText(file_)) {
+    if (auto text = readFileText(file_)) {
         browser::storageSet(key_, *text);
     }
 }

@@ -1,6 +1,6 @@
 #include "game/gameplay/ProgressBar.h"
 
-#include <sstream>
+#include <cstdio>
 
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
@@ -9,9 +9,10 @@ namespace quibbix {
 
 namespace {
 std::string number(float value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    // As a stream prints it (six significant digits), without the streams.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
 }
 }  // namespace
 
