@@ -91,7 +91,10 @@ def download_sizes(folder):
             path = os.path.join(where, name)
             with open(path, "rb") as data:
                 raw = data.read()
-            sizes.append((os.path.relpath(path, folder), len(raw), len(gzip.compress(raw, compresslevel=9, mtime=0))))
+            # A woff2 face is compressed already: a server sends it as it is,
+            # since gzip only makes it a few bytes larger.
+            sent = len(raw) if name.endswith(".woff2") else len(gzip.compress(raw, compresslevel=9, mtime=0))
+            sizes.append((os.path.relpath(path, folder), len(raw), sent))
     return sizes
 
 
