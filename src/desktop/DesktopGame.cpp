@@ -1068,10 +1068,7 @@ bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::
     for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
         const auto frame = host_.runtime().frameCount();
         if (frame != steps[i].frame) {
-            const std::string what = steps[i].seconds ? "a frame" : steps[i].command;
-            error = "the replay has left its recording at command " + std::to_string(i + 1) + " (" + what +
-                    "): the game is at frame " + std::to_string(frame) + ", the recording at " +
-                    std::to_string(steps[i].frame);
+            error = replayLeftItsRecording(steps, i, frame);
             return false;
         }
         if (!steps[i].seconds) {

@@ -105,6 +105,13 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
 
 }  // namespace
 
+std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame) {
+    const std::string what = steps[index].seconds ? "a frame" : steps[index].command;
+    return "the replay has left its recording at command " + std::to_string(index + 1) + " (" + what +
+           "): the game is at frame " + std::to_string(frame) + ", the recording at " +
+           std::to_string(steps[index].frame);
+}
+
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {

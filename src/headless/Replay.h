@@ -42,6 +42,9 @@ inline constexpr double kLongestReplayFrame = 1.0;
 // The whole file, or a one-line reason naming the line at fault.
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
 
+// Why a replay stops: step `index` was recorded at another frame than `frame`.
+std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame);
+
 // Writes a replay as the session goes, a line at a time and flushed, so a
 // session that crashes still leaves its replay behind.
 class ReplayRecorder {
