@@ -1037,7 +1037,10 @@ bool DesktopGame::sleepWhileIdle(double period, double& last, const std::functio
     if (!(span > 2.0 * period)) {
         return true;
     }
-    const double wakeAt = last + std::min(span, kLongestSleep);
+    // Woken on time, the frame that ends the wait follows at once, with a
+    // frame's length as if the window had woken a frame early: one wake-up
+    // for the sleep and the frame that draws its end.
+    const double wakeAt = last + (span <= kLongestSleep ? span + period : kLongestSleep);
     while (true) {
         const double left = wakeAt - now();
         if (left <= 0.0) {
@@ -1051,7 +1054,7 @@ bool DesktopGame::sleepWhileIdle(double period, double& last, const std::functio
         }
         audioLeft = sdlAudio_ != nullptr ? sdlAudio_->settle() : left;
     }
-    const double slept = std::min(now(), wakeAt) - last;
+    const double slept = std::min({now(), wakeAt, last + span}) - last;
     if (slept <= 0.0) {
         return true;
     }
@@ -1065,17 +1068,50 @@ bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::
         return false;
     }
     redraw(true);
-    for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
-        const auto frame = host_.runtime().frameCount();
-        if (frame != steps[i].frame) {
-            error = replayLeftItsRecording(steps, i, frame);
-            return false;
+    // Paced, the recorded time not slept yet: the frames in which nothing can
+    // change are slept through with the one that may, and played at once.
+    double owed = 0.0;
+    auto sleepOwed = [this, &owed] {
+        if (owed > 0.0) {
+            if (pacingSleep_) {
+                pacingSleep_(owed);
+            } else {
+                SDL_Delay(static_cast<Uint32>(owed * 1000.0));
+            }
         }
+        owed = 0.0;
+    };
+    for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
         if (!steps[i].seconds) {
+            const auto frame = host_.runtime().frameCount();
+            if (frame != steps[i].frame) {
+                error = replayLeftItsRecording(steps, i, frame);
+                return false;
+            }
+            sleepOwed();
             execute(steps[i].command);
             continue;
         }
-        session_->advance(*steps[i].seconds);
+        std::size_t last = i;
+        if (paced) {
+            // Margin over the runtime's tolerance on a routine's wait.
+            const double quiet = idleSeconds() - 1e-5;
+            double span = *steps[i].seconds;
+            while (span < quiet && last + 1 < steps.size() && steps[last + 1].seconds) {
+                owed += *steps[last].seconds;
+                span += *steps[++last].seconds;
+            }
+        }
+        for (std::size_t k = i; k <= last && !finished(); ++k) {
+            const auto frame = host_.runtime().frameCount();
+            if (frame != steps[k].frame) {
+                error = replayLeftItsRecording(steps, k, frame);
+                return false;
+            }
+            session_->advance(*steps[k].seconds);
+        }
+        sleepOwed();
+        i = last;
         refreshLayout();
         redraw(false);
         // Only closing and the window's own changes: a click now is not in
@@ -1090,7 +1126,7 @@ bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::
             break;
         }
         if (paced) {
-            SDL_Delay(static_cast<Uint32>(*steps[i].seconds * 1000.0));
+            owed = *steps[last].seconds;
         }
     }
     return true;
@@ -1142,9 +1178,11 @@ int DesktopGame::runPlay() {
         if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
             break;
         }
-        // Paced by the clock, not by spinning: sleep to the next frame's time.
+        // Paced by the clock, not by spinning: sleep to the next frame's time,
+        // unless the next pass sleeps through an idle spell from this frame on.
         const double wait = deadline - now();
-        if (wait > 0.0) {
+        const bool idleNext = options_.measureFrames == 0 && idleSeconds() - period > 2.0 * period;
+        if (wait > 0.0 && !idleNext) {
             SDL_Delay(static_cast<Uint32>(wait * 1000.0));
             deadline += period;
         } else {

@@ -87,6 +87,8 @@ public:
     // window's frames (`paced`) as long as they were played; false, with the
     // reason, where the run has left the recording.
     bool replay(const std::vector<ReplayStep>& steps, bool paced, std::string& error);
+    // Tests pace a replay on a clock of their own: `sleep` stands for the wait.
+    void setPacingSleep(std::function<void(double)> sleep) { pacingSleep_ = std::move(sleep); }
     // Draws when anything shown changed (or always with `force`); true if it drew.
     bool redraw(bool force);
     bool screenshot(const std::filesystem::path& file, std::string& error);
@@ -183,6 +185,7 @@ private:
     DrawList list_;
     std::uint64_t drawnSignature_ = 0;
     std::uint64_t framesDrawn_ = 0;
+    std::function<void(double)> pacingSleep_;
     bool needsDraw_ = true;
     bool minimised_ = false;
 

@@ -66,6 +66,7 @@ void GameObject::noteLooksChanged() {
 }
 
 void GameObject::noteChangedHere() {
+    runtime_->noteChange();
     GameObject* above = parent_;
     while (above != nullptr && !above->changedBelow_) {
         above->changedBelow_ = true;

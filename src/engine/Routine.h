@@ -24,6 +24,8 @@ public:
         double waitSeconds = 0.0;
         std::uint64_t waitStartFrame = 0;
         std::function<bool()> condition;
+        // The condition changes only in a frame's input step.
+        bool conditionOnInput = false;
         // Set while the routine's body runs or its condition is tested; a stop
         // then only marks it.
         bool running = false;
@@ -82,9 +84,11 @@ struct WaitNextFrame {
 // Tested once per frame, first on the next frame.
 struct WaitUntil {
     std::function<bool()> condition;
+    bool onInput = false;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle handle) {
         handle.promise().condition = std::move(condition);
+        handle.promise().conditionOnInput = onInput;
         detail::beginWait(handle.promise(), Routine::Wait::Until);
     }
     void await_resume() const noexcept {}
@@ -98,6 +102,12 @@ inline WaitNextFrame nextFrame() {
 }
 inline WaitUntil until(std::function<bool()> condition) {
     return WaitUntil{std::move(condition)};
+}
+// The same, for a condition that only input makes true: a service's result or
+// a focus change. Tested as often, but an idle window may sleep on it, since
+// what makes it true wakes the window.
+inline WaitUntil untilInput(std::function<bool()> condition) {
+    return WaitUntil{std::move(condition), true};
 }
 
 }  // namespace quibbix

@@ -154,6 +154,9 @@ double RoutineScheduler::idleSeconds() const {
             continue;
         }
         const auto& promise = handle.promise();
+        if (promise.wait == Routine::Wait::Until && promise.conditionOnInput) {
+            continue;
+        }
         if (promise.wait != Routine::Wait::Seconds) {
             return 0.0;
         }

@@ -48,6 +48,7 @@ void Runtime::frame(double frameSeconds) {
         }
     }
     runUpdates();
+    changesSeenByUpdates_ = changes_;
     routines_.resumeDue();
     tweens_.advance(deltaTime_, frame_);
 
@@ -65,6 +66,10 @@ void Runtime::frame(double frameSeconds) {
 double Runtime::idleSeconds() const {
     if (!pendingInput_.empty() || startsPending_ || destroyPending_ || !pendingLoad_.empty() || quitRequested_ ||
         !heldKeys_.empty() || !pressedKeys_.empty() || tweens_.count() > 0) {
+        return 0.0;
+    }
+    // An update may follow what changed after it ran (a bar's colour its fill).
+    if (changes_ != changesSeenByUpdates_ && !updaters_.empty()) {
         return 0.0;
     }
     return routines_.idleSeconds();

@@ -172,6 +172,8 @@ private:
     void noteActiveChanged() { ++activityEpoch_; }
     // Something below a root changed how the scene is laid out or drawn.
     void noteSceneChanged() { sceneChanged_ = true; }
+    // Anything shown changed, for the updates of the next frame to see.
+    void noteChange() { ++changes_; }
     // Roots came or went: the next layout does everything again.
     void noteRootsChanged() { rootsChanged_ = true; }
     void refreshLayout();
@@ -204,6 +206,8 @@ private:
     std::vector<std::function<void()>> pendingInput_;
     DrawListBuilder view_;
     bool sceneChanged_ = true;
+    std::uint64_t changes_ = 0;
+    std::uint64_t changesSeenByUpdates_ = 0;
     bool rootsChanged_ = true;
     // Looked up by a string_view without making a string.
     struct KeyHash {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -199,21 +200,52 @@ TEST(WindowReplay, APlayersWindowRunReplaysHeadlessAndInTheWindowToTheSameState)
         EXPECT_EQ(game.preferences().getInt("GamesPlayed_" + std::to_string(mode)), 2) << mode;
     }
 
-    DesktopGame::Options window;
-    window.host.seed = replay->seed;
-    window.fps = replay->fps;
-    window.host.scenesFolder = kScenes;
-    window.scene = replay->scene;
-    window.host.echoLogToStderr = false;
-    window.windowWidth = 540;
-    window.windowHeight = 960;
-    window.control = true;
-    window.answeredGames = true;
-    window.startPreferences = replay->preferences;
-    DesktopGame shown(std::move(window));
+    auto window = [&replay] {
+        DesktopGame::Options options;
+        options.host.seed = replay->seed;
+        options.fps = replay->fps;
+        options.host.scenesFolder = kScenes;
+        options.scene = replay->scene;
+        options.host.echoLogToStderr = false;
+        options.windowWidth = 540;
+        options.windowHeight = 960;
+        options.control = true;
+        options.answeredGames = true;
+        options.startPreferences = replay->preferences;
+        return options;
+    };
+    DesktopGame shown(window());
     ASSERT_TRUE(shown.start(error)) << error;
     ASSERT_TRUE(shown.replay(replay->steps, false, error)) << error;
     EXPECT_EQ(shown.execute("state")["state"], played) << "the window's replay ended elsewhere";
+
+    // Paced, the frames in which nothing can change are slept through with
+    // the next: the same frames draw, each shown when the recording showed it.
+    std::vector<double> recordedStart = {0.0};  // of each frame
+    for (const ReplayStep& step : replay->steps) {
+        if (step.seconds) {
+            recordedStart.push_back(recordedStart.back() + *step.seconds);
+        }
+    }
+    DesktopGame paced(window());
+    ASSERT_TRUE(paced.start(error)) << error;
+    double clock = 0.0;
+    std::size_t sleeps = 0;
+    paced.setPacingSleep([&](double seconds) {
+        clock += seconds;
+        ++sleeps;
+        // After the sleep either a frame is drawn that has been played (its
+        // start is now) or a command follows the played frames.
+        const auto done = static_cast<std::size_t>(paced.runtime().frameCount());
+        ASSERT_LT(done, recordedStart.size());
+        const bool drawsLast = done > 0 && std::abs(clock - recordedStart[done - 1]) < 1e-9;
+        const bool beforeCommand = std::abs(clock - recordedStart[done]) < 1e-9;
+        EXPECT_TRUE(drawsLast || beforeCommand) << "at frame " << done << " the clock says " << clock;
+    });
+    ASSERT_TRUE(paced.replay(replay->steps, true, error)) << error;
+    EXPECT_EQ(paced.execute("state")["state"], played) << "the paced replay ended elsewhere";
+    EXPECT_EQ(paced.framesDrawn(), shown.framesDrawn()) << "a changed frame was slept through";
+    EXPECT_LT(sleeps, frames / 2) << "the quiet frames were not slept through together";
 }
 
 // Typing edits a field in the window alone: the replay carries its text.

@@ -492,5 +492,51 @@ TEST_F(RoutineTest, IdleSecondsIsTheTimeToTheEarliestTimedWaitAndZeroWhileAFrame
     }
 }
 
+// A change made after the updates ran (by a routine) is seen by the next
+// frame's updates: that frame matters, when there are updates to run. A
+// condition only input makes true holds no frame: input wakes the window.
+TEST_F(RoutineTest, IdleSecondsKeepsTheFrameThatUpdatesSeeAChangeInAndNoneForAnInputCondition) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct Quiet : Component {
+        static Routine growLater(Quiet& self) {
+            co_await seconds(1.0);
+            self.gameObject().setLocalScale(Vec3{2.0F, 2.0F, 1.0F});
+            co_await seconds(1.0);
+        }
+        static Routine waitForInput(Quiet&, const bool& arrived) {
+            co_await untilInput([&arrived] { return arrived; });
+        }
+    };
+    for (const bool withUpdates : {false, true}) {
+        SCOPED_TRACE(withUpdates ? "an update runs each frame" : "no updates");
+        Runtime fresh{types, log};
+        Quiet& quiet = fresh.createObject("Q").addComponent<Quiet>();
+        if (withUpdates) {
+            fresh.createObject("U").addComponent<Host>().journal = &calls;
+        }
+        quiet.startRoutine(Quiet::growLater(quiet));
+        fresh.frame(kFrame);
+        EXPECT_NEAR(fresh.idleSeconds(), 1.0 - kFrame, 1e-6);
+        fresh.frame(fresh.idleSeconds());
+        EXPECT_EQ(quiet.gameObject().localScale().x, 2.0F);
+        if (withUpdates) {
+            EXPECT_EQ(fresh.idleSeconds(), 0.0) << "the next frame's updates see the new scale";
+            fresh.frame(kFrame);
+        }
+        EXPECT_NEAR(fresh.idleSeconds(), withUpdates ? 1.0 - kFrame : 1.0, 1e-6);
+    }
+
+    Runtime fresh{types, log};
+    Quiet& quiet = fresh.createObject("Q").addComponent<Quiet>();
+    bool arrived = false;
+    quiet.startRoutine(Quiet::waitForInput(quiet, arrived));
+    fresh.frame(kFrame);
+    EXPECT_EQ(fresh.idleSeconds(), kNever);
+    fresh.queueInput([&arrived] { arrived = true; });
+    EXPECT_EQ(fresh.idleSeconds(), 0.0);
+    fresh.frame(kFrame);
+    EXPECT_EQ(fresh.routines().count(), 0U) << "the wait ended in the frame the input came in";
+}
+
 }  // namespace
 }  // namespace quibbix

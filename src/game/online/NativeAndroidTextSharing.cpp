@@ -38,7 +38,7 @@ Routine NativeAndroidTextSharing::ShareTextInAnroid() {
         isProcessing = false;
         co_return;
     }
-    co_await until([this] { return isFocus; });
+    co_await untilInput([this] { return isFocus; });
     isProcessing = false;
 }
 

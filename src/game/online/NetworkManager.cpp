@@ -21,7 +21,7 @@ Routine NetworkManager::checkInternetConnection(std::function<void(bool)> action
     std::optional<HttpResult> result;
     const HttpRequest request = service<HttpClient>(*this).get(service<const AppConfig>(*this).probeUrl,
                                                                [&result](const HttpResult& ended) { result = ended; });
-    co_await until([&result] { return result.has_value(); });
+    co_await untilInput([&result] { return result.has_value(); });
     action(result->ok());
 }
 

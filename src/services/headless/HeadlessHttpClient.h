@@ -22,7 +22,9 @@ public:
     std::optional<std::string> answer(const HttpResult& result);
 
     void deliver() override;
-    bool busy() const override { return !requests_.empty(); }
+    // Only an answered request waits on a frame: the others wait on a command,
+    // and an idle window may sleep meanwhile.
+    bool busy() const override { return !answered_.empty(); }
 
 private:
     std::uint64_t start(const std::string& url, Completion done) override;
