@@ -2,29 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quibbix {
 
 namespace {
 
 const std::filesystem::path kDebianFonts = "/usr/share/fonts/truetype/dejavu";
-
-TTF_Font* openFace(const std::filesystem::path& folder, const char* file, std::string& error) {
-    const std::filesystem::path where = folder.empty() ? kDebianFonts : folder;
-    const std::filesystem::path path = where / file;
-    if (!std::filesystem::is_regular_file(path)) {
-        error = std::string("font ") + file + " not found in " + where.string() +
-                (folder.empty() ? " (install fonts-dejavu-core)" : "");
-        return nullptr;
-    }
-    // The size is set per label; this one only opens the face.
-    TTF_Font* font = TTF_OpenFont(path.c_str(), 32);
-    if (font == nullptr) {
-        error = "cannot open font " + path.string() + ": " + TTF_GetError();
-    }
-    return font;
-}
 
 }  // namespace
 
@@ -35,9 +26,47 @@ Fonts::~Fonts() {
     if (bold_ != nullptr) {
         TTF_CloseFont(bold_);
     }
+    for (const Mapping& mapping : mappings_) {
+        ::munmap(mapping.data, mapping.size);
+    }
     if (started_) {
         TTF_Quit();
     }
+}
+
+TTF_Font* Fonts::openFace(const std::filesystem::path& folder, const char* file, std::string& error) {
+    const std::filesystem::path where = folder.empty() ? kDebianFonts : folder;
+    const std::filesystem::path path = where / file;
+    if (!std::filesystem::is_regular_file(path)) {
+        error = std::string("font ") + file + " not found in " + where.string() +
+                (folder.empty() ? " (install fonts-dejavu-core)" : "");
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size <= 0) {
+        error = "cannot open font " + path.string() + ": " + (fd < 0 ? std::strerror(errno) : "empty or unreadable");
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return nullptr;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        error = "cannot read font " + path.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    // Only the glyphs drawn are read: no read-ahead around them.
+    ::madvise(data, size, MADV_RANDOM);
+    mappings_.push_back({data, size});
+    // The size is set per label; this one only opens the face.
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, 32);
+    if (font == nullptr) {
+        error = "cannot open font " + path.string() + ": " + TTF_GetError();
+    }
+    return font;
 }
 
 std::unique_ptr<Fonts> Fonts::open(const std::filesystem::path& folder, std::string& error) {
@@ -48,11 +77,11 @@ std::unique_ptr<Fonts> Fonts::open(const std::filesystem::path& folder, std::str
     }
     std::unique_ptr<Fonts> fonts(new Fonts());
     fonts->started_ = true;
-    fonts->regular_ = openFace(folder, "DejaVuSans.ttf", error);
+    fonts->regular_ = fonts->openFace(folder, "DejaVuSans.ttf", error);
     if (fonts->regular_ == nullptr) {
         return nullptr;
     }
-    fonts->bold_ = openFace(folder, "DejaVuSans-Bold.ttf", error);
+    fonts->bold_ = fonts->openFace(folder, "DejaVuSans-Bold.ttf", error);
     if (fonts->bold_ == nullptr) {
         return nullptr;
     }

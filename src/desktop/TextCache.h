@@ -33,8 +33,17 @@ public:
 
 private:
     Fonts() = default;
+    // A face's file, mapped: FreeType reads its glyphs from memory, not
+    // through a seek and a read each.
+    struct Mapping {
+        void* data = nullptr;
+        std::size_t size = 0;
+    };
+    TTF_Font* openFace(const std::filesystem::path& folder, const char* file, std::string& error);
+
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
+    std::vector<Mapping> mappings_;
     bool started_ = false;
 };
 
