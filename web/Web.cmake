@@ -60,7 +60,6 @@ add_executable(quibbix_page src/web/WebMain.cpp)
 set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE})
 # The scenes embedded without their layout whitespace: the same JSON, smaller.
 set(QUIBBIX_PACKED_SCENES ${CMAKE_BINARY_DIR}/packed-scenes)
-find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_custom_command(OUTPUT ${QUIBBIX_PACKED_SCENES}/stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUIBBIX_PACKED_SCENES}
   COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/pack-json.py
@@ -90,6 +89,7 @@ add_custom_command(TARGET quibbix_page POST_BUILD
     --enable-mutable-globals -Oz --converge ${QUIBBIX_PAGE}/quibbix.wasm -o ${QUIBBIX_PAGE}/quibbix.wasm
   VERBATIM)
 
+find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
 set(QUIBBIX_PAGE_OUTPUTS)
 foreach(file IN LISTS QUIBBIX_PAGE_FILES)
@@ -103,8 +103,9 @@ foreach(file IN LISTS QUIBBIX_PAGE_FILES)
       VERBATIM)
   else()
     add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${QUIBBIX_PAGE}/${file}
-      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
+      COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/minify-html.py ${CMAKE_SOURCE_DIR}/web/${file}
+        ${QUIBBIX_PAGE}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_SOURCE_DIR}/web/minify-html.py
       VERBATIM)
   endif()
   list(APPEND QUIBBIX_PAGE_OUTPUTS ${QUIBBIX_PAGE}/${file})
