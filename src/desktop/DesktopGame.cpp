@@ -45,6 +45,11 @@ constexpr double kOpenerPoll = 0.25;
 constexpr double kLongestSleep = kLongestReplayFrame;
 constexpr int kIconSize = 128;
 
+// A sleep is worth it only for a few frames or more; NaN never sleeps.
+bool worthSleeping(double idle, double period) {
+    return idle - period > 2.0 * period;
+}
+
 Json refusal(const std::string& error) {
     return {{"ok", false}, {"error", error}};
 }
@@ -1030,11 +1035,10 @@ double DesktopGame::idleSeconds() {
     return idle;
 }
 
-bool DesktopGame::sleepWhileIdle(double period, double& last, const std::function<double()>& now) {
-    // Worth it only for a few frames or more; NaN never sleeps.
-    const double span = idleSeconds() - period;
+bool DesktopGame::sleepWhileIdle(double idle, double period, double& last, const std::function<double()>& now) {
+    const double span = idle - period;
     double audioLeft = sdlAudio_ != nullptr ? sdlAudio_->settle() : kLongestSleep;
-    if (!(span > 2.0 * period)) {
+    if (!worthSleeping(idle, period)) {
         return true;
     }
     // Woken on time, the frame that ends the wait follows at once, with a
@@ -1081,11 +1085,17 @@ bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::
         }
         owed = 0.0;
     };
+    auto leftTheRecording = [&](std::size_t step) {
+        const auto frame = host_.runtime().frameCount();
+        if (frame == steps[step].frame) {
+            return false;
+        }
+        error = replayLeftItsRecording(steps, step, frame);
+        return true;
+    };
     for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
         if (!steps[i].seconds) {
-            const auto frame = host_.runtime().frameCount();
-            if (frame != steps[i].frame) {
-                error = replayLeftItsRecording(steps, i, frame);
+            if (leftTheRecording(i)) {
                 return false;
             }
             sleepOwed();
@@ -1103,9 +1113,7 @@ bool DesktopGame::replay(const std::vector<ReplayStep>& steps, bool paced, std::
             }
         }
         for (std::size_t k = i; k <= last && !finished(); ++k) {
-            const auto frame = host_.runtime().frameCount();
-            if (frame != steps[k].frame) {
-                error = replayLeftItsRecording(steps, k, frame);
+            if (leftTheRecording(k)) {
                 return false;
             }
             session_->advance(*steps[k].seconds);
@@ -1147,11 +1155,12 @@ int DesktopGame::runPlay() {
         std::fprintf(stderr, "quibbix: first frame drawn\n");
     }
     std::string shownScene = host_.runtime().activeSceneName();
+    double idle = idleSeconds();
     while (!closed_) {
         // Measurement runs draw every frame, as when something moves.
         if (options_.measureFrames == 0) {
             const double before = last;
-            if (!sleepWhileIdle(period, last, now)) {
+            if (!sleepWhileIdle(idle, period, last, now)) {
                 break;
             }
             if (last != before) {
@@ -1181,8 +1190,8 @@ int DesktopGame::runPlay() {
         // Paced by the clock, not by spinning: sleep to the next frame's time,
         // unless the next pass sleeps through an idle spell from this frame on.
         const double wait = deadline - now();
-        const bool idleNext = options_.measureFrames == 0 && idleSeconds() - period > 2.0 * period;
-        if (wait > 0.0 && !idleNext) {
+        idle = options_.measureFrames == 0 ? idleSeconds() : 0.0;
+        if (wait > 0.0 && !worthSleeping(idle, period)) {
             SDL_Delay(static_cast<Uint32>(wait * 1000.0));
             deadline += period;
         } else {

@@ -128,11 +128,12 @@ private:
     void showNotice(const std::string& text);
     std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
-    // Play, nothing moving: waits for an event or for the frames to be due
-    // again, a frame period before the next deadline, then runs one frame
-    // over the time slept, which nothing would have changed. `last` is when
-    // the last frame began; false once the game asked to quit.
-    bool sleepWhileIdle(double period, double& last, const std::function<double()>& now);
+    // Play, nothing moving for `idle` seconds (idleSeconds()): waits for an
+    // event or for the deadline, then runs one frame over the time slept
+    // less a period, which nothing would have changed; the frame that ends
+    // the wait comes next. `last` is when the last frame began; false once
+    // the game asked to quit.
+    bool sleepWhileIdle(double idle, double period, double& last, const std::function<double()>& now);
     int runControl();
     // Before each frame: the services' results go into its input step.
     void queueServiceResults();
