@@ -27,6 +27,7 @@
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
 #include "game/data/PlayerRecord.h"
+#include "headless/ControlLines.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessGamesService.h"
@@ -1205,7 +1206,7 @@ int DesktopGame::runPlay() {
 
 int DesktopGame::runControl() {
     redraw(true);
-    std::string pending;
+    ControlLines pending;
     bool inputOpen = true;
     char buffer[4096];
     while (inputOpen && !finished()) {
@@ -1220,18 +1221,15 @@ int DesktopGame::runControl() {
         if (got <= 0) {
             inputOpen = false;
         } else {
-            pending.append(buffer, static_cast<std::size_t>(got));
+            pending.add(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
-        for (std::size_t newline = pending.find('\n'); newline != std::string::npos && !finished();
-             newline = pending.find('\n')) {
-            const std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            std::cout << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+        for (auto line = pending.next(); line && !finished(); line = pending.next()) {
+            std::cout << execute(*line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
                       << std::flush;
             redraw(false);
         }
-        if (!inputOpen && !pending.empty() && !finished()) {
-            std::cout << execute(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+        if (auto last = inputOpen ? std::nullopt : pending.rest(); last && !finished()) {
+            std::cout << execute(*last).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
                       << std::flush;
         }
     }

@@ -33,11 +33,30 @@ void DesktopGamesService::signIn(Outcome done) {
 void DesktopGamesService::reportScore(std::int64_t score, const std::string& /*leaderboard*/, Outcome done) {
     // One board for the whole app; a score without a signed-in player has
     // nobody to go to, as with a real service.
-    const bool accepted = player_.has_value() && board_.record(*player_, score);
-    arrived_.emplace_back(std::move(done), accepted);
+    if (!player_) {
+        arrived_.emplace_back(std::move(done), false);
+        return;
+    }
+    const LocalLeaderboard::Report report = board_.record(*player_, score, runtime_.time());
+    if (report == LocalLeaderboard::Report::Kept) {
+        keptReports_.push_back(std::move(done));
+    } else {
+        arrived_.emplace_back(std::move(done), report == LocalLeaderboard::Report::Saved);
+    }
+}
+
+bool DesktopGamesService::awaitsDelivery() const {
+    return !signIns_.empty() || !arrived_.empty() || viewAsked_ ||
+           (!keptReports_.empty() && board_.idleSeconds(runtime_.time()) <= 0.0);
 }
 
 void DesktopGamesService::deliver() {
+    if (!keptReports_.empty() && board_.retryKept(runtime_.time())) {
+        for (Outcome& done : keptReports_) {
+            arrived_.emplace_back(std::move(done), true);
+        }
+        keptReports_.clear();
+    }
     auto arrived = std::move(arrived_);
     arrived_.clear();
     if (!signIns_.empty() && runtime_.time() + 1e-9 >= signInDone_) {
@@ -66,10 +85,12 @@ double DesktopGamesService::idleSeconds() const {
     if (!arrived_.empty() || viewAsked_) {
         return 0.0;
     }
+    const double retry = keptReports_.empty() ? std::numeric_limits<double>::infinity()
+                                              : board_.idleSeconds(runtime_.time());
     if (signIns_.empty()) {
-        return std::numeric_limits<double>::infinity();
+        return retry;
     }
-    return std::max(0.0, signInDone_ - runtime_.time());
+    return std::min(retry, std::max(0.0, signInDone_ - runtime_.time()));
 }
 
 void DesktopGamesService::openOverlay() {

@@ -41,9 +41,10 @@ public:
     void reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) override;
     void showLeaderboard() override { viewAsked_ = true; }
     void deliver() override;
-    bool awaitsDelivery() const override { return !signIns_.empty() || !arrived_.empty() || viewAsked_; }
-    // Frame time until a deliver() has something to do: the sign-in's end,
-    // 0 while results wait, infinity when nothing is under way.
+    bool awaitsDelivery() const override;
+    // Frame time until a deliver() has something to do: the sign-in's end, a
+    // kept report's next try, 0 while results wait, infinity when nothing is
+    // under way.
     double idleSeconds() const;
 
     bool overlayShown() const;
@@ -64,6 +65,9 @@ private:
     std::vector<Outcome> signIns_;
     double signInDone_ = 0.0;
     std::vector<std::pair<Outcome, bool>> arrived_;
+    // Of the reports the board keeps until it can write them: each is
+    // answered when they are written.
+    std::vector<Outcome> keptReports_;
     bool viewAsked_ = false;
     Ref<LeaderboardOverlay> overlay_;
 };

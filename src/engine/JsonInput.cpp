@@ -1,5 +1,7 @@
 #include "engine/JsonInput.h"
 
+#include "engine/JsonBuilder.h"
+
 #include <cstdio>
 
 namespace quibbix {
@@ -22,8 +24,6 @@ std::optional<std::string> readFileText(const std::filesystem::path& file) {
 namespace {
 
 using Json = nlohmann::json;
-
-struct TooDeep {};
 
 // The length of the well-formed UTF-8 sequence at `i`, or 0.
 std::size_t sequenceLength(std::string_view text, std::size_t i) {
@@ -200,25 +200,19 @@ std::string withoutTag(std::string message) {
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text, std::string& error, bool* tooDeep) {
-    // The callback sees the depth of the container being opened (0 for the
-    // top level); throwing from it stops the parse before anything deeper is
-    // built.
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json& /*parsed*/) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth) {
-            throw TooDeep{};
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text, limitDepth);
-    } catch (const TooDeep&) {
+    bool deep = false;
+    std::string problem;
+    auto value = buildJson<Json>(text, kMaxJsonDepth, problem, deep);
+    if (value) {
+        return value;
+    }
+    if (deep) {
         error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         if (tooDeep != nullptr) {
             *tooDeep = true;
         }
-    } catch (const Json::exception& e) {
-        error = printableText(withoutTag(e.what()));
+    } else {
+        error = printableText(withoutTag(std::move(problem)));
     }
     return std::nullopt;
 }

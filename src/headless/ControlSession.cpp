@@ -9,6 +9,7 @@
 #include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
+#include "headless/ControlLines.h"
 #include "engine/widgets/Button.h"
 #include "host/PlayerInput.h"
 #include "services/PreferenceStore.h"
@@ -97,6 +98,11 @@ Json ControlSession::clock() const {
 }
 
 Json ControlSession::execute(const std::string& line) {
+    // Every part of a command is read in time linear in its length; this
+    // keeps that time short too.
+    if (line.size() > kLongestControlLine) {
+        return failure("the command is longer than " + std::to_string(kLongestControlLine) + " bytes");
+    }
     std::string rest = line;
     if (!rest.empty() && rest.back() == '\r') {
         rest.pop_back();

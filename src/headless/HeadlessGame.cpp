@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "headless/ControlLines.h"
+
 namespace quibbix {
 
 namespace {
@@ -77,7 +79,8 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
 Json HeadlessGame::execute(const std::string& line) {
     // `quit` is left out: a replay goes on to take commands of its own.
     if (recorder_.isOpen() && !session_->finished()) {
-        if (!isQuit(line)) {
+        // An overlong line is refused and changes nothing: not worth a line of the replay.
+        if (!isQuit(line) && line.size() <= kLongestControlLine) {
             recorder_.record(host_.runtime().frameCount(), line);
         }
     }
@@ -127,7 +130,7 @@ void HeadlessGame::begin() {
 
 int HeadlessGame::run(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!finished() && std::getline(in, line)) {
+    while (!finished() && readControlLine(in, line)) {
         // A reply may echo bytes that are not UTF-8 (a bare-word string): they
         // become U+FFFD instead of aborting the run with preferences unsaved.
         out << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
+#include <thread>
 
 #include "engine/JsonInput.h"
 
@@ -66,7 +68,7 @@ std::string errorText(int error) {
     return std::system_category().message(error);
 }
 
-ReadResult readWhole(const fs::path& file) {
+ReadResult readWhole(const fs::path& file, std::size_t largest) {
     ReadResult result;
     // O_NONBLOCK so a FIFO in place of the file cannot hang start-up.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -91,12 +93,21 @@ ReadResult readWhole(const fs::path& file) {
         // A device or a pipe is nobody's preferences, and not ours to rename.
         result.unreadable = true;
         result.problem = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(info.st_size) > largest) {
+        result.problem = std::to_string(info.st_size) + " bytes, more than the " + std::to_string(largest) +
+                         " it may hold";
     } else {
         char buffer[8192];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got > 0) {
                 result.text.append(buffer, static_cast<std::size_t>(got));
+                // It grew while being read.
+                if (result.text.size() > largest) {
+                    result.text.clear();
+                    result.problem = "more than the " + std::to_string(largest) + " bytes it may hold";
+                    break;
+                }
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
@@ -160,13 +171,30 @@ bool isTemporaryOf(const std::string& name, const std::string& base) {
            std::string_view(name).substr(base.size(), kTemporaryInfix.size()) == kTemporaryInfix;
 }
 
+int removeTemporaries(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string base = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    int removed = 0;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code ignored;
+        if (isTemporaryOf(name, base) && entries->symlink_status(ignored).type() == fs::file_type::regular &&
+            fs::remove(entries->path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 fs::path lockFileOf(const fs::path& target) {
     fs::path lock = target;
     lock += ".lock";
     return lock;
 }
 
-LockAttempt lockBeside(const fs::path& target) {
+LockAttempt lockBeside(const fs::path& target, std::chrono::milliseconds wait) {
     const fs::path lockFile = lockFileOf(target);
     LockAttempt result;
     // No write access is needed for flock(), so a lock file that exists can be
@@ -183,9 +211,17 @@ LockAttempt lockBeside(const fs::path& target) {
         result.problem = "the lock " + quoted(lockFile) + " is not a regular file";
         return result;
     }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EINTR) {
+            continue;
+        }
+        // Polled rather than a blocking flock(): the wait stays bounded
+        // without a signal to break it off. Another game holds the lock only
+        // for one read and write, a few milliseconds.
+        if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         // A file system without locks (some network ones) cannot lock out

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -23,8 +24,11 @@ struct ReadResult {
     std::string text;
 };
 
-// O_NONBLOCK, so a FIFO in place of the file cannot hang the game.
-ReadResult readWhole(const std::filesystem::path& file);
+// O_NONBLOCK, so a FIFO in place of the file cannot hang the game. A file
+// of more than `largest` bytes is not read: its size is checked on the
+// opened file first (a sparse file can claim any size), and the read stops
+// past the limit; `problem` says so, as for any file that cannot hold data.
+ReadResult readWhole(const std::filesystem::path& file, std::size_t largest);
 
 // "<file>.corrupt-N" for the first N not taken. Call it under the file's
 // lock: no other game renames there, so checking then renaming is enough.
@@ -37,6 +41,10 @@ std::optional<std::filesystem::path> freeAsideName(const std::filesystem::path& 
 std::optional<std::string> replaceFile(const std::filesystem::path& target, const std::string& content);
 // A temporary file replaceFile() left behind when it was cut short.
 bool isTemporaryOf(const std::string& name, const std::string& base);
+// Removes the temporary files of `target` that writes cut short left beside
+// it, and says how many. Call it under the file's lock: a write in flight
+// holds the lock too.
+int removeTemporaries(const std::filesystem::path& target);
 
 // "<target>.lock".
 std::filesystem::path lockFileOf(const std::filesystem::path& target);
@@ -51,8 +59,10 @@ struct LockAttempt {
 // flock() on "<target>.lock": the kernel drops the lock when the process ends,
 // however it ends, so a killed game never blocks the next start. The lock
 // file stays when the game ends: removing it would let a later start lock a
-// new file while an older game still holds the removed one.
-LockAttempt lockBeside(const std::filesystem::path& target);
+// new file while an older game still holds the removed one. While another
+// process holds it, tries again for up to `wait` before saying it is busy.
+LockAttempt lockBeside(const std::filesystem::path& target,
+                       std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
 std::string errorText(int error);
 

@@ -20,7 +20,6 @@ namespace quibbix {
 namespace fs = std::filesystem;
 using atomic_file::errorText;
 using atomic_file::freeAsideName;
-using atomic_file::isTemporaryOf;
 using atomic_file::LockAttempt;
 using atomic_file::lockBeside;
 using atomic_file::lockFileOf;
@@ -36,6 +35,11 @@ std::string quoted(const fs::path& path) {
 // All or nothing: one bad entry rejects the file, so a half-understood file is
 // never silently rewritten without its other entries.
 std::optional<MemoryPreferenceStore::Map> parsePreferences(const std::string& text, std::string& problem) {
+    if (text.size() > FilePreferenceStore::kLargestFile) {
+        problem = std::to_string(text.size()) + " bytes, more than the " +
+                  std::to_string(FilePreferenceStore::kLargestFile) + " it may hold";
+        return std::nullopt;
+    }
     auto parsed = parseJson(text, problem);
     if (!parsed) {
         return std::nullopt;
@@ -175,7 +179,7 @@ void FilePreferenceStore::load() {
     // A file that cannot be read is never written, so it needs no lock.
     // Anything else is read again under the lock: another game may have
     // replaced it in between.
-    if (const ReadResult probe = readWhole(*target); probe.unreadable) {
+    if (const ReadResult probe = readWhole(*target, kLargestFile); probe.unreadable) {
         leaveAlone(probe.problem);
         return;
     }
@@ -191,7 +195,7 @@ void FilePreferenceStore::load() {
         lockedTarget_ = *target;
     }
     removeLeftovers(*target);
-    ReadResult read = readWhole(*target);
+    ReadResult read = readWhole(*target, kLargestFile);
     if (read.missing) {
         return;
     }
@@ -218,20 +222,7 @@ void FilePreferenceStore::leaveAlone(const std::string& problem) {
 void FilePreferenceStore::removeLeftovers(const fs::path& target) {
     // A write killed between creating its temporary file and renaming it
     // leaves the file behind; only this store's own pattern is touched.
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string base = target.filename().string();
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    int removed = 0;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        std::error_code ignored;
-        if (isTemporaryOf(name, base) && entries->symlink_status(ignored).type() == fs::file_type::regular &&
-            fs::remove(entries->path(), ignored)) {
-            ++removed;
-        }
-    }
-    if (removed > 0) {
+    if (const int removed = atomic_file::removeTemporaries(target); removed > 0) {
         log_.info("removed " + std::to_string(removed) + " unfinished preference write(s) beside " + quoted(target));
     }
 }
@@ -288,7 +279,17 @@ std::optional<std::string> FilePreferenceStore::write() {
     }
     // Strings are written as given; bytes that are not UTF-8 become U+FFFD
     // rather than making every later write fail.
-    const std::string content = toJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const nlohmann::json values = toJson();
+    std::string content = values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Indenting may take a file that was read past the limit; written
+    // compact it is never larger than the text it was read from.
+    if (content.size() > kLargestFile) {
+        content = values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    if (content.size() > kLargestFile) {
+        return "the preferences take " + std::to_string(content.size()) + " bytes, more than the " +
+               std::to_string(kLargestFile) + " a preference file may hold";
+    }
     return atomic_file::replaceFile(*target, content);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,13 +27,18 @@ public:
     // crash are removed. When another game holds the lock, nothing is read,
     // removed or written, and inUse() says so.
     FilePreferenceStore(std::filesystem::path file, Log& log);
+
+    // Far beyond what the game keeps (a few short values); a larger file is
+    // not read but moved aside, and the store never writes one.
+    static constexpr std::size_t kLargestFile = 1U << 20U;
     ~FilePreferenceStore() override;
 
     FilePreferenceStore(const FilePreferenceStore&) = delete;
     FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
 
     // The values of a preference file's text, all or nothing: any bad entry
-    // rejects the whole text with a one-line reason.
+    // rejects the whole text with a one-line reason, as does a text of more
+    // than kLargestFile bytes.
     static std::optional<Map> parse(const std::string& text, std::string& problem);
 
     // One line when another game holds the file: this store must not be used.

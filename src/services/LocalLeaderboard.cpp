@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -77,7 +78,7 @@ bool isBlank(char c) {
 // Held for one read-merge-write; the kernel drops it if the game dies.
 class HeldLock {
 public:
-    explicit HeldLock(const fs::path& file) : attempt_(atomic_file::lockBeside(file)) {}
+    HeldLock(const fs::path& file, std::chrono::milliseconds wait) : attempt_(atomic_file::lockBeside(file, wait)) {}
     ~HeldLock() {
         if (attempt_.fd >= 0) {
             ::close(attempt_.fd);
@@ -97,20 +98,55 @@ void sortBestFirst(std::vector<LocalLeaderboard::Entry>& entries) {
               [](const auto& a, const auto& b) { return a.score != b.score ? a.score > b.score : a.name < b.name; });
 }
 
+// Each player's best of `entries` and `reports`, best first.
+std::vector<LocalLeaderboard::Entry> merged(std::vector<LocalLeaderboard::Entry> entries,
+                                            const std::vector<LocalLeaderboard::Entry>& reports) {
+    for (const auto& report : reports) {
+        auto kept = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == report.name; });
+        if (kept == entries.end()) {
+            entries.push_back(report);
+        } else {
+            kept->score = std::max(kept->score, report.score);
+        }
+    }
+    sortBestFirst(entries);
+    if (entries.size() > LocalLeaderboard::kMostPlayers) {
+        entries.resize(LocalLeaderboard::kMostPlayers);
+    }
+    return entries;
+}
+
 }  // namespace
 
-LocalLeaderboard::LocalLeaderboard(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
+LocalLeaderboard::LocalLeaderboard(fs::path file, Log& log, std::chrono::milliseconds lockWait)
+    : file_(std::move(file)), log_(log), lockWait_(lockWait) {
     if (file_.empty()) {
         return;
     }
-    std::error_code missing;
-    if (!fs::exists(fs::symlink_status(file_, missing))) {
+    std::error_code error;
+    // No folder yet: nothing to read, and the first report makes it.
+    if (!fs::is_directory(file_.parent_path().empty() ? fs::path(".") : file_.parent_path(), error)) {
         return;
     }
-    HeldLock lock(file_);
-    if (auto entries = readFile()) {
-        entries_ = std::move(*entries);
+    HeldLock lock(file_, lockWait_);
+    if (lock.held()) {
+        // A write killed between creating its temporary file and renaming it
+        // leaves the file behind; every write holds the lock.
+        if (const int removed = atomic_file::removeTemporaries(file_); removed > 0) {
+            log_.info("removed " + std::to_string(removed) + " unfinished leaderboard write(s) beside " +
+                      quoted(file_));
+        }
     }
+    std::string problem;
+    if (auto entries = readFile(lock.held(), problem)) {
+        entries_ = std::move(*entries);
+    } else {
+        log_.error("leaderboard " + quoted(file_) + ": " + problem);
+    }
+}
+
+LocalLeaderboard::~LocalLeaderboard() {
+    flush();
 }
 
 std::string LocalLeaderboard::cleanName(std::string_view name) {
@@ -202,84 +238,123 @@ std::string LocalLeaderboard::serialise(const std::vector<Entry>& entries) {
     return nlohmann::json{{"players", std::move(players)}}.dump(2) + "\n";
 }
 
-std::optional<std::vector<LocalLeaderboard::Entry>> LocalLeaderboard::readFile() {
-    const atomic_file::ReadResult read = atomic_file::readWhole(file_);
+std::optional<std::vector<LocalLeaderboard::Entry>> LocalLeaderboard::readFile(bool locked, std::string& problem) {
+    const atomic_file::ReadResult read = atomic_file::readWhole(file_, kLargestFile);
     if (read.missing) {
         return std::vector<Entry>{};
     }
     if (read.unreadable) {
-        log_.error("leaderboard file " + quoted(file_) + " cannot be read (" + read.problem + "); it is left as it is");
+        problem = "the file cannot be read (" + read.problem + "); it is left as it is";
         return std::nullopt;
     }
-    std::string problem = read.problem;
-    if (problem.empty()) {
-        if (auto entries = parse(read.text, problem)) {
+    std::string reason = read.problem;
+    if (reason.empty()) {
+        if (auto entries = parse(read.text, reason)) {
             return entries;
         }
     }
-    const std::string start = "leaderboard file " + quoted(file_) + " is unusable (" + problem + "); ";
+    if (!locked) {
+        // Another game may be moving it aside this moment.
+        problem = "the file is unusable (" + reason + "); it is left as it is until a write can lock it";
+        return std::nullopt;
+    }
     std::string asideProblem;
     if (const auto aside = atomic_file::freeAsideName(file_, asideProblem)) {
         std::error_code error;
         fs::rename(file_, *aside, error);
         if (!error) {
-            log_.error(start + "moved it aside to " + quoted(*aside) + ", starting an empty board");
+            log_.error("leaderboard file " + quoted(file_) + " is unusable (" + reason + "); moved it aside to " +
+                       quoted(*aside) + ", starting an empty board");
             return std::vector<Entry>{};
         }
         asideProblem = "cannot rename it to " + quoted(*aside) + ": " + error.message();
     }
     // Left where it is, so it is not written over either.
-    log_.error(start + asideProblem);
+    problem = "the file is unusable (" + reason + "); " + asideProblem;
     return std::nullopt;
 }
 
-bool LocalLeaderboard::record(std::string_view player, std::int64_t score) {
-    const std::string name = cleanName(player);
-    if (name.empty()) {
-        log_.error("leaderboard: a score of " + std::to_string(score) + " came without a player name");
-        return false;
-    }
-    std::vector<Entry> entries = entries_;
-    std::optional<HeldLock> lock;
-    if (!file_.empty()) {
+std::optional<std::string> LocalLeaderboard::write() {
+    if (!file_.parent_path().empty()) {
         std::error_code error;
-        if (!file_.parent_path().empty()) {
-            fs::create_directories(file_.parent_path(), error);
+        fs::create_directories(file_.parent_path(), error);
+        if (error) {
+            return "creating folder " + quoted(file_.parent_path()) + ": " + error.message();
         }
-        lock.emplace(file_);
-        if (!lock->held()) {
-            log_.error("could not save the leaderboard to " + quoted(file_) + ": " + lock->problem());
-            return false;
-        }
-        // Another game on this folder may have written since.
-        auto current = readFile();
-        if (!current) {
-            return false;
-        }
-        entries = std::move(*current);
     }
-    auto kept = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
-    if (kept != entries.end() && kept->score >= score) {
-        entries_ = std::move(entries);
-        return true;
+    const HeldLock lock(file_, lockWait_);
+    if (!lock.held()) {
+        return lock.problem();
     }
-    if (kept != entries.end()) {
-        kept->score = score;
-    } else {
-        entries.push_back(Entry{name, score});
+    // Another game on this folder may have written since.
+    std::string problem;
+    auto current = readFile(true, problem);
+    if (!current) {
+        return problem;
     }
-    sortBestFirst(entries);
-    if (entries.size() > kMostPlayers) {
-        entries.resize(kMostPlayers);
-    }
-    if (!file_.empty()) {
+    std::vector<Entry> entries = merged(*current, kept_);
+    if (entries != *current) {
         if (auto failure = atomic_file::replaceFile(file_, serialise(entries))) {
-            log_.error("could not save the leaderboard to " + quoted(file_) + ": " + *failure);
-            return false;
+            return failure;
         }
     }
     entries_ = std::move(entries);
-    return true;
+    kept_.clear();
+    return std::nullopt;
+}
+
+bool LocalLeaderboard::save(double now) {
+    if (file_.empty()) {
+        entries_ = merged(std::move(entries_), kept_);
+        kept_.clear();
+        return true;
+    }
+    const auto problem = write();
+    if (!problem) {
+        if (failures_ > 0) {
+            log_.info("saved the leaderboard to " + quoted(file_) + " after " + std::to_string(failures_) +
+                      " failed tries");
+        }
+        failures_ = 0;
+        return true;
+    }
+    if (failures_ == 0) {
+        log_.error("could not save the leaderboard to " + quoted(file_) + ": " + *problem +
+                   "; the report is kept and tried again");
+    }
+    ++failures_;
+    backOff_ = failures_ == 1 ? kFirstRetry : std::min(backOff_ * 2.0, kLongestRetry);
+    retryAt_ = now + backOff_;
+    // Shown meanwhile, as if written.
+    entries_ = merged(std::move(entries_), kept_);
+    return false;
+}
+
+LocalLeaderboard::Report LocalLeaderboard::record(std::string_view player, std::int64_t score, double now) {
+    std::string name = cleanName(player);
+    if (name.empty()) {
+        log_.error("leaderboard: a score of " + std::to_string(score) + " came without a player name");
+        return Report::Refused;
+    }
+    kept_.push_back(Entry{std::move(name), score});
+    return save(now) ? Report::Saved : Report::Kept;
+}
+
+bool LocalLeaderboard::retryKept(double now) {
+    return !kept_.empty() && now >= retryAt_ && save(now);
+}
+
+bool LocalLeaderboard::flush() {
+    if (kept_.empty() || save(retryAt_)) {
+        return true;
+    }
+    log_.error("the leaderboard's last " + std::to_string(kept_.size()) + " report(s) were never saved to " +
+               quoted(file_));
+    return false;
+}
+
+double LocalLeaderboard::idleSeconds(double now) const {
+    return kept_.empty() ? std::numeric_limits<double>::infinity() : std::max(0.0, retryAt_ - now);
 }
 
 std::size_t LocalLeaderboard::placeOf(std::string_view player) const {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/JsonBuilder.h"
 #include "engine/JsonInput.h"
 
 namespace quibbix {
@@ -61,13 +66,120 @@ TEST(JsonInput, EveryFaultIsOneLineAndNoException) {
 }
 
 TEST(JsonInput, ValuesUpToTheLimitParseAsTheLibraryParsesThem) {
-    for (const std::string& text : {nested(kMaxJsonDepth), std::string(R"({"a": [1, 2.5, "x", null, true]})"),
-                                    std::string("1.7976931348623157e308"), std::string(" \"\\u00e9\" ")}) {
+    for (const std::string& text :
+         {nested(kMaxJsonDepth), nestedObjects(kMaxJsonDepth), std::string(R"({"a": [1, 2.5, "x", null, true]})"),
+          std::string("1.7976931348623157e308"), std::string(" \"\\u00e9\" "),
+          std::string(R"({"b": {"c": [[], {}, [{"d": -3}]]}, "a": 18446744073709551615, "a": false, "": ""})"),
+          std::string(R"([{}, [], {"x": []}, [{}], "\ud83c\udfb2", -0, 1e-300])"), std::string("[]"),
+          std::string("{}"), std::string("null")}) {
         SCOPED_TRACE(text.substr(0, 40));
         std::string error;
         const auto value = parseJson(text, error);
         ASSERT_TRUE(value.has_value()) << error;
         EXPECT_EQ(*value, Json::parse(text));
+    }
+}
+
+// What a parse does to its arrays: each element put in, each step of an
+// iterator over one. A parse that walks a container again after each value
+// shows here as work growing with the square of the values.
+std::size_t arrayWork = 0;
+
+template <class T, class Allocator = std::allocator<T>>
+class CountingArray : public std::vector<T, Allocator> {
+    using Base = std::vector<T, Allocator>;
+
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = typename Base::difference_type;
+        using pointer = T*;
+        using reference = T&;
+
+        iterator() = default;
+        explicit iterator(typename Base::iterator at) : at_(at) {}
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return &*at_; }
+        reference operator[](difference_type n) const { return at_[n]; }
+        iterator& operator++() { return *this += 1; }
+        iterator operator++(int) {
+            iterator before = *this;
+            *this += 1;
+            return before;
+        }
+        iterator& operator--() { return *this += -1; }
+        iterator operator--(int) {
+            iterator before = *this;
+            *this += -1;
+            return before;
+        }
+        iterator& operator+=(difference_type n) {
+            arrayWork += static_cast<std::size_t>(n < 0 ? -n : n);
+            at_ += n;
+            return *this;
+        }
+        iterator& operator-=(difference_type n) { return *this += -n; }
+        iterator operator+(difference_type n) const { return iterator(*this) += n; }
+        iterator operator-(difference_type n) const { return iterator(*this) += -n; }
+        difference_type operator-(const iterator& other) const { return at_ - other.at_; }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        auto operator<=>(const iterator& other) const { return at_ <=> other.at_; }
+        typename Base::iterator inner() const { return at_; }
+
+    private:
+        typename Base::iterator at_{};
+    };
+
+    using Base::Base;
+    iterator begin() { return iterator(Base::begin()); }
+    iterator end() { return iterator(Base::end()); }
+    using Base::begin;
+    using Base::end;
+    iterator erase(iterator at) {
+        ++arrayWork;
+        return iterator(Base::erase(at.inner()));
+    }
+    template <class... Arguments>
+    T& emplace_back(Arguments&&... arguments) {
+        ++arrayWork;
+        return Base::emplace_back(std::forward<Arguments>(arguments)...);
+    }
+    void push_back(T value) {
+        ++arrayWork;
+        Base::push_back(std::move(value));
+    }
+};
+
+using CountingJson = nlohmann::basic_json<std::map, CountingArray>;
+
+std::size_t workToParse(const std::string& text) {
+    std::string error;
+    bool tooDeep = false;
+    arrayWork = 0;
+    const auto value = buildJson<CountingJson>(text, kMaxJsonDepth, error, tooDeep);
+    const std::size_t work = arrayWork;
+    EXPECT_TRUE(value.has_value()) << error;
+    return work;
+}
+
+std::string listOf(std::size_t count, const std::string& item) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + item;
+    }
+    return text + "]";
+}
+
+TEST(JsonInput, TwiceTheValuesTakeTwiceTheWork) {
+    constexpr std::size_t kValues = 2000;
+    for (const std::string item : {"{}", R"({"a":1})", "[]", "[{}]", R"({"a":[{"b":{}}]})", "1"}) {
+        SCOPED_TRACE(item);
+        const std::size_t once = workToParse(listOf(kValues, item));
+        const std::size_t twice = workToParse(listOf(2 * kValues, item));
+        EXPECT_GT(once, 0U);
+        EXPECT_LE(twice, 2 * once + 8) << "work for " << kValues << " values: " << once;
     }
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Entry = LocalLeaderboard::Entry;
+using Report = LocalLeaderboard::Report;
 using test::TempDir;
 
 struct QuietLog {
@@ -48,7 +49,7 @@ TEST(LocalLeaderboard, KeepsTheBestScoreOfEachPlayerBestFirstAcrossRuns) {
         LocalLeaderboard board(file, quiet.log);
         for (const auto& [name, score] : std::vector<std::pair<std::string, int>>{
                  {"Ann", 5}, {"Bob", 9}, {"Ann", 3}, {"Cy", 9}, {"Ann", 12}, {"Bob", 1}}) {
-            EXPECT_TRUE(board.record(name, score)) << name << " " << score;
+            EXPECT_EQ(board.record(name, score), Report::Saved) << name << " " << score;
         }
         EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Ann", 12}, {"Bob", 9}, {"Cy", 9}}));
         EXPECT_EQ(board.placeOf("Cy"), 3U);
@@ -69,9 +70,9 @@ TEST(LocalLeaderboard, TwoGamesOnOneFolderKeepEachOthersScores) {
     QuietLog quiet;
     LocalLeaderboard first(file, quiet.log);
     LocalLeaderboard second(file, quiet.log);
-    ASSERT_TRUE(first.record("Ann", 4));
-    ASSERT_TRUE(second.record("Bob", 7));
-    ASSERT_TRUE(first.record("Ann", 6));
+    ASSERT_EQ(first.record("Ann", 4), Report::Saved);
+    ASSERT_EQ(second.record("Bob", 7), Report::Saved);
+    ASSERT_EQ(first.record("Ann", 6), Report::Saved);
     EXPECT_EQ(first.ranking(), (std::vector<Entry>{{"Bob", 7}, {"Ann", 6}}));
     EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), first.ranking());
 }
@@ -116,9 +117,9 @@ TEST(LocalLeaderboard, HostileNamesGoIntoTheFileEscapedAndComeBackTheSame) {
                                             "flipped"};
     std::int64_t score = 1;
     for (const std::string& name : names) {
-        ASSERT_TRUE(board.record(name, score++)) << name;
+        ASSERT_EQ(board.record(name, score++), Report::Saved) << name;
     }
-    EXPECT_FALSE(board.record("  ", 99)) << "a blank name is nobody";
+    EXPECT_EQ(board.record("  ", 99), Report::Refused) << "a blank name is nobody";
     const std::string text = readBytes(file);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_LT(text.size(), 1000U) << "names are bounded in the file too";
@@ -154,7 +155,7 @@ TEST(LocalLeaderboard, AFileThatIsNotALeaderboardIsMovedAsideWithOneLine) {
         EXPECT_EQ(readBytes(dir.path() / "leaderboard.json.corrupt-2"), text) << "kept whole, beside the earlier one";
         EXPECT_EQ(readBytes(dir.path() / "leaderboard.json.corrupt-1"), "an earlier one");
         EXPECT_FALSE(fs::exists(file));
-        ASSERT_TRUE(board.record("Ann", 3));
+        ASSERT_EQ(board.record("Ann", 3), Report::Saved);
         EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), (std::vector<Entry>{{"Ann", 3}}));
         EXPECT_EQ(quiet.errors.size(), 1U);
     }
@@ -166,24 +167,24 @@ TEST(LocalLeaderboard, AFailedSaveSaysSoOnceAndLosesNothingOnDisk) {
     // A file where the folder should be: nothing can be written below it.
     dir.write("data", "a file");
     LocalLeaderboard blocked(dir.path() / "data" / "leaderboard.json", quiet.log);
-    EXPECT_FALSE(blocked.record("Ann", 3));
+    EXPECT_EQ(blocked.record("Ann", 3), Report::Kept);
     ASSERT_EQ(quiet.errors.size(), 1U);
     EXPECT_NE(quiet.errors[0].find("could not save the leaderboard"), std::string::npos) << quiet.errors[0];
     EXPECT_EQ(readBytes(dir.path() / "data"), "a file");
 
     const fs::path file = dir.path() / "leaderboard.json";
     LocalLeaderboard board(file, quiet.log);
-    ASSERT_TRUE(board.record("Ann", 3));
+    ASSERT_EQ(board.record("Ann", 3), Report::Saved);
     const std::string before = readBytes(file);
-    EXPECT_TRUE(board.record("Ann", 2)) << "a lower score is taken and changes nothing";
+    EXPECT_EQ(board.record("Ann", 2), Report::Saved) << "a lower score is taken and changes nothing";
     EXPECT_EQ(readBytes(file), before);
 }
 
 TEST(LocalLeaderboard, InMemoryWithoutAFile) {
     QuietLog quiet;
     LocalLeaderboard board({}, quiet.log);
-    EXPECT_TRUE(board.record("Ann", 3));
-    EXPECT_TRUE(board.record("Ann", 8));
+    EXPECT_EQ(board.record("Ann", 3), Report::Saved);
+    EXPECT_EQ(board.record("Ann", 8), Report::Saved);
     EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Ann", 8}}));
 }
 
