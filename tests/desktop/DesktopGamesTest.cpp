@@ -17,12 +17,18 @@
 #include "desktop/Png.h"
 #include "engine/widgets/Widgets.h"
 #include "services/LocalLeaderboard.h"
+#include "support/FileLock.h"
 #include "support/TempDir.h"
 
 namespace quibbix {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class DesktopGames : public ::testing::Test {
 protected:
@@ -122,6 +128,37 @@ TEST_F(DesktopGames, TheLocalProfileSignsInAsTheSavedNameAndReportsToTheFileBesi
     for (const auto& event : later) {
         EXPECT_FALSE(event["kind"] == "log" && event["text"] == "Score Updated score 50");
     }
+}
+
+TEST_F(DesktopGames, AReportMetByAnotherGamesWriteIsKeptAndAnsweredOnceWritten) {
+    auto game = open();
+    ok(*game, "step");
+    signIn(*game, "Ann");
+    const auto updates = [&game] {
+        int seen = 0;
+        const Json reply = ok(*game, "events");
+        for (const auto& event : reply["events"]) {
+            seen += event["kind"] == "log" && event["text"] == "Score Updated score 7";
+        }
+        return seen;
+    };
+    const fs::path file = dir.path() / "leaderboard.json";
+    test::FileLock other(file);
+    ASSERT_TRUE(other.held());
+    // Held past the report's wait for it (LocalLeaderboard::kLockWait).
+    ok(*game, "call LeaderboardScript.UpdateLeaderboard 7");
+    ok(*game, "step");
+    EXPECT_EQ(updates(), 0);
+    EXPECT_FALSE(fs::exists(file));
+    other.release();
+    ok(*game, "wait 0.5");
+    EXPECT_EQ(updates(), 0) << "tried again 1 s after the failure";
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(updates(), 1);
+    std::string problem;
+    const auto entries = LocalLeaderboard::parse(readText(file), problem);
+    ASSERT_TRUE(entries) << problem;
+    EXPECT_EQ(*entries, (std::vector<LocalLeaderboard::Entry>{{"Ann", 7}}));
 }
 
 TEST_F(DesktopGames, TheOverlayListsTheTenBestAndMarksThePlayersRowAndAClickClosesIt) {

@@ -137,6 +137,14 @@ struct LineCase {
     bool ok;
 };
 
+std::string objects(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += i == 0 ? "{}" : ",{}";
+    }
+    return text + "]";
+}
+
 TEST(BadInput, ABadControlLineIsRefusedAndTheRunKeepsItsPreferences) {
     TempDir scenes;
     const fs::path huge = scenes.write("Huge.json", sceneWithText(R"("fontSize": 1e400)"));
@@ -153,6 +161,8 @@ TEST(BadInput, ABadControlLineIsRefusedAndTheRunKeepsItsPreferences) {
         {"step one past the limit", "step 1000001", false},
         {"wait beyond the limit", "wait 20000", false},
         {"load of a scene with a number beyond a double", "load " + huge.string(), true},
+        {"a line past the longest a command may be", "pref K string " + std::string(20U << 20U, 'x'), false},
+        {"a call with 700,000 objects", "call SoundManager.Play " + objects(700000), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +178,56 @@ TEST(BadInput, ABadControlLineIsRefusedAndTheRunKeepsItsPreferences) {
         EXPECT_EQ(Json::parse(run.out[2])["value"], 1) << "the run went on";
         EXPECT_EQ(Json::parse(run.out[3])["frame"], c.ok ? 2 : 1) << run.out[3];
         EXPECT_EQ(Json::parse(readAll(dir.path() / "prefs.json"))["A"], 1);
+    }
+}
+
+// A sparse file claims 20 GB and takes no room. Read whole it would take the
+// machine's memory: the game runs with its address space capped, so that
+// such a read ends at once in std::bad_alloc.
+TEST(BadInput, AHugePreferenceOrLeaderboardFileIsMovedAsideUnread) {
+    struct HugeCase {
+        const char* name;
+        std::vector<std::string> front;
+        const char* file;
+        const char* limit;
+    };
+    const std::vector<HugeCase> cases = {
+        {"preferences, headless", {"--headless"}, "prefs.json", "1048576"},
+        {"preferences, in the window", {}, "prefs.json", "1048576"},
+        {"leaderboard, in the window", {}, "leaderboard.json", "4194304"},
+    };
+    constexpr std::uintmax_t kClaimed = 20ULL << 30U;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path huge = dir.path() / c.file;
+        std::ofstream(huge).close();
+        fs::resize_file(huge, kClaimed);
+        GameProcess::Options options;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's shadow memory takes more address space than any cap.
+        options.arguments = {};
+#else
+        options.executable = "/usr/bin/prlimit";
+        options.arguments = {"--as=2000000000", QUIBBIX_BINARY};
+#endif
+        options.arguments.insert(options.arguments.end(), c.front.begin(), c.front.end());
+        for (const std::string more : {"--control", "--seed", "1", "--prefs"}) {
+            options.arguments.push_back(more);
+        }
+        options.arguments.push_back((dir.path() / "prefs.json").string());
+        options.environment = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.stderrFile = dir.path() / "stderr.txt";
+        const auto run = test::runToEnd(options, "step\nquit\n");
+        EXPECT_EQ(run.status, 0);
+        std::vector<std::string> refusals;
+        for (const std::string& line : run.err) {
+            if (line.find(std::string("more than the ") + c.limit) != std::string::npos) {
+                refusals.push_back(line);
+            }
+        }
+        EXPECT_EQ(refusals.size(), 1U) << (run.err.empty() ? "" : run.err[0]);
+        EXPECT_EQ(fs::file_size(dir.path() / (std::string(c.file) + ".corrupt-1")), kClaimed);
     }
 }
 

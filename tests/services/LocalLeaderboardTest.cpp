@@ -2,15 +2,20 @@
 // bounded and escaped, and files that are not leaderboards moved aside.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Log.h"
 #include "services/LocalLeaderboard.h"
+#include "support/FileLock.h"
 #include "support/TempDir.h"
 
 namespace quibbix {
@@ -19,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Entry = LocalLeaderboard::Entry;
 using Report = LocalLeaderboard::Report;
+using test::FileLock;
 using test::TempDir;
 
 struct QuietLog {
@@ -75,6 +81,119 @@ TEST(LocalLeaderboard, TwoGamesOnOneFolderKeepEachOthersScores) {
     ASSERT_EQ(first.record("Ann", 6), Report::Saved);
     EXPECT_EQ(first.ranking(), (std::vector<Entry>{{"Bob", 7}, {"Ann", 6}}));
     EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), first.ranking());
+}
+
+TEST(LocalLeaderboard, GamesEndingTogetherOnOneFolderLoseNoReport) {
+    TempDir dir;
+    const fs::path file = dir.path() / "leaderboard.json";
+    constexpr int kGames = 3;
+    constexpr int kReports = 40;
+    std::vector<std::thread> games;
+    std::vector<int> unsaved(kGames, 0);
+    for (int game = 0; game < kGames; ++game) {
+        games.emplace_back([&file, &unsaved, game] {
+            QuietLog quiet;
+            LocalLeaderboard board(file, quiet.log);
+            for (int report = 0; report < kReports; ++report) {
+                const std::string name = "G" + std::to_string(game) + "-" + std::to_string(report);
+                unsaved[static_cast<std::size_t>(game)] += board.record(name, report) != Report::Saved;
+            }
+        });
+    }
+    for (std::thread& game : games) {
+        game.join();
+    }
+    EXPECT_EQ(unsaved, std::vector<int>(kGames, 0)) << "each waits for the others' writes";
+    QuietLog quiet;
+    EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking().size(), static_cast<std::size_t>(kGames * kReports));
+}
+
+TEST(LocalLeaderboard, AReportThatFindsTheLockHeldIsKeptAndTriedAgainLater) {
+    TempDir dir;
+    const fs::path file = dir.write("leaderboard.json", LocalLeaderboard::serialise({{"Bob", 9}}));
+    QuietLog quiet;
+    LocalLeaderboard board(file, quiet.log, std::chrono::milliseconds(50));
+    FileLock other(file);
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(board.record("Ann", 4, 10.0), Report::Kept);
+    EXPECT_EQ(board.record("Cy", 2, 10.5), Report::Kept);
+    EXPECT_EQ(board.kept(), 2U);
+    EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Bob", 9}, {"Ann", 4}, {"Cy", 2}})) << "shown meanwhile";
+    EXPECT_EQ(readBytes(file), LocalLeaderboard::serialise({{"Bob", 9}}));
+    ASSERT_EQ(quiet.errors.size(), 1U) << "one line for the streak";
+    EXPECT_NE(quiet.errors[0].find("kept and tried again"), std::string::npos) << quiet.errors[0];
+    // Tried at 10.5, failed again: the wait doubles.
+    EXPECT_DOUBLE_EQ(board.idleSeconds(11.0), 1.5);
+    EXPECT_FALSE(board.retryKept(12.0)) << "not due";
+    EXPECT_FALSE(board.retryKept(12.5)) << "due, the lock still held";
+    EXPECT_DOUBLE_EQ(board.idleSeconds(12.5), 4.0);
+    other.release();
+    EXPECT_FALSE(board.retryKept(16.0));
+    EXPECT_TRUE(board.retryKept(16.5));
+    EXPECT_EQ(board.kept(), 0U);
+    EXPECT_EQ(board.idleSeconds(16.5), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), (std::vector<Entry>{{"Bob", 9}, {"Ann", 4}, {"Cy", 2}}));
+    EXPECT_EQ(quiet.errors.size(), 1U);
+}
+
+TEST(LocalLeaderboard, ALockHeldForAMomentIsWaitedFor) {
+    TempDir dir;
+    const fs::path file = dir.path() / "leaderboard.json";
+    QuietLog quiet;
+    LocalLeaderboard board(file, quiet.log);
+    auto other = std::make_unique<FileLock>(file);
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other->release();
+    });
+    EXPECT_EQ(board.record("Ann", 4), Report::Saved);
+    release.join();
+    EXPECT_TRUE(quiet.errors.empty());
+}
+
+TEST(LocalLeaderboard, KeptReportsGetOneMoreTryAtTheEnd) {
+    TempDir dir;
+    const fs::path file = dir.path() / "leaderboard.json";
+    QuietLog quiet;
+    {
+        auto other = std::make_unique<FileLock>(file);
+        LocalLeaderboard board(file, quiet.log, std::chrono::milliseconds(20));
+        EXPECT_EQ(board.record("Ann", 4), Report::Kept);
+        other.reset();
+    }
+    EXPECT_EQ(LocalLeaderboard(file, quiet.log).ranking(), (std::vector<Entry>{{"Ann", 4}}));
+    {
+        FileLock other(file);
+    ASSERT_TRUE(other.held());
+        LocalLeaderboard board(file, quiet.log, std::chrono::milliseconds(20));
+        EXPECT_EQ(board.record("Bob", 5), Report::Kept);
+        quiet.errors.clear();
+        EXPECT_FALSE(board.flush());
+        ASSERT_EQ(quiet.errors.size(), 1U);
+        EXPECT_NE(quiet.errors[0].find("never saved"), std::string::npos) << quiet.errors[0];
+        other.release();
+    }
+}
+
+TEST(LocalLeaderboard, TheStartRemovesWritesCutShortAndOnlyThose) {
+    TempDir dir;
+    const fs::path file = dir.write("leaderboard.json", LocalLeaderboard::serialise({{"Ann", 4}}));
+    dir.write("leaderboard.json.tmp-a1B2c3", "{\"players\": [");
+    dir.write("leaderboard.json.tmp-zzzzzz", "");
+    const std::vector<std::string> others = {"leaderboard.json.tmp-short", "prefs.json.tmp-a1B2c3",
+                                             "leaderboard.json.corrupt-1"};
+    for (const std::string& name : others) {
+        dir.write(name, "not ours");
+    }
+    QuietLog quiet;
+    LocalLeaderboard board(file, quiet.log);
+    EXPECT_EQ(board.ranking(), (std::vector<Entry>{{"Ann", 4}}));
+    EXPECT_FALSE(fs::exists(dir.path() / "leaderboard.json.tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(dir.path() / "leaderboard.json.tmp-zzzzzz"));
+    for (const std::string& name : others) {
+        EXPECT_EQ(readBytes(dir.path() / name), "not ours") << name;
+    }
+    EXPECT_TRUE(quiet.errors.empty());
 }
 
 TEST(LocalLeaderboard, NamesAreEscapedAndBounded) {

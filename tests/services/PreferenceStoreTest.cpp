@@ -362,6 +362,8 @@ TEST(FilePreferenceStoreTest, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"nested one level too deep", "{\"MUSIC\": " + std::string(64, '[') + std::string(64, ']') + "}"},
         {"key holding a line feed", R"({"MU\nSIC": 1.5})"},
         {"key holding stray bytes", "{\"MU\\u0000\xff\": true}"},
+        {"one byte over the size limit",
+         "{\"A\": \"" + std::string(FilePreferenceStore::kLargestFile - 8, 'x') + "\"}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +402,31 @@ TEST(FilePreferenceStoreTest, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_NE(errors[1].find(aside2.string()), std::string::npos) << errors[1];
         EXPECT_EQ(log.lines.size(), 2u);
     }
+}
+
+TEST(FilePreferenceStoreTest, AFileUpToTheSizeLimitIsReadAndWrittenBackWithinIt) {
+    // Short keys: indented, the file would outgrow the limit.
+    std::string text = "{";
+    int keys = 0;
+    while (text.size() + 20 < FilePreferenceStore::kLargestFile) {
+        text += (keys == 0 ? "\"k" : ",\"k") + std::to_string(keys) + "\":1";
+        ++keys;
+    }
+    text += "}";
+    TempDir dir;
+    CapturedLog log;
+    const fs::path file = dir.write("preferences.json", text);
+    {
+        FilePreferenceStore store(file, log.log);
+        ASSERT_EQ(store.toJson().size(), static_cast<std::size_t>(keys));
+        store.setInt("k0", 2);
+        EXPECT_TRUE(store.flush());
+    }
+    EXPECT_LE(fs::file_size(file), FilePreferenceStore::kLargestFile);
+    FilePreferenceStore again(file, log.log);
+    EXPECT_EQ(again.toJson().size(), static_cast<std::size_t>(keys));
+    EXPECT_EQ(again.toJson()["k0"], 2);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
