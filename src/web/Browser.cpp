@@ -6,18 +6,88 @@
 
 // Each body hands its arguments to the page's `web` object as plain values.
 EM_JS(int, quibbix_js_open, (const char* address), { return Module.web.openAddress(UTF8ToString(address)) ? 1 : 0; });
-EM_JS(char*, quibbix_js_storage_get, (const char* key), {
+// Stored text crosses as UTF-8 with its length, where each UTF-16 unit of a
+// lone surrogate becomes the three bytes no UTF-8 text holds: the C++ side
+// finds a stray byte (a corrupt value) instead of a changed character, and
+// a copy stored back is the very value read. A NUL crosses too.
+EM_JS(char*, quibbix_js_storage_get, (const char* key, int* length), {
     const value = Module.web.storageGet(UTF8ToString(key));
     if (value === null || value === undefined) {
         return 0;
     }
-    const size = lengthBytesUTF8(value) + 1;
-    const text = _malloc(size);
-    stringToUTF8(value, text, size);
+    const units = value.length;
+    const paired = (i) => i + 1 < units && (value.charCodeAt(i + 1) & 0xFC00) === 0xDC00;
+    let size = 0;
+    for (let i = 0; i < units; ++i) {
+        const c = value.charCodeAt(i);
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if ((c & 0xFC00) === 0xD800 && paired(i)) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    const text = _malloc(size + 1);
+    let at = text;
+    for (let i = 0; i < units; ++i) {
+        let c = value.charCodeAt(i);
+        if (c < 0x80) {
+            HEAPU8[at++] = c;
+        } else if (c < 0x800) {
+            HEAPU8[at++] = 0xC0 | (c >> 6);
+            HEAPU8[at++] = 0x80 | (c & 63);
+        } else if ((c & 0xFC00) === 0xD800 && paired(i)) {
+            c = 0x10000 + ((c & 0x3FF) << 10) + (value.charCodeAt(++i) & 0x3FF);
+            HEAPU8[at++] = 0xF0 | (c >> 18);
+            HEAPU8[at++] = 0x80 | ((c >> 12) & 63);
+            HEAPU8[at++] = 0x80 | ((c >> 6) & 63);
+            HEAPU8[at++] = 0x80 | (c & 63);
+        } else {
+            HEAPU8[at++] = 0xE0 | (c >> 12);
+            HEAPU8[at++] = 0x80 | ((c >> 6) & 63);
+            HEAPU8[at++] = 0x80 | (c & 63);
+        }
+    }
+    HEAPU8[at] = 0;
+    HEAP32[length >> 2] = size;
     return text;
 });
-EM_JS(int, quibbix_js_storage_set, (const char* key, const char* value),
-      { return Module.web.storageSet(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0; });
+// The way back: every sequence as the code units it stands for, a lone
+// surrogate's three bytes included; a byte that starts none as U+FFFD.
+EM_JS(int, quibbix_js_storage_set, (const char* key, const char* value, int length), {
+    const units = [];
+    const parts = [];
+    for (let at = value, end = value + length; at < end;) {
+        const lead = HEAPU8[at];
+        const need = lead < 0x80 ? 0 : lead < 0xC0 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : -1;
+        let c = need === 3 ? lead & 7 : need === 2 ? lead & 15 : need === 1 ? lead & 31 : lead;
+        let k = 1;
+        for (; k <= need && at + k < end && (HEAPU8[at + k] & 0xC0) === 0x80; ++k) {
+            c = (c << 6) | (HEAPU8[at + k] & 63);
+        }
+        if (need < 0 || k <= need || c > 0x10FFFF) {
+            c = 0xFFFD;
+            k = 1;
+        }
+        at += k;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units.push(0xD800 | (c >> 10), 0xDC00 | (c & 0x3FF));
+        } else {
+            units.push(c);
+        }
+        if (units.length >= 8192) {
+            parts.push(String.fromCharCode.apply(null, units));
+            units.length = 0;
+        }
+    }
+    parts.push(String.fromCharCode.apply(null, units));
+    return Module.web.storageSet(UTF8ToString(key), parts.join("")) ? 1 : 0;
+});
 EM_JS(void, quibbix_js_storage_remove, (const char* key), { Module.web.storageRemove(UTF8ToString(key)); });
 EM_JS(void, quibbix_js_http_start, (unsigned id, const char* url, double timeout),
       { Module.web.httpStart(id, UTF8ToString(url), timeout); });
@@ -38,17 +108,18 @@ bool openAddress(const std::string& address) {
 }
 
 std::optional<std::string> storageGet(const std::string& key) {
-    char* value = quibbix_js_storage_get(key.c_str());
+    int length = 0;
+    char* value = quibbix_js_storage_get(key.c_str(), &length);
     if (value == nullptr) {
         return std::nullopt;
     }
-    std::string out(value);
+    std::string out(value, static_cast<std::size_t>(length));
     std::free(value);
     return out;
 }
 
 bool storageSet(const std::string& key, const std::string& value) {
-    return quibbix_js_storage_set(key.c_str(), value.c_str()) != 0;
+    return quibbix_js_storage_set(key.c_str(), value.data(), static_cast<int>(value.size())) != 0;
 }
 
 void storageRemove(const std::string& key) {

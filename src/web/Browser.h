@@ -14,6 +14,9 @@ namespace quibbix::browser {
 bool openAddress(const std::string& address);
 
 // localStorage; nothing when the key is absent or storage is unavailable.
+// The text is UTF-8, but for a lone surrogate, which comes as the three
+// bytes of its code unit (never valid UTF-8); storageSet() stores those back
+// as that unit, so a value read and stored again is unchanged.
 std::optional<std::string> storageGet(const std::string& key);
 // False when the browser would not keep it (full, or storage turned off).
 bool storageSet(const std::string& key, const std::string& value);

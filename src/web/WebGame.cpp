@@ -38,7 +38,8 @@ GameHost::Options webHostOptions(const WebGame::Options& options) {
 }
 
 // Only a score report writes the leaderboard's file (the read before it may
-// move a bad file aside), so the mirror looks at the file only after one.
+// move a bad file aside), or a delivery that writes a report kept for a later
+// try, so the mirror looks at the file only after one.
 class MirroredGamesService final : public GamesService {
 public:
     MirroredGamesService(GamesService& games, StorageMirror& mirror) : games_(games), mirror_(mirror) {}
@@ -54,7 +55,11 @@ public:
         mirror_.markWritten();
     }
     void showLeaderboard() override { games_.showLeaderboard(); }
-    void deliver() override { games_.deliver(); }
+    // A report kept for a later try is written in a delivery.
+    void deliver() override {
+        games_.deliver();
+        mirror_.markWritten();
+    }
     bool awaitsDelivery() const override { return games_.awaitsDelivery(); }
 
 private:
@@ -107,7 +112,7 @@ bool WebGame::start(std::string& error) {
     recordingBridge_ = bridge.get();
     bridge_ = std::move(bridge);
     ads_ = std::make_unique<DesktopAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
-    leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey);
+    leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey, host_.log());
     leaderboardMirror_->restore();
     games_ = std::make_unique<DesktopGamesService>(runtime, options_.leaderboardFile,
                                                    [this] { return PlayerRecord::playerName(*preferences_); });

@@ -8,13 +8,6 @@
 
 namespace quibbix {
 
-namespace {
-
-// Far more than one player ever collects; past it the last one is reused.
-constexpr int kMostKeptAside = 20;
-
-}  // namespace
-
 WebPreferenceStore::WebPreferenceStore(std::string key, Log& log) : key_(std::move(key)), log_(log) {
     load();
 }
@@ -29,8 +22,9 @@ void WebPreferenceStore::load() {
         replaceAll(std::move(*values));
         return;
     }
+    // Never over an earlier copy.
     std::string aside;
-    for (int n = 1; n <= kMostKeptAside; ++n) {
+    for (int n = 1;; ++n) {
         aside = key_ + ".corrupt-" + std::to_string(n);
         if (!browser::storageGet(aside)) {
             break;
@@ -38,7 +32,9 @@ void WebPreferenceStore::load() {
     }
     const std::string start = "stored preferences \"" + key_ + "\" are unusable (" + problem + "); ";
     if (!browser::storageSet(aside, *stored)) {
-        log_.error(start + "could not keep them aside, starting with empty preferences");
+        untouchable_ = true;
+        log_.error(start + "the browser refused their copy \"" + aside +
+                   "\", so they are left as they are and nothing is saved this run; starting with empty preferences");
         return;
     }
     browser::storageRemove(key_);
@@ -60,7 +56,7 @@ bool WebPreferenceStore::write() {
 }
 
 void WebPreferenceStore::flushIfDirty(double now) {
-    if (!dirty_ || (failures_ > 0 && now < retryAt_)) {
+    if (!dirty_ || untouchable_ || (failures_ > 0 && now < retryAt_)) {
         return;
     }
     if (!write()) {
@@ -70,14 +66,14 @@ void WebPreferenceStore::flushIfDirty(double now) {
 }
 
 double WebPreferenceStore::idleSeconds(double now) const {
-    if (!dirty_) {
+    if (!dirty_ || untouchable_) {
         return std::numeric_limits<double>::infinity();
     }
     return failures_ > 0 ? std::max(0.0, retryAt_ - now) : 0.0;
 }
 
 bool WebPreferenceStore::flush() {
-    return !dirty_ || write();
+    return !dirty_ || (!untouchable_ && write());
 }
 
 }  // namespace quibbix

@@ -13,7 +13,9 @@ namespace quibbix {
 // JSON as the desktop's preference file. Sets only mark the store dirty; the
 // page writes at most once a frame, at its end. A stored value that is not
 // preferences is kept aside under "<key>.corrupt-N" with one error line, and
-// the store starts empty.
+// the store starts empty. When the copy cannot be stored (storage full), the
+// value stays where it is and is never written over: the game runs on with
+// its preferences in memory.
 class WebPreferenceStore final : public MemoryPreferenceStore {
 public:
     static constexpr const char* kDefaultKey = "quibbix.preferences";
@@ -46,6 +48,8 @@ private:
     double backOff_ = 0.0;
     double retryAt_ = 0.0;
     std::uint64_t writes_ = 0;
+    // Set when a bad stored value could not be kept aside.
+    bool untouchable_ = false;
 };
 
 }  // namespace quibbix

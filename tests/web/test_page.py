@@ -353,6 +353,74 @@ class PageTest(unittest.TestCase):
         self.assertNotIn(key, after)
         page.errors()
 
+    def test_4c_a_lone_surrogate_in_a_stored_name_is_a_corrupt_value_kept_aside_whole(self):
+        # A name the browser holds but UTF-8 cannot: it is neither read as
+        # another name nor stored back changed.
+        page = self.fresh(4)
+        stored = {
+            "quibbix.preferences": '{"PlayerName": "A@b", "BESTSCORE": 7}',
+            "quibbix.leaderboard": '{"players": [{"name": "A@b", "score": 3}]}',
+        }
+        page.js("""for (const [key, value] of Object.entries(arguments[0])) {
+                       localStorage.setItem(key, value.replace("@", String.fromCharCode(0xD800)));
+                   }""", stored)
+        page.open("manual&seed=5")
+        page.step(SPLASH_FRAMES + 10)
+        self.assertNotIn("Best Score: 7", page.texts())
+        for key, value in stored.items():
+            with self.subTest(key=key):
+                # Compared in the page: WebDriver cannot carry a lone surrogate.
+                found = page.js(r"""const [key, value] = arguments;
+                    const original = value.replace("@", String.fromCharCode(0xD800));
+                    const now = localStorage.getItem(key);
+                    return {kept: localStorage.getItem(key + ".corrupt-1") === original,
+                            now: now === null ? null : now.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "?")};""",
+                               key, value)
+                self.assertTrue(found["kept"])
+                self.assertNotIn("A?b", found["now"] or "")
+                self.assertNotIn("\U00010062", found["now"] or "")
+        page.errors()
+
+    def test_4d_a_corrupt_value_that_cannot_be_kept_aside_is_never_written_over(self):
+        # Storage full: the copy aside is refused, so the stored values stay
+        # as they are and the game runs on with them in memory.
+        page = self.fresh(4)
+        stored = {
+            "quibbix.preferences": '{"cut off' + "x" * 100000,
+            "quibbix.leaderboard": '{"players": 7' + " " * 100000,
+        }
+        try:
+            page.js("""for (const [key, value] of Object.entries(arguments[0])) {
+                           localStorage.setItem(key, value);
+                       }
+                       let n = 0;
+                       for (let size = 1 << 20; size >= 1; size >>= 2) {
+                           const filler = "f".repeat(size);
+                           try {
+                               for (;;) {
+                                   localStorage.setItem("filler-" + n++, filler);
+                               }
+                           } catch (e) {
+                               // Full for this size: a smaller one next.
+                           }
+                       }""", stored)
+            page.open("manual&seed=5")
+            page.step(SPLASH_FRAMES + 10)
+            self.play(1)
+            page.step(2)
+            self.assertIn("Best Score: 1", page.texts())
+            after = page.storage()
+            for key, value in stored.items():
+                with self.subTest(key=key):
+                    self.assertEqual(after.get(key), value)
+                    self.assertNotIn(key + ".corrupt-1", after)
+            said = [e["text"] for e in page.js("return window.quibbix.events()") if e["kind"] == "log"]
+            self.assertEqual(len([t for t in said if "left as they are" in t]), 1, said)
+            self.assertEqual(len([t for t in said if "lives in memory only" in t]), 1, said)
+        finally:
+            page.js("localStorage.clear()")
+        page.errors()
+
     def test_5_a_screenshot_shows_the_home_screen(self):
         page = self.fresh(5)
         page.step(10)
