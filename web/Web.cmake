@@ -155,6 +155,10 @@ if(QUIBBIX_TESTS)
     "FilePreferenceStoreTest.AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOver"  # a FIFO
     "FilePreferenceStoreTest.ASecondStoreOnTheSameFileFindsItInUseAndTouchesNothing"  # a lock
     "FilePreferenceStoreTest.TwoStoresStartedBeforeTheFolderExistsWriteOneAtATime"  # ...
+    "LocalLeaderboard.GamesEndingTogetherOnOneFolderLoseNoReport"  # locks, and threads
+    "LocalLeaderboard.AReportThatFindsTheLockHeldIsKeptAndTriedAgainLater"  # a lock
+    "LocalLeaderboard.ALockHeldForAMomentIsWaitedFor"  # ... and a thread
+    "LocalLeaderboard.KeptReportsGetOneMoreTryAtTheEnd"  # ...
   )
   foreach(pattern IN LISTS QUIBBIX_NOT_ON_WEB)
     list(FILTER QUIBBIX_TEST_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${pattern}$")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <cstddef>
 #include <iterator>
 #include <map>
