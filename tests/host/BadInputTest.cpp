@@ -181,6 +181,14 @@ TEST(BadInput, ABadControlLineIsRefusedAndTheRunKeepsItsPreferences) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A sparse file claims 20 GB and takes no room. Read whole it would take the
 // machine's memory: the game runs with its address space capped, so that
 // such a read ends at once in std::bad_alloc.
@@ -204,13 +212,11 @@ TEST(BadInput, AHugePreferenceOrLeaderboardFileIsMovedAsideUnread) {
         std::ofstream(huge).close();
         fs::resize_file(huge, kClaimed);
         GameProcess::Options options;
-#if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's shadow memory takes more address space than any cap.
-        options.arguments = {};
-#else
-        options.executable = "/usr/bin/prlimit";
-        options.arguments = {"--as=2000000000", QUIBBIX_BINARY};
-#endif
+        if (!kAddressSanitizer) {
+            options.executable = "/usr/bin/prlimit";
+            options.arguments = {"--as=2000000000", QUIBBIX_BINARY};
+        }
         options.arguments.insert(options.arguments.end(), c.front.begin(), c.front.end());
         for (const std::string more : {"--control", "--seed", "1", "--prefs"}) {
             options.arguments.push_back(more);
