@@ -11,14 +11,15 @@
 
 namespace quibbix {
 
-// Builds a JSON value from the library's SAX events, refusing containers
-// nested `deepest` or more levels below the top. Each event costs the same
-// whatever came before it, so a parse stays linear in its input (the
-// library's own callback parser walks a container again after each value it
-// ends). A template only so that a test can count what the build does to its
+// Builds a JSON value from the library's SAX events (nlohmann::json_sax's
+// members, called directly: no virtual calls), refusing containers nested
+// `deepest` or more levels below the top. Each event costs the same whatever
+// came before it, so a parse stays linear in its input (the library's own
+// callback parser walks a container again after each value it ends). A
+// template only so that a test can count what the build does to its
 // containers.
 template <class BasicJson>
-class JsonBuilder final : public nlohmann::json_sax<BasicJson> {
+class JsonBuilder final {
 public:
     using number_integer_t = typename BasicJson::number_integer_t;
     using number_unsigned_t = typename BasicJson::number_unsigned_t;
@@ -28,25 +29,25 @@ public:
 
     explicit JsonBuilder(std::size_t deepest) : deepest_(deepest) {}
 
-    bool null() override { return put(BasicJson(nullptr)) != nullptr; }
-    bool boolean(bool value) override { return put(BasicJson(value)) != nullptr; }
-    bool number_integer(number_integer_t value) override { return put(BasicJson(value)) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) override { return put(BasicJson(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t& /*text*/) override {
+    bool null() { return put(BasicJson(nullptr)) != nullptr; }
+    bool boolean(bool value) { return put(BasicJson(value)) != nullptr; }
+    bool number_integer(number_integer_t value) { return put(BasicJson(value)) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) { return put(BasicJson(value)) != nullptr; }
+    bool number_float(number_float_t value, const string_t& /*text*/) {
         return put(BasicJson(value)) != nullptr;
     }
-    bool string(string_t& value) override { return put(BasicJson(std::move(value))) != nullptr; }
-    bool binary(binary_t& value) override { return put(BasicJson::binary(std::move(value))) != nullptr; }
-    bool start_object(std::size_t /*elements*/) override { return open(BasicJson::object()); }
-    bool key(string_t& key) override {
+    bool string(string_t& value) { return put(BasicJson(std::move(value))) != nullptr; }
+    bool binary(binary_t& value) { return put(BasicJson::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t /*elements*/) { return open(BasicJson::object()); }
+    bool key(string_t& key) {
         key_ = std::move(key);
         return true;
     }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t /*elements*/) override { return open(BasicJson::array()); }
-    bool end_array() override { return close(); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t /*elements*/) { return open(BasicJson::array()); }
+    bool end_array() { return close(); }
     bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
-                     const typename BasicJson::exception& error) override {
+                     const typename BasicJson::exception& error) {
         error_ = error.what();
         return false;
     }

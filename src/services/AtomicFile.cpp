@@ -1,5 +1,6 @@
 #include "services/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <thread>
 
 #include "engine/JsonInput.h"
 
@@ -174,17 +174,23 @@ bool isTemporaryOf(const std::string& name, const std::string& base) {
 int removeTemporaries(const fs::path& target) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     const std::string base = target.filename().string();
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) {
+        return 0;
+    }
     int removed = 0;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        std::error_code ignored;
-        if (isTemporaryOf(name, base) && entries->symlink_status(ignored).type() == fs::file_type::regular &&
-            fs::remove(entries->path(), ignored)) {
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isTemporaryOf(entry->d_name, base)) {
+            continue;
+        }
+        // lstat: a link planted under the name is not ours to follow or remove.
+        const fs::path file = folder / entry->d_name;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(file.c_str()) == 0) {
             ++removed;
         }
     }
+    ::closedir(entries);
     return removed;
 }
 
@@ -211,17 +217,19 @@ LockAttempt lockBeside(const fs::path& target, std::chrono::milliseconds wait) {
         result.problem = "the lock " + quoted(lockFile) + " is not a regular file";
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // Polled rather than a blocking flock(): the wait stays bounded without
+    // a signal to break it off. Another game holds the lock only for one read
+    // and write, a few milliseconds. Counted in polls rather than read off a
+    // clock, which would cost the page's download more than the rest of it.
+    constexpr long kPollMicroseconds = 5000;
+    long pollsLeft = static_cast<long>(wait.count()) * 1000 / kPollMicroseconds;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EINTR) {
             continue;
         }
-        // Polled rather than a blocking flock(): the wait stays bounded
-        // without a signal to break it off. Another game holds the lock only
-        // for one read and write, a few milliseconds.
-        if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (error == EWOULDBLOCK && pollsLeft-- > 0) {
+            ::usleep(kPollMicroseconds);
             continue;
         }
         // A file system without locks (some network ones) cannot lock out

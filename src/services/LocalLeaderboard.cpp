@@ -312,8 +312,7 @@ bool LocalLeaderboard::save(double now) {
     const auto problem = write();
     if (!problem) {
         if (failures_ > 0) {
-            log_.info("saved the leaderboard to " + quoted(file_) + " after " +
-                      (failures_ == 1 ? std::string("a failed try") : std::to_string(failures_) + " failed tries"));
+            log_.info("saved the leaderboard to " + quoted(file_) + " at last");
         }
         failures_ = 0;
         return true;

@@ -15,78 +15,56 @@ EM_JS(char*, quibbix_js_storage_get, (const char* key, int* length), {
     if (value === null || value === undefined) {
         return 0;
     }
-    const units = value.length;
-    const paired = (i) => i + 1 < units && (value.charCodeAt(i + 1) & 0xFC00) === 0xDC00;
-    let size = 0;
-    for (let i = 0; i < units; ++i) {
-        const c = value.charCodeAt(i);
-        if (c < 0x80) {
-            size += 1;
-        } else if (c < 0x800) {
-            size += 2;
-        } else if ((c & 0xFC00) === 0xD800 && paired(i)) {
-            size += 4;
-            ++i;
-        } else {
-            size += 3;
-        }
-    }
-    const text = _malloc(size + 1);
-    let at = text;
-    for (let i = 0; i < units; ++i) {
+    const bytes = [];
+    for (let i = 0; i < value.length; ++i) {
         let c = value.charCodeAt(i);
-        if (c < 0x80) {
-            HEAPU8[at++] = c;
-        } else if (c < 0x800) {
-            HEAPU8[at++] = 0xC0 | (c >> 6);
-            HEAPU8[at++] = 0x80 | (c & 63);
-        } else if ((c & 0xFC00) === 0xD800 && paired(i)) {
+        if ((c & 0xFC00) === 0xD800 && (value.charCodeAt(i + 1) & 0xFC00) === 0xDC00) {
             c = 0x10000 + ((c & 0x3FF) << 10) + (value.charCodeAt(++i) & 0x3FF);
-            HEAPU8[at++] = 0xF0 | (c >> 18);
-            HEAPU8[at++] = 0x80 | ((c >> 12) & 63);
-            HEAPU8[at++] = 0x80 | ((c >> 6) & 63);
-            HEAPU8[at++] = 0x80 | (c & 63);
+        }
+        if (c < 0x80) {
+            bytes.push(c);
+        } else if (c < 0x800) {
+            bytes.push(0xC0 | c >> 6, 0x80 | c & 63);
+        } else if (c < 0x10000) {
+            bytes.push(0xE0 | c >> 12, 0x80 | c >> 6 & 63, 0x80 | c & 63);
         } else {
-            HEAPU8[at++] = 0xE0 | (c >> 12);
-            HEAPU8[at++] = 0x80 | ((c >> 6) & 63);
-            HEAPU8[at++] = 0x80 | (c & 63);
+            bytes.push(0xF0 | c >> 18, 0x80 | c >> 12 & 63, 0x80 | c >> 6 & 63, 0x80 | c & 63);
         }
     }
-    HEAPU8[at] = 0;
-    HEAP32[length >> 2] = size;
+    const text = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, text);
+    HEAPU8[text + bytes.length] = 0;
+    HEAP32[length >> 2] = bytes.length;
     return text;
 });
-// The way back: every sequence as the code units it stands for, a lone
+// The way back: every sequence as the units it stands for, a lone
 // surrogate's three bytes included; a byte that starts none as U+FFFD.
 EM_JS(int, quibbix_js_storage_set, (const char* key, const char* value, int length), {
-    const units = [];
-    const parts = [];
+    let text = "";
+    let units = [];
     for (let at = value, end = value + length; at < end;) {
-        const lead = HEAPU8[at];
-        const need = lead < 0x80 ? 0 : lead < 0xC0 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : -1;
-        let c = need === 3 ? lead & 7 : need === 2 ? lead & 15 : need === 1 ? lead & 31 : lead;
-        let k = 1;
-        for (; k <= need && at + k < end && (HEAPU8[at + k] & 0xC0) === 0x80; ++k) {
-            c = (c << 6) | (HEAPU8[at + k] & 63);
+        let c = HEAPU8[at++];
+        let n = c < 0x80 ? 0 : c < 0xC0 ? -1 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : -1;
+        c &= n > 0 ? 0x3F >> n : 0xFF;
+        for (; n > 0 && at < end && (HEAPU8[at] & 0xC0) === 0x80; --n) {
+            c = c << 6 | HEAPU8[at++] & 63;
         }
-        if (need < 0 || k <= need || c > 0x10FFFF) {
+        if (n || c > 0x10FFFF) {
             c = 0xFFFD;
-            k = 1;
         }
-        at += k;
-        if (c >= 0x10000) {
+        if (c > 0xFFFF) {
             c -= 0x10000;
-            units.push(0xD800 | (c >> 10), 0xDC00 | (c & 0x3FF));
+            units.push(0xD800 | c >> 10, 0xDC00 | c & 0x3FF);
         } else {
             units.push(c);
         }
-        if (units.length >= 8192) {
-            parts.push(String.fromCharCode.apply(null, units));
-            units.length = 0;
+        if (units.length > 8190) {
+            text += String.fromCharCode.apply(null, units);
+            units = [];
         }
     }
-    parts.push(String.fromCharCode.apply(null, units));
-    return Module.web.storageSet(UTF8ToString(key), parts.join("")) ? 1 : 0;
+    text += String.fromCharCode.apply(null, units);
+    return Module.web.storageSet(UTF8ToString(key), text) ? 1 : 0;
 });
 EM_JS(void, quibbix_js_storage_remove, (const char* key), { Module.web.storageRemove(UTF8ToString(key)); });
 EM_JS(void, quibbix_js_http_start, (unsigned id, const char* url, double timeout),
