@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
         server.stop();
     });
     waiter.detach();
-    std::cout << "quibbix-server: serving http://" << options.host << ":" << options.port << "/" << std::endl;
+    const std::string address = "http://" + options.host + ":" + std::to_string(options.port) + "/";
+    std::cout << "quibbix-server: serving " << address << " (the API under " << address << "v1/"
+              << (options.page.empty() ? "" : ", the page at " + address) << ")" << std::endl;
     server.run();
     return 0;
 }
