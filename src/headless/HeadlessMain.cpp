@@ -11,7 +11,9 @@ namespace quibbix {
 
 std::optional<TicketStart> readTicketGame(const std::filesystem::path& ticketFile,
                                           const std::filesystem::path& submissionFile, std::string& error) {
-    const auto read = atomic_file::readWhole(ticketFile);
+    // The server's answer is a few hundred bytes.
+    constexpr std::size_t kLargestTicket = 1U << 20U;
+    const auto read = atomic_file::readWhole(ticketFile, kLargestTicket);
     if (read.missing || read.unreadable || !read.problem.empty()) {
         error = "cannot read the ticket " + ticketFile.string() + (read.problem.empty() ? "" : ": " + read.problem);
         return std::nullopt;
