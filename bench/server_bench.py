@@ -168,6 +168,11 @@ def main():
         results["top"] = load(bench, args.load_cores, "get", server.port, "/v1/boards/answer/all", s, c)
         results["around"] = load(bench, args.load_cores, "get", server.port, "/v1/boards/answer/all?around=me",
                                  s, c, 1, args.players)
+        # One request at a time: the latency without the queueing of saturation.
+        results["health_one"] = load(bench, args.load_cores, "get", server.port, "/v1/health", s / 2, 1)
+        results["top_one"] = load(bench, args.load_cores, "get", server.port, "/v1/boards/answer/all", s / 2, 1)
+        results["around_one"] = load(bench, args.load_cores, "get", server.port,
+                                     "/v1/boards/answer/all?around=me", s / 2, 1, 1, args.players)
         results["rss_kib"], results["hwm_kib"] = memory_kib(server.process.pid)
         server.stop()
         server = Server(program, cluster, data, args.cores, ["--threads", str(args.connections), "--unverified"])
@@ -201,11 +206,13 @@ def report(r, args):
         v["per_second"] >= 1000 and ratio >= 0.75)
     row("submission p99", f"{u['p99_ms']:.1f} ms", f"{v['p99_ms']:.1f} ms", f"{v['p99_ms'] / u['p99_ms']:.2f}",
         "<= 50 ms", v["p99_ms"] <= 50)
-    h = r["health"]
-    for name, key in (("top ten p99", "top"), ('"around me" p99', "around")):
-        x = r[key]
-        row(f"{name}, {args.players:,} players ({x['per_second']:.0f}/s)", f"{h['p99_ms']:.2f} ms health",
-            f"{x['p99_ms']:.2f} ms", f"{x['p99_ms'] / h['p99_ms']:.1f}", "<= 5 ms", x["p99_ms"] <= 5)
+    for suffix, how in (("", f"{args.connections} connections"), ("_one", "one at a time")):
+        h = r["health" + suffix]
+        for name, key in (("top ten p99", "top"), ('"around me" p99', "around")):
+            x = r[key + suffix]
+            row(f"{name}, {args.players:,} players, {how} ({x['per_second']:.0f}/s)",
+                f"{h['p99_ms']:.2f} ms health", f"{x['p99_ms']:.2f} ms", f"{x['p99_ms'] / h['p99_ms']:.1f}",
+                "<= 5 ms", x["p99_ms"] <= 5)
     rss = r["rss_kib"] / 1024
     row(f"server resident memory at {args.players:,} players", f"{r['rss_started_kib'] / 1024:.1f} MiB started",
         f"{rss:.1f} MiB (peak {r['hwm_kib'] / 1024:.1f})", f"{rss * 1024 / r['rss_started_kib']:.1f}",
