@@ -63,8 +63,10 @@ std::string sdlError(const std::string& what) {
 // Without a display SDL falls back to a driver that draws nowhere, and the
 // game would run unseen until killed; only one asked for by name may do so.
 // Before SDL starts (driver null): is there a display to try? After: did
-// SDL reach it?
-std::string missingDisplay(const char* driver) {
+// SDL reach it? Only where the display is named by DISPLAY or
+// WAYLAND_DISPLAY.
+std::string missingDisplay([[maybe_unused]] const char* driver) {
+#if defined(__linux__) && !defined(__ANDROID__)
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (asked != nullptr && *asked != '\0') {
         return {};
@@ -84,6 +86,7 @@ std::string missingDisplay(const char* driver) {
     if (used == "offscreen" || used == "dummy" || used == "evdev") {
         return "the window cannot reach the display " + named + instead;
     }
+#endif
     return {};
 }
 
@@ -1262,7 +1265,10 @@ int DesktopGame::runControl() {
             const std::string line = pending.substr(0, newline);
             pending.erase(0, newline + 1);
             // What the window was sent before this line was written (a key a
-            // script pressed, then asked for `wait`) is played before it.
+            // script pressed, then asked for `wait`) is played before it:
+            // lines read in one go would otherwise all run before the
+            // window's queue is read again, and the key land after the wait
+            // meant to show it, or after the quit.
             pumpEvents();
             if (finished()) {
                 break;
