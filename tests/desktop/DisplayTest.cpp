@@ -34,6 +34,10 @@ std::string readAll(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Under the leak checker: SDL leaves libdbus's allocations behind when it
+// tries a display.
+const std::string kLeakRules = "suppressions=" + std::string(QUIBBIX_SOURCE_DIR) + "/tests/desktop/x11-leaks.supp";
+
 // The game, bounded by timeout(1): a window that runs unseen ends with 124.
 test::GameProcess::Options windowWithout(const test::TempDir& dir, std::map<std::string, std::optional<std::string>> env) {
     test::GameProcess::Options options;
@@ -42,6 +46,7 @@ test::GameProcess::Options windowWithout(const test::TempDir& dir, std::map<std:
     options.environment = std::move(env);
     options.environment["SDL_VIDEODRIVER"] = std::nullopt;
     options.environment["SDL_AUDIODRIVER"] = "dummy";
+    options.environment["LSAN_OPTIONS"] = kLeakRules;
     options.stderrFile = dir.path() / "stderr.txt";
     return options;
 }
@@ -187,7 +192,8 @@ protected:
         options.environment = {{"DISPLAY", server_->display()},
                                {"WAYLAND_DISPLAY", std::nullopt},
                                {"SDL_VIDEODRIVER", "x11"},
-                               {"SDL_AUDIODRIVER", "dummy"}};
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"LSAN_OPTIONS", kLeakRules}};
         options.stderrFile = dir_.path() / "stderr.txt";
         game_.emplace(options);
     }
