@@ -52,10 +52,11 @@ CLI::Validator wholeNumberIn(std::uint64_t low, std::uint64_t high) {
 }
 
 CLI::Validator decimalIn(double low, double high) {
-    std::ostringstream range;
-    range << low << " to " << high;
+    std::ostringstream written;
+    written << low << " to " << high;
+    const std::string range = written.str();
     return CLI::Validator(
-        [low, high, range = range.str()](std::string& text) {
+        [low, high, range](std::string& text) {
             double value = 0.0;
             const char* end = text.data() + text.size();
             const auto [stop, failure] = std::from_chars(text.data(), end, value);
@@ -67,7 +68,7 @@ CLI::Validator decimalIn(double low, double high) {
             }
             return std::string();
         },
-        "NUMBER in " + range.str());
+        "NUMBER in " + range);
 }
 
 // A run without --seed asks a new sequence of questions each time.
