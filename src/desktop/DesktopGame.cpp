@@ -16,12 +16,9 @@
 #include "desktop/AndroidJavaBridge.h"
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
-#include "desktop/DesktopAdsSdk.h"
 #include "desktop/DesktopJavaBridge.h"
-#include "desktop/HouseAd.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
-#include "desktop/LeaderboardOverlay.h"
 #include "desktop/SdlAudioOutput.h"
 #include "desktop/ShownSize.h"
 #include "engine/HitTest.h"
@@ -32,6 +29,8 @@
 #include "services/headless/HeadlessGamesService.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/local/HouseAdsSdk.h"
+#include "services/local/LocalServiceTypes.h"
 
 namespace quibbix {
 
@@ -141,12 +140,10 @@ bool splitPair(const std::string& rest, std::string_view& first, std::string_vie
     return true;
 }
 
-// The house ads' own component beside the game's classes.
 GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
     GameHost::Options host = options.host;
     host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
-        types.add(typeInfoOf<HouseAd>());
-        types.add(typeInfoOf<LeaderboardOverlay>());
+        registerLocalServiceTypes(types);
         if (extra) {
             extra(types);
         }
@@ -337,11 +334,11 @@ bool DesktopGame::start(std::string& error) {
             std::make_unique<DesktopJavaBridge>(host_.log(), [this](const std::string& text) { showNotice(text); });
 #endif
     }
-    ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
+    ads_ = std::make_unique<HouseAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
     // The local games service also under the protocol: its overlay is what a
     // window run shows, and its results come on the frame clock all the same.
-    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
-                                                   [this] { return PlayerRecord::playerName(host_.preferences()); });
+    games_ = std::make_unique<LocalGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
+                                                 [this] { return PlayerRecord::playerName(host_.preferences()); });
     GamesService* games = games_.get();
     if (!options_.control && !options_.recordFile.empty()) {
         recordedGames_ =

@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 
-#include "desktop/DesktopGamesService.h"
 #include "desktop/DesktopOptions.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"
@@ -27,12 +26,13 @@
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
 #include "services/JavaBridge.h"
+#include "services/local/LocalGamesService.h"
 
 namespace quibbix {
 
-class HeadlessGamesService;
-class DesktopAdsSdk;
 class DesktopAddressOpener;
+class HeadlessGamesService;
+class HouseAdsSdk;
 class InputField;
 class SdlAudioOutput;
 
@@ -156,7 +156,7 @@ private:
     std::unique_ptr<AddressOpener> addresses_;
     std::unique_ptr<HttpClient> http_;
     // House ads, also under the protocol: they run on the frame clock.
-    std::unique_ptr<DesktopAdsSdk> ads_;
+    std::unique_ptr<HouseAdsSdk> ads_;
     // The same, in play: polled each frame for openers that ended.
     DesktopAddressOpener* desktopAddresses_ = nullptr;
     // Seconds the notice still shows.
@@ -164,7 +164,7 @@ private:
     // Shares go to the clipboard in play (through JNI on Android), to events
     // under the protocol.
     std::unique_ptr<JavaBridge> bridge_;
-    std::unique_ptr<DesktopGamesService> games_;
+    std::unique_ptr<LocalGamesService> games_;
     // In a recorded play: the one the game talks to, recording its results.
     std::unique_ptr<GamesService> recordedGames_;
     std::unique_ptr<HeadlessGamesService> answeredGames_;

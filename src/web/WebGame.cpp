@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/DesktopAdsSdk.h"
-#include "desktop/DesktopGamesService.h"
-#include "desktop/HouseAd.h"
-#include "desktop/LeaderboardOverlay.h"
 #include "engine/widgets/Widgets.h"
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/local/HouseAdsSdk.h"
+#include "services/local/LocalGamesService.h"
+#include "services/local/LocalServiceTypes.h"
 #include "web/FetchHttpClient.h"
 #include "web/StorageMirror.h"
 #include "web/WebAddressOpener.h"
@@ -22,14 +21,12 @@ namespace quibbix {
 
 namespace {
 
-// The house ads' and the leaderboard overlay's components beside the game's.
 GameHost::Options webHostOptions(const WebGame::Options& options) {
     GameHost::Options host = options.host;
     // The page keeps the preferences itself, in localStorage.
     host.preferencesFile.clear();
     host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
-        types.add(typeInfoOf<HouseAd>());
-        types.add(typeInfoOf<LeaderboardOverlay>());
+        registerLocalServiceTypes(types);
         if (extra) {
             extra(types);
         }
@@ -106,11 +103,11 @@ bool WebGame::start(std::string& error) {
     auto bridge = std::make_unique<HeadlessJavaBridge>(runtime.events());
     recordingBridge_ = bridge.get();
     bridge_ = std::move(bridge);
-    ads_ = std::make_unique<DesktopAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
+    ads_ = std::make_unique<HouseAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
     leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey);
     leaderboardMirror_->restore();
-    games_ = std::make_unique<DesktopGamesService>(runtime, options_.leaderboardFile,
-                                                   [this] { return PlayerRecord::playerName(*preferences_); });
+    games_ = std::make_unique<LocalGamesService>(runtime, options_.leaderboardFile,
+                                                 [this] { return PlayerRecord::playerName(*preferences_); });
     leaderboardMirror_->sync();
     mirroredGames_ = std::make_unique<MirroredGamesService>(*games_, *leaderboardMirror_);
     platform_.emplace(

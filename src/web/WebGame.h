@@ -19,11 +19,11 @@
 namespace quibbix {
 
 class Button;
-class DesktopAdsSdk;
-class DesktopGamesService;
 class FetchHttpClient;
 class HeadlessHttpClient;
 class HeadlessJavaBridge;
+class HouseAdsSdk;
+class LocalGamesService;
 class StorageMirror;
 class WebAudioOutput;
 class WebPreferenceStore;
@@ -125,8 +125,8 @@ private:
     HeadlessHttpClient* answeredHttp_ = nullptr;
     std::unique_ptr<JavaBridge> bridge_;
     HeadlessJavaBridge* recordingBridge_ = nullptr;
-    std::unique_ptr<DesktopAdsSdk> ads_;
-    std::unique_ptr<DesktopGamesService> games_;
+    std::unique_ptr<HouseAdsSdk> ads_;
+    std::unique_ptr<LocalGamesService> games_;
     // What the game is given: games_, telling the mirror of each score.
     std::unique_ptr<GamesService> mirroredGames_;
     std::unique_ptr<StorageMirror> leaderboardMirror_;

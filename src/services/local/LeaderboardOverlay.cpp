@@ -1,4 +1,4 @@
-#include "desktop/LeaderboardOverlay.h"
+#include "services/local/LeaderboardOverlay.h"
 
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"

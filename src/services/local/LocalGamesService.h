@@ -21,16 +21,16 @@ class Runtime;
 // (LocalLeaderboard), and the leaderboard view as an overlay over the game.
 // A sign-in takes a short while on the frame clock, as an interactive one
 // does, and every result comes in a frame's input step.
-class DesktopGamesService final : public GamesService {
+class LocalGamesService final : public GamesService {
 public:
     // How long a sign-in takes, in seconds of frame time.
     static constexpr double kSignInSeconds = 0.5;
 
     // `leaderboardFile` empty: the board is kept in memory. `playerName` is
     // asked at each sign-in.
-    DesktopGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
+    LocalGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
                         std::function<std::string()> playerName);
-    ~DesktopGamesService() override;
+    ~LocalGamesService() override;
 
     void initialize() override;
     void enableDebugLog(bool /*enabled*/) override {}

@@ -13,9 +13,9 @@ namespace quibbix {
 class GameObject;
 class Runtime;
 
-// The desktop leaderboard view: a full-canvas popup of scene objects over
-// the game, which takes every tap until its close button (or Escape, through
-// the front end) removes it.
+// The local games service's leaderboard view: a full-canvas popup of scene
+// objects over the game, which takes every tap until its close button (or
+// Escape, through the front end) removes it.
 class LeaderboardOverlay : public Component {
 public:
     struct Row {
