@@ -24,6 +24,7 @@
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
 #include "game/data/PlayerRecord.h"
+#include "host/RecordedHttpClient.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessGamesService.h"
@@ -151,41 +152,6 @@ GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
     return host;
 }
 
-// One leaderboard file in the data folder, beside the preferences; none (in
-// memory) when the preferences are.
-// The player's HTTP client, each result written into the replay as the
-// `http` answer that gives a headless run the same result at the same frame.
-class RecordedHttpClient final : public HttpClient {
-public:
-    RecordedHttpClient(std::unique_ptr<HttpClient> inner, std::function<void(const std::string&)> record)
-        : inner_(std::move(inner)), record_(std::move(record)) {}
-    void deliver() override { inner_->deliver(); }
-    bool busy() const override { return inner_->busy(); }
-
-protected:
-    std::uint64_t start(const std::string& url, Completion done) override {
-        const std::uint64_t id = ++lastId_;
-        requests_.emplace(id, inner_->get(url, [this, done = std::move(done)](const HttpResult& result) {
-            record_(answerOf(result));
-            done(result);
-        }));
-        return id;
-    }
-    void cancel(std::uint64_t id) override { requests_.erase(id); }
-
-private:
-    static std::string answerOf(const HttpResult& result) {
-        const bool statusOk = result.ok() && result.status >= 100 && result.status < 400;
-        const bool statusRefused = !result.ok() && result.status >= 400 && result.status <= 599;
-        return statusOk || statusRefused ? "http " + std::to_string(result.status) : std::string("http fail");
-    }
-
-    std::unique_ptr<HttpClient> inner_;
-    std::function<void(const std::string&)> record_;
-    std::unordered_map<std::uint64_t, HttpRequest> requests_;
-    std::uint64_t lastId_ = 0;
-};
-
 // The same for the games service: each result becomes the `games` answer
 // that a headless run's service gives at the same frame.
 class RecordedGamesService final : public GamesService {
@@ -223,6 +189,8 @@ private:
     std::function<void(const std::string&)> record_;
 };
 
+// One leaderboard file in the data folder, beside the preferences; none (in
+// memory) when the preferences are.
 std::filesystem::path leaderboardFileFor(const std::filesystem::path& preferences) {
     return preferences.empty() ? std::filesystem::path() : preferences.parent_path() / "leaderboard.json";
 }

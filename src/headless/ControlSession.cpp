@@ -394,17 +394,23 @@ Json ControlSession::http(const std::string& rest) {
     if (gameQuit_) {
         return failure("the game has quit");
     }
+    // The status, then the response body as it came, to the end of the line.
+    const auto split = rest.find(' ');
+    const std::string word = rest.substr(0, split);
     HttpResult result;
-    if (rest == "fail") {
+    if (word == "fail" && split == std::string::npos) {
         result.error = "no connection";
-    } else if (rest.size() == 3 && rest.find_first_not_of("0123456789") == std::string::npos && rest[0] >= '1' &&
-               rest[0] <= '5') {
-        result.status = std::stoi(rest);
+    } else if (word.size() == 3 && word.find_first_not_of("0123456789") == std::string::npos && word[0] >= '1' &&
+               word[0] <= '5') {
+        result.status = std::stoi(word);
         if (result.status >= 400) {
-            result.error = "the server answered with status " + rest;
+            result.error = "the server answered with status " + word;
+        }
+        if (split != std::string::npos) {
+            result.body = rest.substr(split + 1);
         }
     } else {
-        return failure("usage: http STATUS|fail (STATUS from 100 to 599)");
+        return failure("usage: http STATUS [BODY]|fail (STATUS from 100 to 599)");
     }
     const auto url = http_ != nullptr ? http_->answer(result) : std::nullopt;
     if (!url) {

@@ -296,9 +296,9 @@ void WebGame::focus(bool focused, double now) {
     host_.runtime().notifyFocus(focused);
 }
 
-void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error) {
+void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body) {
     if (fetch_ != nullptr) {
-        fetch_->finished(id, status, error);
+        fetch_->finished(id, status, error, body);
     }
 }
 

@@ -90,7 +90,7 @@ public:
     // A hidden tab or a window that lost the focus.
     void focus(bool focused, double now);
     // From the page: how an HTTP request ended.
-    void httpFinished(std::uint32_t id, int status, const std::string& error);
+    void httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body);
 
     // The frame as it is now, laid out again when anything changed.
     const DrawListExport& drawn();
