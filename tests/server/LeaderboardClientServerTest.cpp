@@ -221,6 +221,11 @@ TEST_F(LeaderboardClientServerTest, AnOnlineHeadlessSessionPlaysItsGameOnATicket
     ASSERT_EQ(board.status, 200) << board.body.dump();
     ASSERT_EQ(board.body["entries"].size(), 1U) << board.body.dump();
     EXPECT_EQ(board.body["entries"][0]["score"], firstScore);
+    // The replay is public evidence: the preferences in its header keep no token.
+    const Answer evidence = get(web, "/v1/games/1");
+    ASSERT_EQ(evidence.status, 200) << evidence.body.dump();
+    EXPECT_NE(evidence.body.dump().find("GAMETYPE"), std::string::npos) << evidence.body.dump();
+    EXPECT_EQ(evidence.body.dump().find(token), std::string::npos) << "the token is published";
 
     const Json second = session(3);
     EXPECT_TRUE(logged(second, "the first game is played on its ticket"));
