@@ -23,6 +23,7 @@
 #include "desktop/ShownSize.h"
 #include "engine/HitTest.h"
 #include "engine/widgets/Widgets.h"
+#include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
 #include "host/RecordedHttpClient.h"
 #include "services/headless/HeadlessAddressOpener.h"
@@ -231,6 +232,8 @@ DesktopGame::~DesktopGame() {
     ads_.reset();
     audio_.reset();
     addresses_.reset();
+    // Its requests are the HTTP client's.
+    leaderboard_.reset();
     http_.reset();
     bridge_.reset();
     recordedGames_.reset();
@@ -307,6 +310,17 @@ bool DesktopGame::start(std::string& error) {
     // window run shows, and its results come on the frame clock all the same.
     games_ = std::make_unique<LocalGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
                                                  [this] { return PlayerRecord::playerName(host_.preferences()); });
+    if (!options_.config.leaderboardServer.empty()) {
+        // Its calls go past any recording: they are not the game's input.
+        leaderboard_ = std::make_unique<LeaderboardClient>(*http_, host_.preferences(), host_.log(),
+                                                           options_.config.leaderboardServer,
+                                                           PlayerRecord::playerName(host_.preferences()));
+        leaderboard_->setMode(LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE)));
+        games_->setOnline(leaderboard_.get(), [this] {
+            return LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE));
+        });
+        leaderboard_->signIn();
+    }
     GamesService* games = games_.get();
     if (!options_.control && !options_.recordFile.empty()) {
         recordedGames_ =
@@ -963,6 +977,9 @@ bool DesktopGame::advance(double seconds) {
     ads_->deliver();
     queueServiceResults();
     const std::uint64_t frame = host_.runtime().frameCount();
+    if (leaderboard_ != nullptr) {
+        leaderboard_->update(host_.runtime().time());
+    }
     host_.frame(seconds);
     // After the frame: what its input step delivered (an HTTP result) goes
     // before it in the replay, where a headless run needs the answer.

@@ -27,6 +27,7 @@
 #include "services/HttpClient.h"
 #include "services/JavaBridge.h"
 #include "services/local/LocalGamesService.h"
+#include "services/online/LeaderboardClient.h"
 
 namespace quibbix {
 
@@ -165,6 +166,7 @@ private:
     // under the protocol.
     std::unique_ptr<JavaBridge> bridge_;
     std::unique_ptr<LocalGamesService> games_;
+    std::unique_ptr<LeaderboardClient> leaderboard_;
     // In a recorded play: the one the game talks to, recording its results.
     std::unique_ptr<GamesService> recordedGames_;
     std::unique_ptr<HeadlessGamesService> answeredGames_;

@@ -235,14 +235,6 @@ HttpClient& HeadlessGame::http() {
 
 namespace {
 
-// The mode the game starts in, as the server names it.
-std::string serverMode(const PreferenceStore& preferences) {
-    const std::string type = preferences.getString(GameGlobal::GAMETYPE);
-    return type == GameGlobal::TrueFalseGameType    ? "truefalse"
-           : type == GameGlobal::FillBlanksGameType ? "fill"
-                                                    : "answer";
-}
-
 // Real HTTP against a headless clock: waits in real time, bounded.
 template <typename Done>
 void pumpUntil(HttpClient& http, LeaderboardClient& client, double& now, double seconds, Done done) {
@@ -279,7 +271,7 @@ void HeadlessGame::goOnline() {
     }
     leaderboard_ = std::make_unique<LeaderboardClient>(*realHttp_, host_.preferences(), host_.log(),
                                                        options_.config.leaderboardServer, "Player");
-    leaderboard_->setMode(serverMode(host_.preferences()));
+    leaderboard_->setMode(LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE)));
     bool answered = false;
     bool signedIn = false;
     leaderboard_->signIn([&](bool ok) {

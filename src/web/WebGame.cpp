@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "engine/widgets/Widgets.h"
+#include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
 #include "services/local/HouseAdsSdk.h"
 #include "services/local/LocalGamesService.h"
+#include "services/online/LeaderboardClient.h"
 #include "services/local/LocalServiceTypes.h"
 #include "web/FetchHttpClient.h"
 #include "web/StorageMirror.h"
@@ -76,6 +78,7 @@ WebGame::~WebGame() {
     ads_.reset();
     mirroredGames_.reset();
     games_.reset();
+    leaderboard_.reset();
     audio_.reset();
     addresses_.reset();
     http_.reset();
@@ -109,6 +112,18 @@ bool WebGame::start(std::string& error) {
     games_ = std::make_unique<LocalGamesService>(runtime, options_.leaderboardFile,
                                                  [this] { return PlayerRecord::playerName(*preferences_); });
     leaderboardMirror_->sync();
+    if (!options_.config.leaderboardServer.empty()) {
+        // The page's own server, as a rule: one origin. Its token and unsent
+        // games live with the preferences, in localStorage.
+        leaderboard_ = std::make_unique<LeaderboardClient>(*http_, *preferences_, host_.log(),
+                                                           options_.config.leaderboardServer,
+                                                           PlayerRecord::playerName(*preferences_));
+        leaderboard_->setMode(LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE)));
+        games_->setOnline(leaderboard_.get(), [this] {
+            return LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE));
+        });
+        leaderboard_->signIn();
+    }
     mirroredGames_ = std::make_unique<MirroredGamesService>(*games_, *leaderboardMirror_);
     platform_.emplace(
         Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *mirroredGames_});
@@ -152,6 +167,9 @@ void WebGame::runFrame(double seconds) {
     ads_->deliver();
     queueServiceResults();
     input_.advance(seconds);
+    if (leaderboard_ != nullptr) {
+        leaderboard_->update(host_.runtime().time());
+    }
     host_.frame(seconds);
     if (host_.quitRequested()) {
         finish();

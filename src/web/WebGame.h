@@ -23,6 +23,7 @@ class FetchHttpClient;
 class HeadlessHttpClient;
 class HeadlessJavaBridge;
 class HouseAdsSdk;
+class LeaderboardClient;
 class LocalGamesService;
 class StorageMirror;
 class WebAudioOutput;
@@ -127,6 +128,7 @@ private:
     HeadlessJavaBridge* recordingBridge_ = nullptr;
     std::unique_ptr<HouseAdsSdk> ads_;
     std::unique_ptr<LocalGamesService> games_;
+    std::unique_ptr<LeaderboardClient> leaderboard_;
     // What the game is given: games_, telling the mirror of each score.
     std::unique_ptr<GamesService> mirroredGames_;
     std::unique_ptr<StorageMirror> leaderboardMirror_;

@@ -85,7 +85,9 @@ void LocalGamesService::openOverlay() {
     if (own > LeaderboardOverlay::kRowsShown) {
         rows.push_back({own, ranking[own - 1].name, ranking[own - 1].score, true});
     }
-    overlay_ = Ref<LeaderboardOverlay>(&LeaderboardOverlay::show(runtime_, rows));
+    overlay_ = Ref<LeaderboardOverlay>(online_ != nullptr
+                                           ? &LeaderboardOverlay::showTabs(runtime_, rows, *online_, onlineMode_())
+                                           : &LeaderboardOverlay::show(runtime_, rows));
 }
 
 bool LocalGamesService::overlayShown() const {

@@ -13,6 +13,7 @@
 
 namespace quibbix {
 
+class LeaderboardClient;
 class LeaderboardOverlay;
 class Runtime;
 
@@ -51,6 +52,12 @@ public:
     bool closeOverlay();
 
     const LocalLeaderboard& leaderboard() const { return board_; }
+    // A leaderboard server's board beside this computer's in the view; `mode`
+    // names the mode being played, as the server does.
+    void setOnline(LeaderboardClient* online, std::function<std::string()> mode) {
+        online_ = online;
+        onlineMode_ = std::move(mode);
+    }
     const std::optional<std::string>& player() const { return player_; }
 
 private:
@@ -66,6 +73,8 @@ private:
     std::vector<std::pair<Outcome, bool>> arrived_;
     bool viewAsked_ = false;
     Ref<LeaderboardOverlay> overlay_;
+    LeaderboardClient* online_ = nullptr;
+    std::function<std::string()> onlineMode_;
 };
 
 }  // namespace quibbix

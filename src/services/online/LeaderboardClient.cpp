@@ -133,6 +133,10 @@ std::optional<LeaderboardClient::Ticket> LeaderboardClient::parseTicket(const st
                   answer["mode"].get<std::string>(), answer["version"].get<std::string>(), daily};
 }
 
+std::string LeaderboardClient::modeOf(const std::string& gameType) {
+    return gameType == "TrueFalseGameType" ? "truefalse" : gameType == "FillBlanksGameType" ? "fill" : "answer";
+}
+
 void LeaderboardClient::setMode(const std::string& mode) {
     if (mode == mode_) {
         return;

@@ -69,6 +69,9 @@ public:
     void signIn(std::function<void(bool)> done = {});
     bool signedIn() const { return !token_.empty(); }
 
+    // The server's name of a mode, from the game's GAMETYPE preference value.
+    static std::string modeOf(const std::string& gameType);
+
     // The mode being played: a ticket for it is fetched when none is held.
     void setMode(const std::string& mode);
     const std::string& mode() const { return mode_; }
