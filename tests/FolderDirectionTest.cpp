@@ -22,6 +22,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude{
     {"headless", {"headless", "host", "game", "services", "engine"}},
     {"desktop", {"desktop", "headless", "host", "game", "services", "engine"}},
     {"web", {"web", "headless", "host", "game", "services", "engine"}},
+    // The leaderboard server replays games with the headless core, and has no window.
+    {"server", {"server", "headless", "host", "game", "services", "engine"}},
 };
 
 TEST(FolderDirection, EveryIncludeOfTheProjectComesFromItsOwnFolderOrBelow) {
