@@ -137,6 +137,8 @@ if(QUIBBIX_TESTS)
   set(QUIBBIX_NOT_ON_WEB
     "tests/desktop/.*"                       # SDL: the window and its services
     "tests/jni/.*"                           # a JVM
+    "tests/server/.*"                        # PostgreSQL and the server's HTTP
+    "tests/support/LeaderboardFixture\\.cpp"   # ...
     "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
     "tests/game/screens/LooksTest\\.cpp"      # ... which these check
     "tests/MainTest\\.cpp"                   # the executable, picking its front end

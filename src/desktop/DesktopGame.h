@@ -106,6 +106,11 @@ public:
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     const Renderer* renderer() const { return renderer_.get(); }
     const std::string& notice() const { return notice_; }
+    // The button the last click or key pressed, for a command's reply.
+    const std::string& lastPressed() const { return lastPressed_; }
+    void forgetLastPressed() { lastPressed_.clear(); }
+    // The window's new size in points, as if its edge had been dragged.
+    void resizeWindow(int width, int height);
 
 private:
     bool openWindow(std::string& error);
@@ -127,7 +132,6 @@ private:
     void pressKey(std::string_view name);
     void toggleFullscreen();
     void showNotice(const std::string& text);
-    std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     // Play, nothing moving for `idle` seconds (idleSeconds()): waits for an
     // event or for the deadline, then runs one frame over the time slept
