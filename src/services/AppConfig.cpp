@@ -85,7 +85,7 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
     const std::vector<std::pair<const char*, const std::string*>> addresses{
         {"storeListingUrl", &config.storeListingUrl}, {"privacyPolicyUrl", &config.privacyPolicyUrl},
         {"termsUrl", &config.termsUrl},               {"otherAppStoreUrl", &config.otherAppStoreUrl},
-        {"probeUrl", &config.probeUrl},
+        {"probeUrl", &config.probeUrl},               {"leaderboardServer", &config.leaderboardServer},
     };
     for (const auto& [key, value] : addresses) {
         if (value->empty()) {

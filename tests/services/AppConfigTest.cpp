@@ -41,8 +41,8 @@ TEST(AppConfig, TheShippedFileHoldsEverySettingWithEmptyAdIdentifiers) {
 }
 
 // The settings that hold an address the game opens or fetches.
-const std::set<std::string> kAddressKeys = {"storeListingUrl", "privacyPolicyUrl", "termsUrl", "otherAppStoreUrl",
-                                            "probeUrl"};
+const std::set<std::string> kAddressKeys = {"storeListingUrl",  "privacyPolicyUrl", "termsUrl",
+                                            "otherAppStoreUrl", "probeUrl",         "leaderboardServer"};
 
 TEST(AppConfig, EveryKeyIsReadAndAMissingOneIsEmpty) {
     for (const std::string& key : kEveryKey) {
