@@ -76,11 +76,17 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
 
 Json HeadlessGame::execute(const std::string& line) {
     // `quit` is left out: a replay goes on to take commands of its own.
-    if (recorder_.isOpen() && !session_->finished()) {
-        if (!isQuit(line)) {
-            recorder_.record(host_.runtime().frameCount(), line);
-        }
+    const bool unrecorded = recorder_.isOpen() && !session_->finished() && !isQuit(line) &&
+                            !recorder_.record(host_.runtime().frameCount(), line);
+    Json reply = session_->execute(line);
+    if (unrecorded) {
+        // The command itself ran; the script learns that the replay ends before it.
+        reply["record"] = recorder_.failure();
     }
+    return reply;
+}
+
+Json HeadlessGame::inspect(const std::string& line) {
     return session_->execute(line);
 }
 
@@ -118,7 +124,11 @@ void HeadlessGame::begin() {
     });
     session_->setShutdownHook([this] {
         host_.shutDown();
-        return host_.unsavedPreferences().value_or("");
+        std::string lost = host_.unsavedPreferences().value_or("");
+        if (!recorder_.failure().empty()) {
+            lost += (lost.empty() ? "" : "; ") + recorder_.failure();
+        }
+        return lost;
     });
     host_.begin(*platform_);
     // No window to lose: the game has the focus from the start.
@@ -139,7 +149,7 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.
-    return unsavedPreferences() ? 1 : 0;
+    return unsavedPreferences() || !recordingStopped().empty() ? 1 : 0;
 }
 
 int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
