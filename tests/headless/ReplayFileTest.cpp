@@ -179,11 +179,21 @@ TEST(ReplayFile, RecordRefusesWhatItMustNotReplace) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.file + (window ? " (window)" : " (headless)"));
             const std::vector<std::string> arguments = {"--prefs", prefs.string(), "--record", c.file};
-            const auto run = window ? test::runToEnd(windowRun(dir, arguments), "")
-                                    : test::runToEnd(headlessRun(dir, arguments), "pref BESTSCORE int 99\nquit\n");
+            // A window that started would play on: a measured frame ends it,
+            // and the measurement's own count comes last.
+            auto played = arguments;
+            played.insert(played.end(), {"--measure-frames", "1"});
+            auto run = window ? test::runToEnd(windowRun(dir, played), "")
+                              : test::runToEnd(headlessRun(dir, arguments), "pref BESTSCORE int 99\nquit\n");
+            if (window && !run.err.empty() && run.err.back().starts_with("quibbix: frames drawn")) {
+                run.err.pop_back();
+            }
             EXPECT_EQ(run.status, 2);
             EXPECT_TRUE(run.out.empty());
-            ASSERT_EQ(run.err.size(), 1U);
+            EXPECT_EQ(run.err.size(), 1U);
+            if (run.err.empty()) {
+                continue;
+            }
             EXPECT_NE(run.err[0].find(c.says), std::string::npos) << run.err[0];
             EXPECT_EQ(readText(prefs), prefsText);
             EXPECT_EQ(readText(board), boardText);
@@ -236,7 +246,10 @@ TEST(ReplayFile, AReplayRecordedOntoItselfIsRefusedAndARoundTripAddsNothing) {
             }
             const auto run = test::runToEnd(options, "step\nquit\n");
             EXPECT_EQ(run.status, 2);
-            ASSERT_EQ(run.err.size(), 1U);
+            EXPECT_EQ(run.err.size(), 1U);
+            if (run.err.empty()) {
+                continue;
+            }
             EXPECT_NE(run.err[0].find("would replace the replay it plays"), std::string::npos) << run.err[0];
             EXPECT_EQ(readText(replay), text);
         }
@@ -271,10 +284,16 @@ TEST(ReplayFile, AReplayCutMidLinePlaysUpToItsLastWholeLine) {
         const fs::path replay = dir.write("cut.jsonl", whole + cut);
         const auto run = test::runToEnd(headlessRun(dir, {"--replay", replay.string()}), "pref A\nstep\nquit\n");
         EXPECT_EQ(run.status, 0);
-        ASSERT_EQ(run.out.size(), 3U);
+        EXPECT_EQ(run.out.size(), 3U);
+        if (run.out.size() != 3U) {
+            continue;
+        }
         EXPECT_EQ(Json::parse(run.out[0])["value"], 1);
         EXPECT_EQ(Json::parse(run.out[1])["frame"], 3) << "the whole lines were played";
-        ASSERT_EQ(run.err.size(), 1U);
+        EXPECT_EQ(run.err.size(), 1U);
+        if (run.err.empty()) {
+            continue;
+        }
         EXPECT_NE(run.err[0].find("ends in a cut line 4: played up to line 3"), std::string::npos) << run.err[0];
     }
     // A cut line anywhere but at the end is a fault of the file.
@@ -342,7 +361,10 @@ TEST(ReplayFile, AHostileReplayIsBoundedAndItsValuesReachNoTerminalRaw) {
         writer.join();
         ::close(reader);
         EXPECT_EQ(run.status, c.status);
-        ASSERT_GE(run.err.size(), 1U);
+        if (run.err.empty()) {
+            ADD_FAILURE() << "nothing on stderr";
+            continue;
+        }
         EXPECT_NE(run.err[0].find(c.says), std::string::npos) << run.err[0].substr(0, 300);
         for (const std::string& line : run.err) {
             EXPECT_EQ(line.find('\x1b'), std::string::npos);
