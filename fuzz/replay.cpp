@@ -36,7 +36,7 @@ bool sameSteps(const Replay& a, const Replay& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::string error;
-    const auto replay = readReplay(in, "fuzz.jsonl", error);
+    const auto replay = parseReplay(in, "the replay", error);
     if (!replay) {
         if (!oneShortLine(error)) {
             __builtin_trap();
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += *line + "\n";
     }
     std::istringstream again(written);
-    const auto reread = readReplay(again, "fuzz.jsonl", error);
+    const auto reread = parseReplay(again, "the replay", error);
     if (!reread || reread->seed != replay->seed || reread->fps != replay->fps || reread->version != replay->version ||
         reread->scene != replay->scene || reread->madeBy != replay->madeBy ||
         reread->preferences != replay->preferences || !sameSteps(*reread, *replay) || !reread->cut.empty()) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -162,6 +163,15 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
     return true;
 }
 
+std::string_view firstWord(std::string_view command) {
+    const auto begin = command.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    command.remove_prefix(begin);
+    return command.substr(0, command.find_first_of(" \t"));
+}
+
 enum class LineEnd { Whole, Unended, TooLong, None };
 
 // One line of at most kLongestReplayLine bytes: what a longer one holds is
@@ -186,6 +196,17 @@ LineEnd readLine(std::istream& in, std::string& text) {
 
 }  // namespace
 
+bool isPlayerInput(std::string_view command) {
+    static constexpr std::array<std::string_view, 10> kInputs = {"step",  "wait", "tap",   "press", "key",
+                                                                 "focus", "http", "games", "ads",   "bridge"};
+    return std::find(kInputs.begin(), kInputs.end(), firstWord(command)) != kInputs.end();
+}
+
+bool isRead(std::string_view command) {
+    static constexpr std::array<std::string_view, 4> kReads = {"get", "state", "events", "draw"};
+    return std::find(kReads.begin(), kReads.end(), firstWord(command)) != kReads.end();
+}
+
 std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame) {
     const std::string what = steps[index].seconds ? "a frame" : printableName(steps[index].command);
     return "the replay has left its recording at command " + std::to_string(index + 1) + " (" + what +
@@ -199,11 +220,10 @@ std::optional<Replay> readReplay(const fs::path& file, std::string& error) {
         error = "cannot read the replay " + printableName(file.string(), 4096) + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    return readReplay(in, file.string(), error);
+    return parseReplay(in, "the replay " + printableName(file.string(), 4096), error);
 }
 
-std::optional<Replay> readReplay(std::istream& in, const std::string& name, std::string& error) {
-    const std::string shownName = printableName(name, 4096);
+std::optional<Replay> parseReplay(std::istream& in, const std::string& name, std::string& error) {
     Replay replay;
     std::string text;
     std::size_t number = 0;
@@ -211,7 +231,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
     for (LineEnd end = readLine(in, text); end != LineEnd::None; end = readLine(in, text)) {
         ++number;
         if (end == LineEnd::TooLong) {
-            error = "the replay " + shownName + ", line " + std::to_string(number) + ": longer than " +
+            error = name + ", line " + std::to_string(number) + ": longer than " +
                     std::to_string(kLongestReplayLine >> 20U) + " MiB";
             return std::nullopt;
         }
@@ -227,8 +247,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
         if (!line) {
             if (end == LineEnd::Unended && !tooDeep && header) {
                 // The recording was stopped mid-write: what came before is whole.
-                replay.cut = "the replay " + shownName + " ends in a cut line " + std::to_string(number) +
-                             ": played up to line " + std::to_string(number - 1);
+                replay.cut = name + " ends in a cut line " + std::to_string(number);
                 break;
             }
             problem = tooDeep ? problem : "not JSON: " + problem;
@@ -241,12 +260,12 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
             }
         }
         if (!problem.empty()) {
-            error = "the replay " + shownName + ", line " + std::to_string(number) + ": " + problem;
+            error = name + ", line " + std::to_string(number) + ": " + problem;
             return std::nullopt;
         }
     }
     if (!header) {
-        error = "the replay " + shownName + " is empty: it has no header line";
+        error = name + " is empty: it has no header line";
         return std::nullopt;
     }
     return replay;
@@ -255,7 +274,7 @@ std::optional<Replay> readReplay(std::istream& in, const std::string& name, std:
 std::vector<std::string> replayWarnings(const Replay& replay) {
     std::vector<std::string> warnings;
     if (!replay.cut.empty()) {
-        warnings.push_back(replay.cut);
+        warnings.push_back(replay.cut + ": played up to the line before");
     }
     if (replay.version != Runtime::version()) {
         warnings.push_back("the replay was made by version " + printableName(replay.version) + ", this is " +
@@ -340,6 +359,17 @@ void ReplayRecorder::close() {
         ::close(fd_);
         fd_ = -1;
     }
+    inMemory_ = false;
+}
+
+void ReplayRecorder::openInMemory(const Replay& header) {
+    close();
+    inMemory_ = true;
+    memory_.clear();
+    lines_ = 0;
+    bytes_ = 0;
+    failure_.clear();
+    writeLine(replayHeaderLine(header));
 }
 
 bool ReplayRecorder::open(const fs::path& file, const Replay& header, std::string& error) {
@@ -394,6 +424,9 @@ bool ReplayRecorder::writeLine(std::string line) {
     std::string reason;
     if (line.size() > kLongestReplayLine) {
         reason = "the line is longer than a replay's " + std::to_string(kLongestReplayLine >> 20U) + " MiB";
+    } else if (inMemory_) {
+        line += '\n';
+        memory_ += line;
     } else {
         line += '\n';
         for (std::size_t done = 0; done < line.size() && reason.empty();) {
@@ -414,12 +447,19 @@ bool ReplayRecorder::writeLine(std::string line) {
     }
     // The lines before stay whole, so the replay still plays up to here;
     // where the cut line cannot be taken off, the reader stops before it.
-    [[maybe_unused]] const int dropped = ::ftruncate(fd_, static_cast<off_t>(bytes_));
+    if (fd_ >= 0) {
+        [[maybe_unused]] const int dropped = ::ftruncate(fd_, static_cast<off_t>(bytes_));
+    }
+    const bool inMemory = inMemory_;
     close();
     const std::string name = printableName(file_.string(), 4096);
     if (number == 1) {
         // The caller's to report, as a bad start.
         failure_ = "cannot write the replay " + name + ": " + reason;
+        return false;
+    }
+    if (inMemory) {
+        failure_ = "cannot keep line " + std::to_string(number) + " of the replay: " + reason;
         return false;
     }
     failure_ = "cannot write line " + std::to_string(number) + " of the replay " + name + ": " + reason +

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,18 @@ struct Replay {
     // The preferences as the session found them (an object of ints and strings).
     nlohmann::json preferences = nlohmann::json::object();
     std::vector<ReplayStep> steps;
-    // Where the file ends in a cut line (a recording killed mid-write), the
-    // one line that says so; the steps stop before it.
+    // Where the file ends in a cut line (a recording killed mid-write), a
+    // line that says so; the steps stop before it.
     std::string cut;
 };
+
+// What a player's hands and the platform's answers can do to a session
+// (steps, waits, taps, presses, keys, focus, service answers): the only
+// commands a game sent to the leaderboard server may hold.
+bool isPlayerInput(std::string_view command);
+// A command that only reads (get, state, events, draw): a replay without it
+// plays the same.
+bool isRead(std::string_view command);
 
 // The longest window frame a replay takes (the window clamps its own to 0.1 s).
 inline constexpr double kLongestReplayFrame = 1.0;
@@ -48,8 +57,9 @@ inline constexpr std::size_t kLongestReplayLine = 4U << 20U;
 
 // The whole file, or a one-line reason naming the line at fault.
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
-// The same from a stream; `name` names it in messages.
-std::optional<Replay> readReplay(std::istream& in, const std::string& name, std::string& error);
+// The same from text already read (a replay sent to the leaderboard server);
+// `name` starts the reason, as the file's path does.
+std::optional<Replay> parseReplay(std::istream& in, const std::string& name, std::string& error);
 
 // The lines on stderr before a replay plays: its cut, another version.
 std::vector<std::string> replayWarnings(const Replay& replay);
@@ -83,19 +93,25 @@ public:
     // Refuses anything but a regular file or a new name (a FIFO, a device, a
     // folder), without waiting on it, and a header it cannot write.
     bool open(const std::filesystem::path& file, const Replay& header, std::string& error);
-    // False once a write has failed: nothing more is recorded.
-    bool isOpen() const { return fd_ >= 0; }
+    // Into memory instead, for text() (a ticket's game, sent whole at its end).
+    void openInMemory(const Replay& header);
+    // False once closed or a write has failed: nothing more is recorded.
+    bool isOpen() const { return fd_ >= 0 || inMemory_; }
     // False when this line could not be written (the recording stopped).
     bool record(std::uint64_t frame, const std::string& command);
     bool recordFrame(std::uint64_t frame, double seconds);
+    // What was recorded in memory so far.
+    const std::string& text() const { return memory_; }
+    void close();
     // Why the recording stopped early; empty while it goes well.
     const std::string& failure() const { return failure_; }
 
 private:
     bool writeLine(std::string line);
-    void close();
 
     int fd_ = -1;
+    bool inMemory_ = false;
+    std::string memory_;
     std::filesystem::path file_;
     std::uint64_t lines_ = 0;
     std::uint64_t bytes_ = 0;
