@@ -294,7 +294,8 @@ TEST(ReplayFile, AReplayCutMidLinePlaysUpToItsLastWholeLine) {
         if (run.err.empty()) {
             continue;
         }
-        EXPECT_NE(run.err[0].find("ends in a cut line 4: played up to the line before"), std::string::npos) << run.err[0];
+        EXPECT_NE(run.err[0].find("ends in a cut line 4: played up to the line before"), std::string::npos)
+            << run.err[0];
     }
     // A cut line anywhere but at the end is a fault of the file.
     const fs::path inside =
