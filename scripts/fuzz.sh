@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets (the "fuzz" preset, clang, in build-fuzz/) and
 # runs each for SECONDS (default 60), all at once, one core each:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: scene settings preferences control
+#                                             replay leaderboard
 # Seeds come from fuzz/corpus/TARGET; what a run learns stays in
 # build-fuzz/corpus/TARGET, and a crashing input in build-fuzz/artifacts/.
 # Replay one input: build-fuzz/fuzz/fuzz_TARGET FILE
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene settings preferences control)
+[ ${#targets[@]} -gt 0 ] || targets=(scene settings preferences control replay leaderboard)
 command -v clang++-14 >/dev/null || { echo "fuzz.sh: needs clang-14 and libclang-rt-14-dev" >&2; exit 1; }
 
 cmake --preset fuzz >/dev/null

@@ -252,9 +252,8 @@ int main(int argc, char** argv) {
         seed = replay->seed;
         fps = replay->fps;
         scene = replay->scene;
-        if (replay->version != Runtime::version()) {
-            std::fprintf(stderr, "quibbix: the replay was made by version %s, this is %s: it may not end the same\n",
-                         replay->version.c_str(), Runtime::version().c_str());
+        for (const std::string& warning : replayWarnings(*replay)) {
+            std::fprintf(stderr, "quibbix: %s\n", warning.c_str());
         }
     }
     if (!recordFile.empty() && !headless && control) {
@@ -279,6 +278,16 @@ int main(int argc, char** argv) {
             return kExitPreferencesRefused;
         }
         preferences = *found;
+    }
+    if (!recordFile.empty()) {
+        const auto refused =
+            recordTargetRefused(recordFile, {{preferences, "the preference file"},
+                                             {DataFiles::leaderboardFile(preferences), "the leaderboard"},
+                                             {replayFile, "the replay it plays"}});
+        if (refused) {
+            std::fprintf(stderr, "quibbix: %s\n", refused->c_str());
+            return kExitBadStart;
+        }
     }
     if (!headless) {
         DesktopStart start;

@@ -147,6 +147,7 @@ if(QUIBBIX_TESTS)
     "tests/host/GameQuitProcessTest\\.cpp"     # ...
     "tests/headless/HostileAddressTest\\.cpp"      # ... its stderr
     "tests/headless/ReplayProcessTest\\.cpp"       # ... its replays
+    "tests/headless/ReplayFileTest\\.cpp"          # ... and their files
     "tests/headless/ScreensProcessTest\\.cpp"      # ... its runs one after another
   )
   set(QUIBBIX_TESTS_NOT_ON_WEB

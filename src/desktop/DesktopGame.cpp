@@ -1079,7 +1079,7 @@ int DesktopGame::runPlay() {
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.
-    return host_.unsavedPreferences() ? 1 : 0;
+    return host_.unsavedPreferences() || !recorder_.failure().empty() ? 1 : 0;
 }
 
 int DesktopGame::runControl() {

@@ -97,17 +97,23 @@ Json HeadlessGame::execute(const std::string& line) {
     // `quit` is left out: a replay goes on to take commands of its own. An
     // overlong line is refused and changes nothing: not worth a line either.
     const bool kept = !session_->finished() && !isQuit(line) && line.size() <= kLongestControlLine;
-    if (recorder_.isOpen() && kept) {
-        recorder_.record(host_.runtime().frameCount(), line);
-    }
+    const bool unrecorded = recorder_.isOpen() && kept && !recorder_.record(host_.runtime().frameCount(), line);
     if (ticketRecorder_.isOpen() && kept && !isRead(line)) {
         ticketRecorder_.record(host_.runtime().frameCount(), line);
     }
     Json reply = session_->execute(line);
+    if (unrecorded) {
+        // The command itself ran; the script learns that the replay ends before it.
+        reply["record"] = recorder_.failure();
+    }
     if (ticketWatch_) {
         watchTicketGame();
     }
     return reply;
+}
+
+Json HeadlessGame::inspect(const std::string& line) {
+    return session_->execute(line);
 }
 
 void HeadlessGame::addFrameObserver(std::function<void()> observer) {
@@ -187,7 +193,11 @@ void HeadlessGame::begin() {
     session_->setShutdownHook([this] {
         sendLeaderboardGames();
         host_.shutDown();
-        return host_.unsavedPreferences().value_or("");
+        std::string lost = host_.unsavedPreferences().value_or("");
+        if (!recorder_.failure().empty()) {
+            lost += (lost.empty() ? "" : "; ") + recorder_.failure();
+        }
+        return lost;
     });
     if (options_.ticketGame) {
         ticketWatch_ = std::make_unique<GameWatch>(host_.runtime());
@@ -212,7 +222,7 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
     }
     shutDown();
     // The reason is on stderr already, logged when the write failed.
-    return unsavedPreferences() ? 1 : 0;
+    return unsavedPreferences() || !recordingStopped().empty() ? 1 : 0;
 }
 
 int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {

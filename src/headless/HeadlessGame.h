@@ -75,7 +75,11 @@ public:
     int runBot(const Bot::Options& bot, std::ostream& out);
     std::uint64_t preferenceWrites() const { return host_.preferenceWrites(); }
 
+    // Runs one command, recorded when the game records. A reply whose line
+    // could not be recorded says so in "record".
     Json execute(const std::string& line);
+    // Runs one command without recording it: a look at where a replay ended.
+    Json inspect(const std::string& line);
     // Runs a replay's commands, each at its recorded frame; false, with the
     // reason, where the run has left the recording.
     // `stopWhen`, asked after each step, ends the run early (true).
@@ -87,6 +91,8 @@ public:
     void shutDown() { session_->shutDown(); }
     // After shutDown(): why some preferences are not on disk, if they are not.
     std::optional<std::string> unsavedPreferences() const { return host_.unsavedPreferences(); }
+    // Why the recording stopped before the end; empty when it did not.
+    const std::string& recordingStopped() const { return recorder_.failure(); }
 
     Runtime& runtime() { return host_.runtime(); }
     PreferenceStore& preferences() { return host_.preferences(); }

@@ -78,9 +78,9 @@ int runHeadless(HeadlessStart start) {
         }
         if (!start.control) {
             // Where it ended, for a script to compare.
-            std::cout << game.execute("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+            std::cout << game.inspect("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
             game.shutDown();
-            return 0;
+            return game.recordingStopped().empty() ? 0 : 1;
         }
     }
     return game.run(std::cin, std::cout);

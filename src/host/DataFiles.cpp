@@ -109,4 +109,8 @@ DataFiles DataFiles::find(const std::filesystem::path& executable) {
     return {};
 }
 
+std::filesystem::path DataFiles::leaderboardFile(const std::filesystem::path& preferencesFile) {
+    return preferencesFile.empty() ? std::filesystem::path() : preferencesFile.parent_path() / "leaderboard.json";
+}
+
 }  // namespace quibbix

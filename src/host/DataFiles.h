@@ -36,6 +36,8 @@ struct DataFiles {
     static std::optional<std::filesystem::path> preferencesFile(
         const char* xdgDataHome, const char* home, const std::function<std::optional<std::string>()>& accountHome,
         std::string& problem);
+    // The window's local leaderboard, beside the preference file.
+    static std::filesystem::path leaderboardFile(const std::filesystem::path& preferencesFile);
 };
 
 }  // namespace quibbix

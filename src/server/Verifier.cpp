@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
 #include "headless/GameWatch.h"
@@ -68,18 +69,23 @@ Verdict Verifier::verify(const Ticket& ticket, const std::string& text, std::int
     if (!replay) {
         return refuse(problem);
     }
+    // A game's replay is sent whole: a cut one was cut on the way.
+    if (!replay->cut.empty()) {
+        return refuse(replay->cut);
+    }
     if (replay->seed != ticket.seed) {
         return refuse("the replay's seed is not its ticket's");
     }
     if (replay->version != ticket.version) {
-        return refuse("the replay was made by version " + replay->version + ", its ticket is for " +
-                      ticket.version);
+        return refuse("the replay was made by version " + printableName(replay->version) +
+                      ", its ticket is for " + ticket.version);
     }
     if (replay->version != Runtime::version()) {
-        return refuse("this server plays version " + Runtime::version() + ", not " + replay->version);
+        return refuse("this server plays version " + Runtime::version() + ", not " +
+                      printableName(replay->version));
     }
     if (std::find(kStartScenes.begin(), kStartScenes.end(), replay->scene) == kStartScenes.end()) {
-        return refuse("the replay starts in \"" + replay->scene + "\", not in SplashScene or MainScene");
+        return refuse("the replay starts in " + quotedName(replay->scene) + ", not in SplashScene or MainScene");
     }
     if (replay->fps > limits_.framesPerSecond) {
         return refuse("the replay runs at more than " + std::to_string(static_cast<int>(limits_.framesPerSecond)) +

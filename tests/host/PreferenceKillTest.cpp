@@ -51,7 +51,7 @@ std::string roundCommands(std::int64_t round) {
 }
 
 GameProcess::Options gameOptions(const fs::path& prefs) {
-    return {{"--headless", "--control", "--seed", "1", "--scene", "none", "--prefs", prefs.string()}, {}, {}, {}, {}, {}};
+    return {{"--headless", "--control", "--seed", "1", "--scene", "none", "--prefs", prefs.string()}, {}, {}, {}, {}, {}, {}};
 }
 
 struct Leftovers {

@@ -116,6 +116,7 @@ TEST_F(LeaderboardServerTest, TamperedSubmissionsAreRefusedAndNothingStored) {
     auto mode = game(2);
     auto version = game(2);
     auto edited = game(2);
+    auto cut = game(2);
     auto foreign = game(2);
     auto endless = game(1);
     auto setter = game(1);
@@ -164,6 +165,12 @@ TEST_F(LeaderboardServerTest, TamperedSubmissionsAreRefusedAndNothingStored) {
                      }
                  }
              }).dump(), bearer(ann));
+         }},
+        {"a replay cut mid-line", 422, "ends in a cut line", [&] {
+             Json body = cut.body;
+             std::string replay = body["replay"];
+             body["replay"] = replay.substr(0, replay.size() - 5);
+             return post(http, "/v1/games", body.dump(), bearer(ann));
          }},
         {"a command that is not an input", 422, "not a player's input", [&] {
              return post(http, "/v1/games", withReplay(setter.body, [](auto& l) {
@@ -232,7 +239,7 @@ TEST_F(LeaderboardServerTest, TamperedSubmissionsAreRefusedAndNothingStored) {
     EXPECT_EQ(board.body["me"]["score"], reused.score);
     expectBoardsWhole(conninfo);
     // The untouched games are good: each passes once its spoilt copy failed.
-    for (auto* good : {&seed, &mode, &version, &edited, &setter, &endless}) {
+    for (auto* good : {&seed, &mode, &version, &edited, &cut, &setter, &endless}) {
         EXPECT_EQ(post(http, "/v1/games", good->body.dump(), bearer(ann)).status, 201);
     }
 }

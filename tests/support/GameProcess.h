@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,6 +34,9 @@ public:
         std::filesystem::path folder;
         // The program to run; empty: the game built with the tests.
         std::filesystem::path executable;
+        // The largest file the child may write, in bytes: a write past it
+        // fails as on a full disk (EFBIG, with SIGXFSZ ignored).
+        std::optional<std::uint64_t> fileSizeLimit;
     };
 
     explicit GameProcess(Options options);
