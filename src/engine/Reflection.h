@@ -118,6 +118,15 @@ template <class T, class = void>
 struct Codec;
 
 std::string describeJson(const Json& value);
+// "[index]: error", appended piece by piece: GCC 12 at -O3 reports a bogus
+// overlapping copy for "text" + a temporary string (its bug 105329).
+inline std::string atIndex(std::size_t index, const std::string& error) {
+    std::string out = "[";
+    out += std::to_string(index);
+    out += "]: ";
+    out += error;
+    return out;
+}
 std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out);
 // Defined in GameObject.h, where the object is complete.
 template <class T>
@@ -238,7 +247,7 @@ std::string readFloats(std::array<float, N>& out, const Json& value) {
     std::array<float, N> decoded{};
     for (std::size_t i = 0; i < N; ++i) {
         if (auto error = Codec<float>::read(decoded[i], value[i], NullResolver{}); !error.empty()) {
-            return "[" + std::to_string(i) + "]: " + error;
+            return atIndex(i, error);
         }
     }
     out = decoded;
@@ -352,7 +361,7 @@ struct Codec<std::vector<T>> {
         std::vector<T> result(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (auto error = Codec<T>::read(result[i], value[i], resolver); !error.empty()) {
-                return "[" + std::to_string(i) + "]: " + error;
+                return atIndex(i, error);
             }
         }
         out = std::move(result);

@@ -28,7 +28,7 @@ struct GameRun {
 };
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return "'" + path.native() + "'";
 }
 
 GameRun runGame(const test::TempDir& dir, const std::string& arguments, const std::string& input) {
