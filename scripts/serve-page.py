@@ -20,7 +20,7 @@ def main():
     except OSError as error:
         why = "is taken" if error.errno == errno.EADDRINUSE else f"cannot be used ({error.strerror})"
         print(f"quibbix: port {port} on 127.0.0.1 {why}; choose another with PORT=N, "
-              f"as in PORT={8081 if port == 8080 else 8080} scripts/web.sh", file=sys.stderr)
+              f"as in PORT={port + 1 if port < 65535 else 8080} scripts/web.sh", file=sys.stderr)
         return 1
     print(f"quibbix: serving the page at http://127.0.0.1:{port}/ (Ctrl-C stops)", flush=True)
     with server:
