@@ -18,9 +18,10 @@ if [[ "${1:-}" == "--libc++" ]]; then
         echo "check-clang: --libc++ needs libc++-14-dev, libc++abi-14-dev and googletest" >&2
         exit 1
     fi
-    # The benchmarks are left out: Debian's benchmark library is built for libstdc++.
+    # The benchmarks and the server are left out: Debian's benchmark and
+    # cpp-httplib libraries are built for libstdc++.
     CC=clang-14 CXX="$compiler" cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBIX_WERROR=ON \
-        -DQUIBBIX_BENCH=OFF -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
+        -DQUIBBIX_BENCH=OFF -DQUIBBIX_SERVER=OFF -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
         -DCMAKE_MODULE_LINKER_FLAGS=-stdlib=libc++ -DQUIBBIX_GTEST_SOURCE=/usr/src/googletest
     cmake --build build-libcxx -j "$jobs"
     export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

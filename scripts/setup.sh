@@ -11,10 +11,11 @@ declare -A size_mb=(
   [default-jdk-headless]=260 [xvfb]=10 [x11-apps]=3 [xdotool]=1 [valgrind]=80 [python3]=25
   [emscripten]=600 [node-acorn]=1 [nodejs]=60 [python3-fonttools]=15 [python3-brotli]=1
   [chromium]=300 [chromium-driver]=2 [python3-selenium]=2
+  [libpq-dev]=5 [postgresql-15]=45 [libssl-dev]=10 [libcpp-httplib-dev]=5
 )
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
-  default-jdk-headless)
+  default-jdk-headless libpq-dev postgresql-15 libssl-dev libcpp-httplib-dev)
 # With --display-tools, also what checks the window by hand on a virtual
 # display: Xvfb, xwd to capture the screen, xdotool to press keys and click.
 # With --bench-tools, what bench/run.py needs: Python 3 to run it, Xvfb, and

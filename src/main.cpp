@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     std::string botMode;
     std::string recordFile;
     std::string replayFile;
+    std::string ticketFile;
+    std::string submissionFile;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     auto* headlessFlag = cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -152,6 +154,18 @@ int main(int argc, char** argv) {
         ->excludes(cli.get_option("--scene"))
         ->excludes(cli.get_option("--fps"))
         ->excludes(botOption);
+    auto* ticketOption =
+        cli.add_option("--ticket", ticketFile,
+                       "Play the first game on this leaderboard ticket (the JSON POST /v1/tickets answered)")
+            ->needs(headlessFlag)
+            ->excludes(seedOption)
+            ->excludes(botOption)
+            ->excludes("--replay");
+    auto* submissionOption =
+        cli.add_option("--submission", submissionFile,
+                       "Where the ticket's game, once ended, is written as the body for POST /v1/games")
+            ->needs(ticketOption);
+    ticketOption->needs(submissionOption);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -256,5 +270,16 @@ int main(int argc, char** argv) {
         start.bot = bot;
     }
     start.replay = std::move(replay);
+    if (!ticketFile.empty()) {
+        std::string problem;
+        const auto ticket = readTicketGame(ticketFile, submissionFile, problem);
+        if (!ticket) {
+            std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
+            return kExitBadStart;
+        }
+        options.host.seed = ticket->seed;
+        options.startPreferences = ticket->preferences;
+        options.ticketGame = ticket->game;
+    }
     return runHeadless(std::move(start));
 }

@@ -23,6 +23,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude{
     {"desktop", {"desktop", "headless", "host", "game", "services", "engine"}},
     // The page takes the desktop's house ads and local games service, which need no SDL.
     {"web", {"web", "desktop", "headless", "host", "game", "services", "engine"}},
+    // The leaderboard server replays games with the headless core, and has no window.
+    {"server", {"server", "headless", "host", "game", "services", "engine"}},
 };
 
 TEST(FolderDirection, EveryIncludeOfTheProjectComesFromItsOwnFolderOrBelow) {

@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "services/AtomicFile.h"
+
 namespace quibbix {
 
 namespace {
@@ -60,7 +62,7 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
             }
         }
     }
-    if (options_.recordFile.empty()) {
+    if (options_.recordFile.empty() && !options_.ticketGame) {
         return true;
     }
     // The preferences are part of where the run starts: a high score or a
@@ -71,7 +73,10 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     header.version = Runtime::version();
     header.scene = scene;
     header.preferences = host_.preferences().toJson();
-    return recorder_.open(options_.recordFile, header, error);
+    if (options_.ticketGame) {
+        ticketRecorder_.openInMemory(header);
+    }
+    return options_.recordFile.empty() || recorder_.open(options_.recordFile, header, error);
 }
 
 Json HeadlessGame::execute(const std::string& line) {
@@ -81,10 +86,41 @@ Json HeadlessGame::execute(const std::string& line) {
             recorder_.record(host_.runtime().frameCount(), line);
         }
     }
-    return session_->execute(line);
+    if (ticketRecorder_.isOpen() && !session_->finished() && !isQuit(line) && !isRead(line)) {
+        ticketRecorder_.record(host_.runtime().frameCount(), line);
+    }
+    Json reply = session_->execute(line);
+    if (ticketWatch_) {
+        watchTicketGame();
+    }
+    return reply;
 }
 
-bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& error) {
+void HeadlessGame::addFrameObserver(std::function<void()> observer) {
+    session_->addFrameInput(std::move(observer));
+}
+
+void HeadlessGame::watchTicketGame() {
+    ticketWatch_->observe();
+    if (!ticketWatch_->ended() || !ticketRecorder_.isOpen()) {
+        return;
+    }
+    // The game is over: its replay ends here, and is sent whole.
+    const Json body{{"ticket", options_.ticketGame->ticket},
+                    {"replay", ticketRecorder_.text()},
+                    {"score", ticketWatch_->score()}};
+    ticketRecorder_.close();
+    const auto& file = options_.ticketGame->submission;
+    if (const auto problem = atomic_file::replaceFile(file, body.dump() + "\n")) {
+        host_.log().error("cannot write the submission " + file.string() + ": " + *problem);
+        return;
+    }
+    host_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()) +
+                     "; its submission is in " + file.string());
+}
+
+bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& error,
+                          const std::function<bool()>& stopWhen) {
     for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
         const auto frame = host_.runtime().frameCount();
         if (frame != steps[i].frame) {
@@ -98,6 +134,9 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
             session_->advance(*steps[i].seconds);
         } else {
             execute(steps[i].command);
+        }
+        if (stopWhen && stopWhen()) {
+            break;
         }
     }
     return true;
@@ -120,6 +159,10 @@ void HeadlessGame::begin() {
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");
     });
+    if (options_.ticketGame) {
+        ticketWatch_ = std::make_unique<GameWatch>(host_.runtime());
+        session_->addFrameInput([this] { watchTicketGame(); });
+    }
     host_.begin(*platform_);
     // No window to lose: the game has the focus from the start.
     host_.runtime().notifyFocus(true);

@@ -10,6 +10,7 @@
 #include "host/GameHost.h"
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
+#include "headless/GameWatch.h"
 #include "headless/Replay.h"
 #include "host/PlayerInput.h"
 #include "services/AppConfig.h"
@@ -35,6 +36,14 @@ public:
         std::optional<nlohmann::json> startPreferences;
         // Given: every command is recorded there as a replay.
         std::filesystem::path recordFile;
+        // Given: the session's first game is one on a leaderboard server's
+        // ticket (the session runs on its seed); when that game ends, the
+        // body to submit it with is written to `submission` instead of sent.
+        struct TicketGame {
+            std::string ticket;
+            std::filesystem::path submission;
+        };
+        std::optional<TicketGame> ticketGame;
     };
 
     explicit HeadlessGame(Options options);
@@ -62,7 +71,11 @@ public:
     Json execute(const std::string& line);
     // Runs a replay's commands, each at its recorded frame; false, with the
     // reason, where the run has left the recording.
-    bool replay(const std::vector<ReplayStep>& steps, std::string& error);
+    // `stopWhen`, asked after each step, ends the run early (true).
+    bool replay(const std::vector<ReplayStep>& steps, std::string& error,
+                const std::function<bool()>& stopWhen = {});
+    // Called between frames, right before each one.
+    void addFrameObserver(std::function<void()> observer);
     bool finished() const { return session_->finished(); }
     void shutDown() { session_->shutDown(); }
     // After shutDown(): why some preferences are not on disk, if they are not.
@@ -76,6 +89,7 @@ private:
     // Between the open and the scene's start: the start preferences, the recording.
     bool prepare(const std::string& scene, std::string& error);
     void begin();
+    void watchTicketGame();
 
     Options options_;
     GameHost host_;
@@ -89,6 +103,8 @@ private:
     std::optional<Platform> platform_;
     std::unique_ptr<ControlSession> session_;
     ReplayRecorder recorder_;
+    ReplayRecorder ticketRecorder_;
+    std::unique_ptr<GameWatch> ticketWatch_;
 };
 
 }  // namespace quibbix

@@ -22,6 +22,16 @@ struct HeadlessStart {
     std::optional<Replay> replay;
 };
 
+// A leaderboard ticket's game, from the file holding the server's answer to
+// POST /v1/tickets: its seed, the mode to start in, what to write at its end.
+struct TicketStart {
+    std::uint64_t seed = 0;
+    nlohmann::json preferences;
+    HeadlessGame::Options::TicketGame game;
+};
+std::optional<TicketStart> readTicketGame(const std::filesystem::path& ticketFile,
+                                          const std::filesystem::path& submissionFile, std::string& error);
+
 // The headless game on stdin and stdout; the exit status.
 int runHeadless(HeadlessStart start);
 

@@ -1,5 +1,7 @@
 #include "headless/Replay.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -103,7 +105,27 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
     return true;
 }
 
+std::string_view firstWord(std::string_view command) {
+    const auto begin = command.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    command.remove_prefix(begin);
+    return command.substr(0, command.find_first_of(" \t"));
+}
+
 }  // namespace
+
+bool isPlayerInput(std::string_view command) {
+    static constexpr std::array<std::string_view, 10> kInputs = {"step", "wait", "tap", "press", "key",
+                                                                 "focus", "http", "games", "ads", "bridge"};
+    return std::find(kInputs.begin(), kInputs.end(), firstWord(command)) != kInputs.end();
+}
+
+bool isRead(std::string_view command) {
+    static constexpr std::array<std::string_view, 4> kReads = {"get", "state", "events", "draw"};
+    return std::find(kReads.begin(), kReads.end(), firstWord(command)) != kReads.end();
+}
 
 std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame) {
     const std::string what = steps[index].seconds ? "a frame" : steps[index].command;
@@ -118,6 +140,10 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
         error = "cannot read the replay " + file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
+    return parseReplay(in, "the replay " + file.string(), error);
+}
+
+std::optional<Replay> parseReplay(std::istream& in, const std::string& name, std::string& error) {
     Replay replay;
     std::string text;
     std::size_t number = 0;
@@ -143,23 +169,34 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
             }
         }
         if (!problem.empty()) {
-            error = "the replay " + file.string() + ", line " + std::to_string(number) + ": " + problem;
+            error = name + ", line " + std::to_string(number) + ": " + problem;
             return std::nullopt;
         }
     }
     if (!header) {
-        error = "the replay " + file.string() + " is empty: it has no header line";
+        error = name + " is empty: it has no header line";
         return std::nullopt;
     }
     return replay;
 }
 
 bool ReplayRecorder::open(const std::filesystem::path& file, const Replay& header, std::string& error) {
-    out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_) {
+    file_.open(file, std::ios::binary | std::ios::trunc);
+    if (!file_) {
         error = "cannot write the replay " + file.string() + ": " + std::strerror(errno);
         return false;
     }
+    out_ = &file_;
+    writeHeader(header);
+    return true;
+}
+
+void ReplayRecorder::openInMemory(const Replay& header) {
+    out_ = &memory_;
+    writeHeader(header);
+}
+
+void ReplayRecorder::writeHeader(const Replay& header) {
     Json line{{"seed", header.seed},
               {"fps", header.fps},
               {"version", header.version},
@@ -168,8 +205,7 @@ bool ReplayRecorder::open(const std::filesystem::path& file, const Replay& heade
     if (header.madeBy != "headless") {
         line["by"] = header.madeBy;
     }
-    out_ << line.dump() << '\n' << std::flush;
-    return true;
+    *out_ << line.dump() << '\n' << std::flush;
 }
 
 void ReplayRecorder::record(std::uint64_t frame, const std::string& command) {
@@ -181,11 +217,11 @@ void ReplayRecorder::record(std::uint64_t frame, const std::string& command) {
     } catch (const Json::exception&) {
         return;
     }
-    out_ << text << '\n' << std::flush;
+    *out_ << text << '\n' << std::flush;
 }
 
 void ReplayRecorder::recordFrame(std::uint64_t frame, double seconds) {
-    out_ << Json{{"frame", frame}, {"seconds", seconds}}.dump() << '\n' << std::flush;
+    *out_ << Json{{"frame", frame}, {"seconds", seconds}}.dump() << '\n' << std::flush;
 }
 
 }  // namespace quibbix

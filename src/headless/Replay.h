@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,11 +39,22 @@ struct Replay {
     std::vector<ReplayStep> steps;
 };
 
+// What a player's hands and the platform's answers can do to a session
+// (steps, waits, taps, presses, keys, focus, service answers): the only
+// commands a game sent to the leaderboard server may hold.
+bool isPlayerInput(std::string_view command);
+// A command that only reads (get, state, events, draw): a replay without it
+// plays the same.
+bool isRead(std::string_view command);
+
 // The longest window frame a replay takes (the window clamps its own to 0.1 s).
 inline constexpr double kLongestReplayFrame = 1.0;
 
 // The whole file, or a one-line reason naming the line at fault.
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
+// The same from text already read (a replay sent to the leaderboard server);
+// `name` starts the reason, as the file's path does.
+std::optional<Replay> parseReplay(std::istream& in, const std::string& name, std::string& error);
 
 // Why a replay stops: step `index` was recorded at another frame than `frame`.
 std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame);
@@ -50,12 +64,21 @@ std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::si
 class ReplayRecorder {
 public:
     bool open(const std::filesystem::path& file, const Replay& header, std::string& error);
-    bool isOpen() const { return out_.is_open(); }
+    // Into memory instead, for text() (a ticket's game, sent whole at its end).
+    void openInMemory(const Replay& header);
+    bool isOpen() const { return out_ != nullptr; }
     void record(std::uint64_t frame, const std::string& command);
     void recordFrame(std::uint64_t frame, double seconds);
+    // What was recorded in memory so far.
+    std::string text() const { return memory_.str(); }
+    void close() { out_ = nullptr; }
 
 private:
-    std::ofstream out_;
+    void writeHeader(const Replay& header);
+
+    std::ofstream file_;
+    std::ostringstream memory_;
+    std::ostream* out_ = nullptr;
 };
 
 }  // namespace quibbix

@@ -1,0 +1,17 @@
+# Writes the migration files into one source file, in the order of their
+# numbers: cmake -DOUTPUT=... -DFILES="a;b" -P EmbedMigrations.cmake
+list(SORT FILES)
+set(body "#include \"server/Migrations.h\"\n\nnamespace quibbix::server {\n\nconst std::vector<Migration>& migrations() {\n    static const std::vector<Migration> all = {\n")
+foreach(file IN LISTS FILES)
+  get_filename_component(name ${file} NAME)
+  string(REGEX MATCH "^[0-9]+" number ${name})
+  if(NOT number)
+    message(FATAL_ERROR "${name}: a migration's name starts with its number")
+  endif()
+  math(EXPR number "${number}")
+  file(READ ${file} sql)
+  string(APPEND body "        {${number}, \"${name}\", R\"quibbix_sql(${sql})quibbix_sql\"},\n")
+endforeach()
+string(APPEND body "    };\n    return all;\n}\n\n}  // namespace quibbix::server\n")
+file(WRITE ${OUTPUT}.new "${body}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
