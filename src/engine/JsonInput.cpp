@@ -238,12 +238,7 @@ std::string printableName(std::string_view name, std::size_t limit) {
 }
 
 std::string quotedName(std::string_view name, std::size_t limit) {
-    // Appended: GCC 12 at -O3 reports a bogus overlapping copy for "\"" + a
-    // temporary string (its bug 105329).
-    std::string quoted = "\"";
-    quoted += escaped(name, limit, true);
-    quoted += '"';
-    return quoted;
+    return "\"" + escaped(name, limit, true) + "\"";
 }
 
 std::string printableText(std::string_view text, std::size_t limit) {

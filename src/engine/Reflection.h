@@ -118,15 +118,6 @@ template <class T, class = void>
 struct Codec;
 
 std::string describeJson(const Json& value);
-// "[index]: error", appended piece by piece: GCC 12 at -O3 reports a bogus
-// overlapping copy for "text" + a temporary string (its bug 105329).
-inline std::string atIndex(std::size_t index, const std::string& error) {
-    std::string out = "[";
-    out += std::to_string(index);
-    out += "]: ";
-    out += error;
-    return out;
-}
 std::string resolveObjectPath(const RefResolver& resolver, const Json& value, GameObject*& out);
 // Defined in GameObject.h, where the object is complete.
 template <class T>
@@ -247,7 +238,7 @@ std::string readFloats(std::array<float, N>& out, const Json& value) {
     std::array<float, N> decoded{};
     for (std::size_t i = 0; i < N; ++i) {
         if (auto error = Codec<float>::read(decoded[i], value[i], NullResolver{}); !error.empty()) {
-            return atIndex(i, error);
+            return "[" + std::to_string(i) + "]: " + error;
         }
     }
     out = decoded;
@@ -361,7 +352,7 @@ struct Codec<std::vector<T>> {
         std::vector<T> result(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (auto error = Codec<T>::read(result[i], value[i], resolver); !error.empty()) {
-                return atIndex(i, error);
+                return "[" + std::to_string(i) + "]: " + error;
             }
         }
         out = std::move(result);

@@ -41,7 +41,7 @@ std::vector<std::string> linesOf(const fs::path& file) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.native() + "'";
+    return "'" + path.string() + "'";
 }
 
 // One run of the windowed game under --control; `environment` goes before

@@ -27,7 +27,7 @@ protected:
     static std::vector<std::string> texts(const json& drained) {
         std::vector<std::string> out;
         for (const auto& event : drained) {
-            out.push_back(event.value("text", "<" + event["kind"].get_ref<const std::string&>() + ">"));
+            out.push_back(event.value("text", "<" + event["kind"].get<std::string>() + ">"));
         }
         return out;
     }

@@ -40,7 +40,7 @@ TEST(JsonInput, EveryFaultIsOneLineAndNoException) {
         {"100000 levels never closed", std::string(100000, '['), "nested deeper", true},
         {"objects too deep", nestedObjects(kMaxJsonDepth + 1), "nested deeper", true},
         {"a raw line feed in a string", "\"a\nb\"", "control character", false},
-        {"a long bad token", std::string("\"").append(100000, 'x'), "parse error", false},
+        {"a long bad token", "\"" + std::string(100000, 'x'), "parse error", false},
         {"stray bytes", "\"\xff\xfe\"", "parse error", false},
         {"empty", "", "parse error", false},
         {"two values", "1 2", "parse error", false},
@@ -94,12 +94,12 @@ TEST(JsonInput, APreviewIsTheStartOfTheTextWithoutSerialisingTheRest) {
     const Case cases[] = {
         {"short values are their whole text", &small, R"({"a":[1,"x"],"b":null})"},
         {"deep values stop at the limit", &deep, std::string(60, '[') + "..."},
-        {"wide values stop at the limit", &wide, std::string("[").append(sevens, 0, 59).append("...")},
+        {"wide values stop at the limit", &wide, "[" + sevens.substr(0, 59) + "..."},
         {"stray bytes become replacement characters", &stray, "\"\xef\xbf\xbd\xef\xbf\xbd ok\""},
         {
             "the cut never splits a character",
             &accents,
-            std::string("\"").append(57, 'a').append("\u00e9..."),
+            "\"" + std::string(57, 'a') + "\u00e9...",
         },
     };
     for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST(JsonInput, NamesArePrintedAsTheyAreUnlessTheyCouldBreakTheLine) {
         {"stray\xff", R"("stray\xFF")"},
         {"", R"("")"},
         {" padded ", R"(" padded ")"},
-        {std::string(100, 'k'), std::string("\"").append(60, 'k').append("...\"")},
+        {std::string(100, 'k'), "\"" + std::string(60, 'k') + "...\""},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(expected);

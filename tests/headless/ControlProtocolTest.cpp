@@ -781,7 +781,7 @@ std::vector<std::string> linesOf(const fs::path& file) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.native() + "'";
+    return "'" + path.string() + "'";
 }
 
 // Runs the executable with `input` on stdin; the captures live in `dir`.

@@ -28,7 +28,7 @@ struct GameRun {
 };
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.native() + "'";
+    return "'" + path.string() + "'";
 }
 
 GameRun runGame(const test::TempDir& dir, const std::string& arguments, const std::string& input) {

@@ -176,7 +176,7 @@ TEST_F(GameTest, LaterAnswersScoreByTheBarLevel) {
         const std::string badge = "GamePlayScript.ScoreImage_" + std::to_string(c.points);
         EXPECT_TRUE(shown(badge));
         EXPECT_EQ(game.get("GamePlayScript.currentScoreText_" + std::to_string(c.points) + ".text"),
-                  std::string("+").append(std::to_string(c.points)));
+                  "+" + std::to_string(c.points));
     }
 }
 

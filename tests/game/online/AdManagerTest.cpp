@@ -50,9 +50,9 @@ protected:
             }
             std::string call = event["op"].get<std::string>();
             if (event.contains("event")) {
-                call.append(":").append(event["event"].get<std::string>());
+                call += ":" + event["event"].get<std::string>();
             } else if (event.contains("handle")) {
-                call.append(":").append(std::to_string(event["handle"].get<int>()));
+                call += ":" + std::to_string(event["handle"].get<int>());
             }
             calls.push_back(call);
         }
