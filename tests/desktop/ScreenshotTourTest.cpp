@@ -291,8 +291,8 @@ TEST(ScreenshotTour, TheMenuIconIsTheOneTheWindowShows) {
     EXPECT_EQ(back.pixels, icon.pixels);
 }
 
-// This suite again in a process of its own, whose temporary folder holds what
-// another user's run could have left under any fixed name there.
+// The icon's test again, in a process of its own whose temporary folder holds
+// what another user's run could have left there under a fixed name.
 TEST(ScreenshotTour, ARunLeavesTheTemporaryFolderAlone) {
     test::TempDir tmp;
     tmp.write("quibbix-screenshots", "another user's");

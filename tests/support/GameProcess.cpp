@@ -192,9 +192,11 @@ struct CopyForAnyone {
             fs::create_directories(dir.path() / "bin");
             fs::create_directories(share);
             executable = dir.path() / "bin" / "quibbix";
+            // A link shares the build's mode, which a umask may have closed to others.
             std::error_code linkError;
             fs::create_hard_link(QUIBBIX_BINARY, executable, linkError);
-            if (linkError) {
+            if (linkError || (fs::status(executable).permissions() & fs::perms::others_exec) == fs::perms::none) {
+                fs::remove(executable);
                 fs::copy_file(QUIBBIX_BINARY, executable);
                 fs::permissions(executable, fs::perms(0755));
             }
