@@ -3,12 +3,10 @@
 # (`--headless --control` to drive it from stdin instead, see docs/headless.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-headless=0
-for arg in "$@"; do
-  case "$arg" in --headless | --help | -h | --version) headless=1 ;; esac
-done
-# Without a display SDL would fall back to drawing nowhere; say so before the build.
-if [ "$headless" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+# The window needs a display. With no arguments, say so before the build;
+# with some, the game says it once it has read them, so a bad option is
+# named first.
+if [ "$#" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   echo "quibbix: the window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); without one, run scripts/play.sh --headless --control" >&2
   exit 1
 fi

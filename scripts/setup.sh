@@ -16,8 +16,9 @@ declare -A size_mb=(
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core xdg-utils libcurl4-openssl-dev
   default-jdk-headless libpq-dev postgresql-15 libssl-dev libcpp-httplib-dev)
-# With --display-tools, also what checks the window by hand on a virtual
-# display: Xvfb, xwd to capture the screen, xdotool to press keys and click.
+# With --display-tools, also what checks the window on a virtual display, by
+# hand or in the X11 tests (which skip without it; CI installs it): Xvfb, xwd
+# to capture the screen, xdotool to press keys and click.
 # With --bench-tools, what bench/run.py needs: Python 3 to run it, Xvfb, and
 # valgrind for callgrind.
 # With --web, also what builds the page and runs the core's tests under

@@ -3,15 +3,19 @@
 // stdout, or the window, whose module (and SDL with it) is loaded only then.
 #include <dlfcn.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
 
 #include "desktop/DesktopMain.h"
+#include "engine/JsonInput.h"
 #include "headless/HeadlessMain.h"
 #include "headless/Replay.h"
 #include "host/DataFiles.h"
@@ -26,6 +30,46 @@ using quibbix::kExitPreferencesRefused;
 // Below this the canvas is too small to read or tap.
 constexpr int kMinWindowSide = 120;
 constexpr int kMaxWindowSide = quibbix::DesktopOptions::kLargestWindowSide;
+
+// CLI11's Range checks the text before it is read: "nan" passes and "abc" is
+// called out of range. These read the whole value first.
+CLI::Validator wholeNumberIn(std::uint64_t low, std::uint64_t high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) {
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, failure] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end || (failure != std::errc() && failure != std::errc::result_out_of_range)) {
+                return "takes a whole number from " + range + ", not " + quibbix::quotedName(text);
+            }
+            if (failure == std::errc::result_out_of_range || value < low || value > high) {
+                return "takes " + range + ", not " + text;
+            }
+            return std::string();
+        },
+        "INT in " + range);
+}
+
+CLI::Validator decimalIn(double low, double high) {
+    std::ostringstream written;
+    written << low << " to " << high;
+    const std::string range = written.str();
+    return CLI::Validator(
+        [low, high, range](std::string& text) {
+            double value = 0.0;
+            const char* end = text.data() + text.size();
+            const auto [stop, failure] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end || failure != std::errc() || std::isnan(value)) {
+                return "takes a decimal number from " + range + ", not " + quibbix::quotedName(text);
+            }
+            if (value < low || value > high) {
+                return "takes " + range + ", not " + text;
+            }
+            return std::string();
+        },
+        "NUMBER in " + range);
+}
 
 // A run without --seed asks a new sequence of questions each time.
 std::uint64_t freshSeed() {
@@ -101,7 +145,7 @@ int main(int argc, char** argv) {
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random draw (default: a new one each run)");
     cli.add_option("--fps", fps, "Frames per second of the fixed clock")
         ->capture_default_str()
-        ->check(CLI::Range(1.0, 1000.0));
+        ->check(decimalIn(1.0, 1000.0));
     cli.add_option("--prefs", prefsFile, "Preference file (default: the user's data folder)");
     cli.add_option("--config", configFile, "Settings file (default: the installed app.json)");
     cli.add_option("--scene", scene, "Start scene: a name, a FILE.json, or none")->capture_default_str();
@@ -128,20 +172,22 @@ int main(int argc, char** argv) {
     cli.add_option("--measure-frames", measureFrames,
                    "Measurement run: draw every frame and quit after N of them (bench/run.py)");
     auto* botOption = cli.add_option("--bot", bot.games, "Play N whole games in process and print their scores")
-                          ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+                          ->check(wholeNumberIn(1, 1000000000))
                           ->needs(headlessFlag)
                           ->excludes("--control");
     cli.add_option("--accuracy", bot.accuracy, "The bot's chance of a right answer, 0 to 1")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 1.0))
+        ->check(decimalIn(0.0, 1.0))
         ->needs(botOption);
     cli.add_option("--mode", botMode, "The bot's mode (default: each in turn)")
         ->check(CLI::IsMember({"answer", "truefalse", "fill"}))
         ->needs(botOption);
+    // The first question has no timer: a game in which nothing is answered
+    // never ends.
     cli.add_option("--bot-answers", bot.answersPerGame,
                    "Questions the bot answers in a game before it lets the bar run out")
         ->capture_default_str()
-        ->check(CLI::Range(0U, 1000000U))
+        ->check(wholeNumberIn(1, 1000000))
         ->needs(botOption);
     cli.add_option("--record", recordFile,
                    "Write the session as a replay: seed, frame rate, preferences, every input (a control session or "

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "desktop/SdlAudioOutput.h"
 #include "desktop/ShownSize.h"
 #include "engine/HitTest.h"
+#include "engine/JsonInput.h"
 #include "engine/widgets/Widgets.h"
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
@@ -56,6 +58,36 @@ Json refusal(const std::string& error) {
 
 std::string sdlError(const std::string& what) {
     return what + ": " + SDL_GetError();
+}
+
+// Without a display SDL falls back to a driver that draws nowhere, and the
+// game would run unseen until killed; only one asked for by name may do so.
+// Before SDL starts (driver null): is there a display to try? After: did
+// SDL reach it? Only where the display is named by DISPLAY or
+// WAYLAND_DISPLAY.
+std::string missingDisplay([[maybe_unused]] const char* driver) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked != nullptr && *asked != '\0') {
+        return {};
+    }
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            named += (named.empty() ? "" : " or ") + quotedName(value) + " (" + variable + ")";
+        }
+    }
+    const std::string instead = "; without one, run quibbix --headless --control";
+    if (named.empty()) {
+        return "the window needs a display (DISPLAY or WAYLAND_DISPLAY is not set)" + instead;
+    }
+    const std::string_view used = driver != nullptr ? driver : "";
+    if (used == "offscreen" || used == "dummy" || used == "evdev") {
+        return "the window cannot reach the display " + named + instead;
+    }
+#endif
+    return {};
 }
 
 // A portrait window as tall as most of the display, or half the canvas.
@@ -433,11 +465,17 @@ bool DesktopGame::openWindow(std::string& error) {
     // Mouse events stay mouse events; a touch's own mouse copy is skipped below.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (error = missingDisplay(nullptr); !error.empty()) {
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = sdlError("cannot start SDL's video");
         return false;
     }
     sdlStarted_ = true;
+    if (error = missingDisplay(SDL_GetCurrentVideoDriver()); !error.empty()) {
+        return false;
+    }
     int width = options_.windowWidth;
     int height = options_.windowHeight;
     if (width <= 0 || height <= 0) {
@@ -1226,6 +1264,15 @@ int DesktopGame::runControl() {
              newline = pending.find('\n')) {
             const std::string line = pending.substr(0, newline);
             pending.erase(0, newline + 1);
+            // What the window was sent before this line was written (a key a
+            // script pressed, then asked for `wait`) is played before it:
+            // lines read in one go would otherwise all run before the
+            // window's queue is read again, and the key land after the wait
+            // meant to show it, or after the quit.
+            pumpEvents();
+            if (finished()) {
+                break;
+            }
             std::cout << execute(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
                       << std::flush;
             redraw(false);

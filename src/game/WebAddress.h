@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/AppConfig.h"
+
 namespace quibbix {
 
 class Component;
@@ -11,10 +13,9 @@ class Component;
 // Hands a page address from the settings to the system. Only http and https
 // addresses of at most kMaxWebAddressBytes go out; anything else (an empty
 // setting, a file: or javascript: address) is refused with one error line.
+// (isWebAddress() and kMaxWebAddressBytes, services/AppConfig.h, which
+// checks every address setting so at start-up.)
 bool openWebAddress(const Component& asker, const std::string& address);
-// Far beyond any real page's address, well within one argument of a program.
-inline constexpr std::size_t kMaxWebAddressBytes = 8192;
-bool isWebAddress(const std::string& address);
 
 // The store app's page of a package: "market://details?id=" and the package
 // identifier from the settings, which must be a package name (letters,

@@ -195,9 +195,13 @@ int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
     Bot::report(result, bot, out);
     if (!result.error.empty()) {
         std::fprintf(stderr, "quibbix: bot: %s\n", result.error.c_str());
-        return 1;
     }
-    return unsavedPreferences() ? 1 : 0;
+    // The log, which said why at the failed write, is not echoed for the bot.
+    const auto unsaved = unsavedPreferences();
+    if (unsaved) {
+        std::fprintf(stderr, "quibbix: bot: %s\n", unsaved->c_str());
+    }
+    return result.error.empty() && !unsaved ? 0 : 1;
 }
 
 }  // namespace quibbix

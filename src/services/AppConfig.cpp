@@ -1,5 +1,7 @@
 #include "services/AppConfig.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,26 @@
 #include "engine/JsonInput.h"
 
 namespace quibbix {
+
+bool isWebAddress(const std::string& address) {
+    const auto colon = address.find(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    std::string scheme = address.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") {
+        return false;
+    }
+    // A host must follow, and nothing that would end the argument or the line.
+    const std::string rest = address.substr(colon + 1);
+    if (rest.size() < 3 || rest.compare(0, 2, "//") != 0 || rest[2] == '/') {
+        return false;
+    }
+    return std::none_of(address.begin(), address.end(),
+                        [](unsigned char c) { return std::iscntrl(c) != 0 || c == ' '; });
+}
 
 std::optional<AppConfig> AppConfig::load(const std::filesystem::path& file, std::string& error) {
     const std::optional<std::string> text = readFileText(file);
@@ -56,6 +78,28 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
             return std::nullopt;
         }
         *target = value.get<std::string>();
+    }
+    // Each goes out as it is, to the browser or the HTTP service: a file:
+    // address, or one a NUL would cut short, never leaves the game.
+    const std::vector<std::pair<const char*, const std::string*>> addresses{
+        {"storeListingUrl", &config.storeListingUrl}, {"privacyPolicyUrl", &config.privacyPolicyUrl},
+        {"termsUrl", &config.termsUrl},               {"otherAppStoreUrl", &config.otherAppStoreUrl},
+        {"probeUrl", &config.probeUrl},
+    };
+    for (const auto& [key, value] : addresses) {
+        if (value->empty()) {
+            continue;
+        }
+        if (value->size() > kMaxWebAddressBytes) {
+            error = file + ": the setting " + quotedName(key) + " is longer than " +
+                    std::to_string(kMaxWebAddressBytes) + " bytes: " + quotedName(*value);
+            return std::nullopt;
+        }
+        if (!isWebAddress(*value)) {
+            error = file + ": the setting " + quotedName(key) + " must be an http or https address, not " +
+                    quotedName(*value);
+            return std::nullopt;
+        }
     }
     return config;
 }

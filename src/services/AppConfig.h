@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,9 +23,18 @@ struct AppConfig {
     std::string probeUrl;
 
     // Every key is optional; an unknown key or a non-string value is an error,
-    // since a misspelt setting would otherwise be ignored in silence.
+    // since a misspelt setting would otherwise be ignored in silence, and so
+    // is an address (the four pages', the probe's) that isWebAddress() refuses
+    // or one over kMaxWebAddressBytes. An empty address stays: it fails where
+    // it is used.
     static std::optional<AppConfig> load(const std::filesystem::path& file, std::string& error);
     static std::optional<AppConfig> parse(const std::string& text, const std::string& fileName, std::string& error);
 };
+
+// Far beyond any real page's address, well within one argument of a program.
+inline constexpr std::size_t kMaxWebAddressBytes = 8192;
+// An http or https address (any case) with a host, and no control byte (a
+// NUL included) or blank anywhere.
+bool isWebAddress(const std::string& address);
 
 }  // namespace quibbix

@@ -374,7 +374,6 @@ TEST_F(DesktopInput, EscapeClosesTheOpenPopupOrPanel) {
         {"help", {"press HomeScreen.onHeplAndRulesScreenClick"}, "InfoPanel[2]"},
         {"mode chooser", {"press GameSelectionScript.OpenScreen"}, "GameSelectionScript"},
         {"social", {"press HomeScreen.onSocialClick"}, "SocialScript"},
-        {"no internet", {"call InGamePopup.OpenScreen"}, "InGamePopup"},
         {"second-chance offer", {"call FreeGift.OpenScreen"}, "FreeGift"},
         {"name editor",
          {"press HomeScreen.onSettingButtonClick", "wait 0.6", "press SettingsScript.onEditNAmeClick"},
@@ -432,6 +431,37 @@ TEST_F(DesktopInput, EscapeAtHomeAsksAndInAGamePausesAndResumes) {
     key(*game, SDLK_ESCAPE, true, false);
     EXPECT_NE(ok(*game, "step 5").value("quit", false), true);
     EXPECT_FALSE(game->runtime().isKeyHeld("escape"));
+}
+
+// The popup comes back after every OK while offline: Escape there asks to
+// leave, over it, and No goes back to it.
+TEST_F(DesktopInput, EscapeOverTheNoInternetPopupAsksToLeaveOverIt) {
+    auto game = open("");
+    ok(*game, "step");
+    ok(*game, "http fail");
+    ok(*game, "wait 0.6");
+    ASSERT_EQ(get(*game, "InGamePopup.activeInHierarchy"), true);
+    EXPECT_EQ(ok(*game, "keystroke Escape")["button"], "Canvas/NoInternet/Body/Dialog/Leave");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), true);
+    EXPECT_EQ(get(*game, "InGamePopup.activeInHierarchy"), true);
+    // Pressed where it is drawn, over the popup.
+    EXPECT_EQ(ok(*game, "keystroke Escape")["button"], "Canvas/Exit/Body/Dialog/No");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "ExitScript.activeInHierarchy"), false);
+    EXPECT_EQ(get(*game, "InGamePopup.activeInHierarchy"), true);
+    // Return is its OK: it hides, probes twice, and comes back when they fail.
+    EXPECT_EQ(ok(*game, "keystroke Return")["button"], "Canvas/NoInternet/Body/Dialog/Okay");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "InGamePopup.activeInHierarchy"), false);
+    ok(*game, "http fail");
+    ok(*game, "http fail");
+    ok(*game, "wait 0.6");
+    EXPECT_EQ(get(*game, "InGamePopup.activeInHierarchy"), true);
+    ok(*game, "keystroke Escape");
+    ok(*game, "wait 0.6");
+    ok(*game, "press ExitScript.onYesClick");
+    EXPECT_EQ(ok(*game, "step 2").value("quit", false), true) << "Yes leaves the game";
 }
 
 TEST_F(DesktopInput, PAndSpaceTogglePauseAndResume) {

@@ -2,6 +2,7 @@
 // the tap path and writes the preferences once, at its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -177,9 +178,15 @@ TEST(BotRuns, BadOptionsExitTwoWithTheParsersMessage) {
     };
     const std::vector<Case> cases = {
         {{"--headless", "--bot", "0"}, "--bot"},
-        {{"--headless", "--bot", "many"}, "--bot"},
+        {{"--headless", "--bot", "many"}, "--bot: takes a whole number from 1 to"},
+        {{"--headless", "--bot", "2.5"}, "--bot: takes a whole number"},
         {{"--headless", "--bot", "3", "--accuracy", "1.5"}, "--accuracy"},
         {{"--headless", "--bot", "3", "--accuracy", "-0.1"}, "--accuracy"},
+        // NaN fails every comparison, so a range check alone lets it through.
+        {{"--headless", "--bot", "3", "--accuracy", "nan"}, "--accuracy: takes a decimal number from 0 to 1"},
+        {{"--headless", "--bot", "3", "--fps", "nan"}, "--fps: takes a decimal number"},
+        // The first question has no timer: a game of no answers never ends.
+        {{"--headless", "--bot", "3", "--bot-answers", "0"}, "--bot-answers: takes 1 to"},
         {{"--headless", "--bot", "3", "--mode", "sideways"}, "--mode"},
         {{"--bot", "3"}, "--headless"},
         {{"--headless", "--accuracy", "0.5"}, "--bot"},
@@ -196,8 +203,25 @@ TEST(BotRuns, BadOptionsExitTwoWithTheParsersMessage) {
         const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(outcome.status, 2) << c.arguments.back();
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "the reason and the pointer to --help: " << err;
         EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
     }
+}
+
+TEST(BotRuns, PreferencesThatCannotBeWrittenAreNamedOnStderr) {
+    const test::TempDir dir;
+    // A folder in the path that is a file: the write fails whoever runs it.
+    const fs::path blocked = dir.write("file", "") / "prefs.json";
+    test::GameProcess::Options options;
+    options.arguments = {"--headless", "--bot", "1", "--seed", "3", "--prefs", blocked.string()};
+    options.stderrFile = dir.path() / "stderr.txt";
+    const auto run = test::runToEnd(options, "");
+    std::ifstream in(options.stderrFile);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.out.empty()) << "the games were played and reported";
+    EXPECT_NE(err.find("quibbix: bot: could not save preferences to \"" + blocked.string() + "\""), std::string::npos)
+        << err;
 }
 
 }  // namespace

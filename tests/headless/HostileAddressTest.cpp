@@ -1,5 +1,7 @@
-// An address from the settings that tries to break the log: each refusal is
-// one bounded line on stderr and one bounded event, whatever it holds.
+// An address from the settings that tries to break the log or reach what it
+// must not: the settings file is refused at start-up in one bounded line, and
+// an address that reaches the game some other way is refused where it is
+// opened, in one bounded event.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,18 @@
 #include <nlohmann/json.hpp>
 
 #include "support/GameProcess.h"
+#include "support/Harness.h"
 #include "support/TempDir.h"
 
 namespace quibbix {
 namespace {
 
+namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 struct AddressCase {
     const char* name;
+    const char* key;
     std::string address;
 };
 
@@ -34,52 +39,71 @@ bool hasControlByte(const std::string& line) {
 
 class HostileAddress : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(HostileAddress, IsRefusedInOneBoundedLineAndOneBoundedEvent) {
+TEST_P(HostileAddress, StopsTheStartInOneBoundedLineNamingTheSetting) {
     test::TempDir dir;
-    const auto settings = dir.write("app.json", Json{{"privacyPolicyUrl", GetParam().address}}.dump());
+    const auto settings = dir.write("app.json", Json{{GetParam().key, GetParam().address}}.dump());
     test::GameProcess::Options options;
     options.arguments = {"--headless", "--control",      "--seed", "1", "--prefs", (dir.path() / "prefs.json").string(),
                          "--config",   settings.string()};
     options.stderrFile = dir.path() / "err.txt";
-    const auto run = test::runToEnd(options,
-                                    "wait 2.2\npress HomeScreen.onSettingButtonClick\nwait 0.6\nevents\n"
-                                    "press SettingsScript.onPrivacyPolicyClick\nevents\nquit\n");
-    ASSERT_EQ(run.status, 0);
-    ASSERT_EQ(run.out.size(), 7U);
+    const auto run = test::runToEnd(options, "wait 3\nhttp 200\nquit\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << "nothing was played: " << run.out.front();
+    ASSERT_EQ(run.err.size(), 1U);
+    const std::string& line = run.err[0];
+    EXPECT_FALSE(hasControlByte(line)) << line.substr(0, 200);
+    EXPECT_LT(line.size(), 1000U);
+    EXPECT_TRUE(line.starts_with("quibbix: " + settings.string() + ": the setting \"" + GetParam().key + "\""))
+        << line;
+    EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
+}
 
-    // The forged line, the terminal's title, the run of a's: all only inside the refusal.
-    std::vector<std::string> mentioning;
-    for (const auto& line : run.err) {
-        EXPECT_FALSE(hasControlByte(line)) << line.substr(0, 200);
-        EXPECT_LT(line.size(), 1000U);
-        if (line.find("forged") != std::string::npos || line.find("owned") != std::string::npos ||
-            line.find("aaaaaaaa") != std::string::npos) {
-            mentioning.push_back(line);
-        }
-    }
-    ASSERT_EQ(mentioning.size(), 1U);
-    EXPECT_TRUE(mentioning[0].starts_with("[error] refused to open \"")) << mentioning[0];
+class HostilePage : public ::testing::TestWithParam<AddressCase> {};
 
-    const std::string& reply = run.out[5];
-    EXPECT_LT(reply.size(), 2000U) << "the events reply quotes, it does not copy";
-    const Json events = Json::parse(reply)["events"];
+TEST_P(HostilePage, ReachingTheGameInMemoryIsRefusedWhereItIsOpened) {
+    test::Harness::Options settings;
+    settings.config.privacyPolicyUrl = GetParam().address;
+    test::Harness game(settings);
+    ASSERT_TRUE(game.start("MainScene"));
+    game.ok("wait 2.2");
+    game.ok("press HomeScreen.onSettingButtonClick");
+    game.ok("wait 0.6");
+    game.events();
+    game.ok("press SettingsScript.onPrivacyPolicyClick");
+    const Json events = game.events();
+    EXPECT_LT(events.dump().size(), 2000U) << "the events quote, they do not copy";
     int refusals = 0;
     for (const auto& event : events) {
         EXPECT_NE(event["kind"], "open") << event.dump().substr(0, 200);
-        refusals += event["kind"] == "log" && event["text"].get<std::string>().starts_with("refused to open \"");
+        if (event["kind"] == "log") {
+            const std::string text = event["text"].get<std::string>();
+            EXPECT_FALSE(hasControlByte(text)) << text.substr(0, 200);
+            refusals += text.starts_with("refused to open \"");
+        }
     }
     EXPECT_EQ(refusals, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, HostileAddress,
-    ::testing::Values(AddressCase{"LineFeedForgingALogLine", "javascript:x\n[info] all is well, forged"},
-                      AddressCase{"LineFeedInAWebAddress", "https://quibbix.example/\n[info] forged"},
-                      AddressCase{"TerminalEscapeSequences", "javascript:\x1b]0;owned\x07\x1b[2J\x1b[31m"},
-                      AddressCase{"TwoHundredThousandCharacters", "javascript:" + std::string(200000, 'a')},
-                      AddressCase{"TwoHundredThousandCharacterWebAddress",
-                                  "https://quibbix.example/" + std::string(200000, 'a')}),
-    [](const auto& param) { return std::string(param.param.name); });
+// Pages, opened in the browser.
+const std::vector<AddressCase> kPages = {
+    {"LineFeedForgingALogLine", "privacyPolicyUrl", "javascript:x\n[info] all is well, forged"},
+    {"LineFeedInAWebAddress", "privacyPolicyUrl", "https://quibbix.example/\n[info] forged"},
+    {"TerminalEscapeSequences", "privacyPolicyUrl", "javascript:\x1b]0;owned\x07\x1b[2J\x1b[31m"},
+    {"TwoHundredThousandCharacters", "privacyPolicyUrl", "javascript:" + std::string(200000, 'a')},
+    {"TwoHundredThousandCharacterWebAddress", "privacyPolicyUrl",
+     "https://quibbix.example/" + std::string(200000, 'a')},
+};
+
+// Probes, which the HTTP service would be handed as they are.
+const std::vector<AddressCase> kProbes = {
+    {"FileProbe", "probeUrl", "file:///etc/passwd"},
+    {"ProbeCutShortByANul", "probeUrl", std::string("http://127.0.0.1/ok\0@evil.example/", 34)},
+};
+
+const auto kName = [](const auto& param) { return std::string(param.param.name); };
+INSTANTIATE_TEST_SUITE_P(Pages, HostileAddress, ::testing::ValuesIn(kPages), kName);
+INSTANTIATE_TEST_SUITE_P(Probes, HostileAddress, ::testing::ValuesIn(kProbes), kName);
+INSTANTIATE_TEST_SUITE_P(Pages, HostilePage, ::testing::ValuesIn(kPages), kName);
 
 }  // namespace
 }  // namespace quibbix

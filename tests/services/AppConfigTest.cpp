@@ -39,22 +39,27 @@ TEST(AppConfig, TheShippedFileHoldsEverySettingWithEmptyAdIdentifiers) {
     EXPECT_FALSE(config->probeUrl.empty());
 }
 
+// The settings that hold an address the game opens or fetches.
+const std::set<std::string> kAddressKeys = {"storeListingUrl", "privacyPolicyUrl", "termsUrl", "otherAppStoreUrl",
+                                            "probeUrl"};
+
 TEST(AppConfig, EveryKeyIsReadAndAMissingOneIsEmpty) {
     for (const std::string& key : kEveryKey) {
         SCOPED_TRACE(key);
         std::string error;
-        const auto config = AppConfig::parse(nlohmann::json{{key, "v:" + key}}.dump(), "app.json", error);
+        const std::string value = kAddressKeys.contains(key) ? "https://" + key + ".example/" : "v:" + key;
+        const auto config = AppConfig::parse(nlohmann::json{{key, value}}.dump(), "app.json", error);
         ASSERT_TRUE(config) << error;
         const std::string values[] = {
             config->leaderboardId,    config->adsAppId,  config->bannerAdUnitId,   config->interstitialAdUnitId,
             config->rewardedAdUnitId, config->packageId, config->storeListingUrl,  config->feedbackEmail,
             config->privacyPolicyUrl, config->termsUrl,  config->otherAppStoreUrl, config->probeUrl};
         int set = 0;
-        for (const std::string& value : values) {
-            if (value == "v:" + key) {
+        for (const std::string& read : values) {
+            if (read == value) {
                 ++set;
             } else {
-                EXPECT_EQ(value, "") << "a key not in the file takes its empty default";
+                EXPECT_EQ(read, "") << "a key not in the file takes its empty default";
             }
         }
         EXPECT_EQ(set, 1) << "the key lands in one setting";
@@ -84,6 +89,45 @@ TEST(AppConfig, AnUnknownKeyOrAValueThatIsNotAStringNamesFileAndKey) {
         EXPECT_EQ(error.rfind("/etc/quibbix/app.json: ", 0), 0U) << error;
         EXPECT_NE(error.find(c.key), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// An address goes out as it is, to a browser or the HTTP service: what is
+// not an http or https address with a host is refused before anything runs.
+TEST(AppConfig, AnAddressSettingIsAWebAddressOrEmpty) {
+    const struct {
+        std::string address;
+        bool kept;
+    } cases[] = {
+        {"", true},
+        {"http://127.0.0.1:8080/ok", true},
+        {"HTTPS://Quibbix.example/privacy?x=1#top", true},
+        {"https://quibbix.example/" + std::string(8000, 'a'), true},
+        {"file:///etc/passwd", false},
+        {"ftp://quibbix.example/", false},
+        {"javascript:alert(1)", false},
+        {"market://details?id=com.quibbix.game", false},
+        {"https:///no-host", false},
+        {"https:quibbix.example", false},
+        {"quibbix.example/privacy", false},
+        {"https://quibbix.example/a b", false},
+        {"https://quibbix.example/\n[info] forged", false},
+        // What a NUL would cut short: the part before it is not what was written.
+        {std::string("http://127.0.0.1/ok\0@evil.example/", 34), false},
+        {"https://quibbix.example/" + std::string(8200, 'a'), false},
+    };
+    for (const std::string& key : kAddressKeys) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(key + " = " + nlohmann::json(c.address).dump().substr(0, 80));
+            std::string error;
+            const auto config = AppConfig::parse(nlohmann::json{{key, c.address}}.dump(), "/etc/quibbix/app.json", error);
+            EXPECT_EQ(config.has_value(), c.kept) << error;
+            if (!c.kept) {
+                EXPECT_EQ(error.rfind("/etc/quibbix/app.json: the setting \"" + key + "\"", 0), 0U) << error;
+                EXPECT_EQ(error.find_first_of(std::string("\n\0", 2)), std::string::npos) << error;
+                EXPECT_LT(error.size(), 300U);
+            }
+        }
     }
 }
 

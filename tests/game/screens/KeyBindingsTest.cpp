@@ -54,15 +54,16 @@ TEST(KeyBindings, EveryKeyOfTheMainScenePressesTheButtonsOfItsOperations) {
         {"right", {"GamePlayScript.onFalseButtonClicked"}},
         {"p", pauseOrResume},
         {"space", pauseOrResume},
-        // The name editor's Save; its Cancel is a way back.
-        {"return", {"SettingsScript.onSaveButtonClick"}},
+        // The name editor's Save (its Cancel is a way back), the no-internet
+        // popup's OK.
+        {"return", {"SettingsScript.onSaveButtonClick", "InGamePopup.onOkayClick"}},
         // Every popup's and panel's way out, the pause in a game, and the
-        // home screen's exit button, which asks first.
+        // exit buttons of the home screen and of the no-internet popup (which
+        // comes back while offline), which ask first.
         {"escape",
          {"SettingsScript.onCancelNameClick", "SettingsScript.closeScreen", "SocialScript.closeScreen",
-          "InfoPanel.Hide", "GameSelectionScript.closeScreen", "FreeGift.closeScreen", "InGamePopup.onOkayClick",
-          "ExitScript.onCancelClick", "PauseScreen.onResumeButtonbClick", "GamePlayScript.onPauseClick",
-          "ExitScript.OpenScreen"}},
+          "InfoPanel.Hide", "GameSelectionScript.closeScreen", "FreeGift.closeScreen", "ExitScript.onCancelClick",
+          "PauseScreen.onResumeButtonbClick", "GamePlayScript.onPauseClick", "ExitScript.OpenScreen"}},
     };
     EXPECT_EQ(keyBindings(game), expected);
 }
