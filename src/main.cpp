@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopMain.h"
 #include "engine/JsonInput.h"
 #include "headless/HeadlessMain.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     std::string replayFile;
     std::string ticketFile;
     std::string submissionFile;
+    bool online = false;
     cli.set_version_flag("--version", std::string("quibbix ") + QUIBBIX_VERSION);
     auto* headlessFlag = cli.add_flag("--headless", headless, "Run without window, audio device or network");
     cli.add_flag("--control", control, "Read control commands from stdin, answer in JSON on stdout");
@@ -212,6 +214,11 @@ int main(int argc, char** argv) {
                        "Where the ticket's game, once ended, is written as the body for POST /v1/games")
             ->needs(ticketOption);
     ticketOption->needs(submissionOption);
+    cli.add_flag("--online", online,
+                 "Speak real HTTP instead of the protocol's recorded one; with the settings' leaderboardServer, "
+                 "sign in and play the first game on its ticket")
+        ->needs(headlessFlag)
+        ->excludes("--replay");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -316,6 +323,9 @@ int main(int argc, char** argv) {
         start.bot = bot;
     }
     start.replay = std::move(replay);
+    if (online) {
+        options.realHttp = [](Log& log) { return std::make_unique<CurlHttpClient>(CurlHttpClient::Limits{}, &log); };
+    }
     if (!ticketFile.empty()) {
         std::string problem;
         const auto ticket = readTicketGame(ticketFile, submissionFile, problem);

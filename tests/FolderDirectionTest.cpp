@@ -21,8 +21,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude{
     {"host", {"host", "game", "services", "engine"}},
     {"headless", {"headless", "host", "game", "services", "engine"}},
     {"desktop", {"desktop", "headless", "host", "game", "services", "engine"}},
-    // The page takes the desktop's house ads and local games service, which need no SDL.
-    {"web", {"web", "desktop", "headless", "host", "game", "services", "engine"}},
+    {"web", {"web", "headless", "host", "game", "services", "engine"}},
     // The leaderboard server replays games with the headless core, and has no window.
     {"server", {"server", "headless", "host", "game", "services", "engine"}},
 };

@@ -31,25 +31,24 @@ add_link_options(-Os -flto)
 include_directories(BEFORE SYSTEM ${QUIBBIX_WEB_INCLUDE})
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-file(GLOB_RECURSE QUIBBIX_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/services/*.cpp src/game/*.cpp src/headless/*.cpp src/host/*.cpp)
-list(FILTER QUIBBIX_SOURCES EXCLUDE REGEX ".*/src/services/jni/.*")
-add_library(quibbix_core STATIC ${QUIBBIX_SOURCES})
-target_include_directories(quibbix_core PUBLIC src)
-target_link_libraries(quibbix_core PUBLIC nlohmann_json::nlohmann_json)
-target_compile_definitions(quibbix_core PUBLIC
-  QUIBBIX_VERSION="${PROJECT_VERSION}"
-  QUIBBIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  QUIBBIX_INSTALL_DATADIR="/usr/share/quibbix")
+set(QUIBBIX_INSTALL_DATADIR /usr/share/quibbix)
+include(cmake/Folders.cmake)
+# The web front end: the glue over the host and the browser's services.
+quibbix_folder_library(quibbix_web web)
+target_link_libraries(quibbix_web PUBLIC quibbix_headless)
 
-# The web front end: the glue over the host and the browser's services, with
-# the desktop's house ads and local games service, which need no SDL.
-file(GLOB QUIBBIX_WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
-list(FILTER QUIBBIX_WEB_SOURCES EXCLUDE REGEX ".*/src/web/WebMain\\.cpp$")
-add_library(quibbix_web STATIC ${QUIBBIX_WEB_SOURCES}
-  src/desktop/DesktopAdsSdk.cpp src/desktop/HouseAd.cpp
-  src/desktop/DesktopGamesService.cpp src/desktop/LeaderboardOverlay.cpp)
-target_link_libraries(quibbix_web PUBLIC quibbix_core)
+# The direction, checked by wasm-ld as by the native linker
+# (cmake/Folders.cmake). Every function is exported, or the link would drop
+# the unreachable ones, and their undefined calls with them, before looking;
+# unoptimised, since only the resolution matters. The tests' build makes
+# them (scripts/test-web.sh).
+set(QUIBBIX_LINK_CHECKS)
+if(QUIBBIX_TESTS)
+  set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "-Wl,--whole-archive" "<LINK_ITEM>" "-Wl,--no-whole-archive")
+  set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+  quibbix_link_checks("-O0;-Wl,--lto-O0;-Wl,--export-all"
+    quibbix_engine quibbix_services quibbix_game quibbix_host quibbix_headless quibbix_web)
+endif()
 
 # The page, in build-web/page: index.html, its scripts, quibbix.js and
 # quibbix.wasm (the scenes and settings inside), and the two faces cut to
@@ -114,8 +113,9 @@ foreach(file IN LISTS QUIBBIX_PAGE_FILES)
 endforeach()
 # Every character of the scenes, the settings and the sources the texts come from.
 file(GLOB_RECURSE QUIBBIX_TEXT_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
+file(GLOB QUIBBIX_LOCAL_SERVICE_SOURCES CONFIGURE_DEPENDS src/services/local/*.cpp)
 list(APPEND QUIBBIX_TEXT_SOURCES ${QUIBBIX_SCENE_FILES} ${CMAKE_SOURCE_DIR}/config/app.json
-  ${CMAKE_SOURCE_DIR}/src/desktop/DesktopAdsSdk.cpp ${CMAKE_SOURCE_DIR}/src/desktop/LeaderboardOverlay.cpp)
+  ${QUIBBIX_LOCAL_SERVICE_SOURCES})
 add_custom_command(OUTPUT ${QUIBBIX_PAGE}/fonts/fonts.css
   COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/subset-fonts.py --out ${QUIBBIX_PAGE}/fonts
     ${QUIBBIX_TEXT_SOURCES}
@@ -138,6 +138,8 @@ if(QUIBBIX_TESTS)
   set(QUIBBIX_NOT_ON_WEB
     "tests/desktop/.*"                       # SDL: the window and its services
     "tests/jni/.*"                           # a JVM
+    "tests/server/.*"                        # PostgreSQL and the server's HTTP
+    "tests/support/LeaderboardFixture\\.cpp"   # ...
     "tests/support/Legibility\\.cpp"         # SDL_ttf's glyph shapes
     "tests/game/screens/LooksTest\\.cpp"      # ... which these check
     "tests/MainTest\\.cpp"                   # the executable, picking its front end
@@ -166,6 +168,7 @@ if(QUIBBIX_TESTS)
   add_executable(quibbix_tests ${QUIBBIX_TEST_SOURCES})
   target_include_directories(quibbix_tests PRIVATE tests)
   target_link_libraries(quibbix_tests PRIVATE quibbix_core gtest gtest_main)
+  add_dependencies(quibbix_tests ${QUIBBIX_LINK_CHECKS})
   target_compile_definitions(quibbix_tests PRIVATE QUIBBIX_BINARY="")
   # The real file system under node, for the scene files and temporary folders.
   target_link_options(quibbix_tests PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)

@@ -109,14 +109,14 @@
   const voices = new Voices();
 
   const requests = new Map();
-  function httpEnded(id, status, error) {
+  function httpEnded(id, status, error, body) {
     const request = requests.get(id);
     if (!request) {
       return;
     }
     requests.delete(id);
     clearTimeout(request.timer);
-    game.ccall("quibbix_http_done", null, ["number", "number", "string"], [id, status, error]);
+    game.ccall("quibbix_http_done", null, ["number", "number", "string", "string"], [id, status, error, body || ""]);
     afterInput();
   }
 
@@ -165,6 +165,56 @@
             response.body.cancel().catch(() => {});
           }
           httpEnded(id, response.type === "opaque" ? 0 : response.status, "");
+        })
+        .catch(() => httpEnded(id, 0, request.timedOut ? "timed out" : "no connection"));
+    },
+    // A leaderboard server's call: its answer read, but no further than
+    // maxBytes, and no cookies sent.
+    httpCall(id, method, url, body, token, maxBytes, timeoutSeconds) {
+      const abort = new AbortController();
+      const request = { abort, timedOut: false, timer: 0 };
+      request.timer = setTimeout(() => {
+        request.timedOut = true;
+        abort.abort();
+      }, timeoutSeconds * 1000);
+      requests.set(id, request);
+      const headers = { Accept: "application/json" };
+      if (body) {
+        headers["Content-Type"] = "application/json";
+      }
+      if (token) {
+        headers.Authorization = "Bearer " + token;
+      }
+      const init = { method, headers, credentials: "omit", cache: "no-store", redirect: "follow", signal: abort.signal };
+      if (body) {
+        init.body = body;
+      }
+      fetch(url, init)
+        .then(async (response) => {
+          const reader = response.body ? response.body.getReader() : null;
+          const parts = [];
+          let length = 0;
+          while (reader) {
+            const { done, value } = await reader.read();
+            if (done) {
+              break;
+            }
+            length += value.length;
+            if (length > maxBytes) {
+              reader.cancel().catch(() => {});
+              httpEnded(id, response.status, "the response is longer than " + maxBytes + " bytes");
+              return;
+            }
+            parts.push(value);
+          }
+          const whole = new Uint8Array(length);
+          let at = 0;
+          for (const part of parts) {
+            whole.set(part, at);
+            at += part.length;
+          }
+          const error = response.status >= 400 ? "the server answered with status " + response.status : "";
+          httpEnded(id, response.status, error, new TextDecoder().decode(whole));
         })
         .catch(() => httpEnded(id, 0, request.timedOut ? "timed out" : "no connection"));
     },

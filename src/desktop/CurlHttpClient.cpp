@@ -22,6 +22,8 @@ struct CurlLibrary {
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
     void (*easyCleanup)(CURL*) = nullptr;
     const char* (*easyStrerror)(CURLcode) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
     CURLM* (*multiInit)() = nullptr;
     CURLMcode (*multiAddHandle)(CURLM*, CURL*) = nullptr;
     CURLMcode (*multiRemoveHandle)(CURLM*, CURL*) = nullptr;
@@ -36,6 +38,11 @@ struct CurlHttpClient::Transfer {
     Completion done;
     std::size_t maxBody = 0;
     std::size_t received = 0;
+    // A call's: its body is kept, and one past the cap fails it.
+    bool keepBody = false;
+    std::string body;
+    std::string requestBody;
+    curl_slist* headers = nullptr;
     // The body outgrew the cap and was cut off: the status still stands.
     bool capped = false;
     std::array<char, CURL_ERROR_SIZE> errorText{};
@@ -43,8 +50,8 @@ struct CurlHttpClient::Transfer {
 
 namespace {
 
-// The body is counted and thrown away.
-std::size_t discardBody(char* /*data*/, std::size_t size, std::size_t count, void* user) {
+// The body is counted, and kept for a call or else thrown away.
+std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
     const std::size_t bytes = size * count;
     if (transfer.received + bytes > transfer.maxBody) {
@@ -52,6 +59,9 @@ std::size_t discardBody(char* /*data*/, std::size_t size, std::size_t count, voi
         return 0;  // ends the transfer
     }
     transfer.received += bytes;
+    if (transfer.keepBody) {
+        transfer.body.append(data, bytes);
+    }
     return bytes;
 }
 
@@ -97,6 +107,8 @@ const CurlLibrary* loadCurl(const std::string& name, std::string& error) {
                               lookUp(handle, "curl_easy_getinfo", curl.easyGetinfo, entry.error) &&
                               lookUp(handle, "curl_easy_cleanup", curl.easyCleanup, entry.error) &&
                               lookUp(handle, "curl_easy_strerror", curl.easyStrerror, entry.error) &&
+                              lookUp(handle, "curl_slist_append", curl.slistAppend, entry.error) &&
+                              lookUp(handle, "curl_slist_free_all", curl.slistFreeAll, entry.error) &&
                               lookUp(handle, "curl_multi_init", curl.multiInit, entry.error) &&
                               lookUp(handle, "curl_multi_add_handle", curl.multiAddHandle, entry.error) &&
                               lookUp(handle, "curl_multi_remove_handle", curl.multiRemoveHandle, entry.error) &&
@@ -111,10 +123,34 @@ const CurlLibrary* loadCurl(const std::string& name, std::string& error) {
     return error.empty() ? &entry.library : nullptr;
 }
 
-bool configure(const CurlLibrary& curl, CURL* easy, const std::string& url, const CurlHttpClient::Limits& limits,
+bool configureCall(const CurlLibrary& curl, CURL* easy, const HttpCall& call, CurlHttpClient::Transfer& transfer) {
+    bool ok = true;
+    if (call.method == "POST") {
+        ok = curl.easySetopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
+    } else if (call.method == "PATCH" || call.method == "DELETE") {
+        ok = curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, call.method.c_str()) == CURLE_OK;
+    } else if (call.method != "GET") {
+        return false;
+    }
+    if (!call.jsonBody.empty() || call.method == "POST") {
+        transfer.requestBody = call.jsonBody;
+        ok = ok && curl.easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                   static_cast<curl_off_t>(transfer.requestBody.size())) == CURLE_OK;
+        ok = ok && curl.easySetopt(easy, CURLOPT_POSTFIELDS, transfer.requestBody.c_str()) == CURLE_OK;
+        transfer.headers = curl.slistAppend(transfer.headers, "Content-Type: application/json");
+    }
+    transfer.headers = curl.slistAppend(transfer.headers, "Accept: application/json");
+    if (!call.bearerToken.empty()) {
+        const std::string header = "Authorization: Bearer " + call.bearerToken;
+        transfer.headers = curl.slistAppend(transfer.headers, header.c_str());
+    }
+    return ok && transfer.headers != nullptr && curl.easySetopt(easy, CURLOPT_HTTPHEADER, transfer.headers) == CURLE_OK;
+}
+
+bool configure(const CurlLibrary& curl, CURL* easy, const HttpCall& call, const CurlHttpClient::Limits& limits,
                CurlHttpClient::Transfer& transfer) {
     const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
-    bool ok = curl.easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    bool ok = curl.easySetopt(easy, CURLOPT_URL, call.url.c_str()) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075500
     ok = ok && curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -126,14 +162,16 @@ bool configure(const CurlLibrary& curl, CURL* easy, const std::string& url, cons
     ok = ok && curl.easySetopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs) == CURLE_OK;
-    ok = ok &&
-         curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
-    ok = ok && curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &discardBody) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBody)) == CURLE_OK;
+    ok = ok && curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &takeBody) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data()) == CURLE_OK;
     // No signals: a time-out must not raise SIGALRM in a game that sets none.
     ok = ok && curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_USERAGENT, "Quibbix/" QUIBBIX_VERSION) == CURLE_OK;
+    if (transfer.keepBody || call.method != "GET") {
+        ok = ok && configureCall(curl, easy, call, transfer);
+    }
     return ok;
 }
 
@@ -152,6 +190,7 @@ CurlHttpClient::~CurlHttpClient() {
     for (const auto& transfer : transfers_) {
         curl_->multiRemoveHandle(multi_, transfer->easy);
         curl_->easyCleanup(transfer->easy);
+        curl_->slistFreeAll(transfer->headers);
     }
     transfers_.clear();
     if (multi_ != nullptr) {
@@ -182,26 +221,30 @@ bool CurlHttpClient::ready() {
     return multi_ != nullptr;
 }
 
-std::uint64_t CurlHttpClient::start(const std::string& url, Completion done) {
+std::uint64_t CurlHttpClient::start(HttpCall call, Completion done) {
     const std::uint64_t id = nextId_++;
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
     transfer->done = std::move(done);
-    transfer->maxBody = limits_.maxBodyBytes;
+    transfer->keepBody = call.maxResponseBytes > 0;
+    transfer->maxBody =
+        transfer->keepBody ? std::min(call.maxResponseBytes, limits_.maxBodyBytes) : limits_.maxBodyBytes;
     if (!ready()) {
         // Reported at the next deliver(), never from inside the request call.
         const std::string why = unavailable_.empty() ? "the request could not be started" : unavailable_;
-        finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, why}});
+        finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, why, {}}});
         return id;
     }
     transfer->easy = curl_->easyInit();
-    const bool started = transfer->easy != nullptr && configure(*curl_, transfer->easy, url, limits_, *transfer) &&
+    const bool started = transfer->easy != nullptr && configure(*curl_, transfer->easy, call, limits_, *transfer) &&
                          curl_->multiAddHandle(multi_, transfer->easy) == CURLM_OK;
     if (!started) {
         if (transfer->easy != nullptr) {
             curl_->easyCleanup(transfer->easy);
         }
-        finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, "the request could not be started"}});
+        curl_->slistFreeAll(transfer->headers);
+        finished_.push_back(
+            Finished{id, std::move(transfer->done), HttpResult{0, "the request could not be started", {}}});
         return id;
     }
     transfers_.push_back(std::move(transfer));
@@ -214,6 +257,7 @@ void CurlHttpClient::cancel(std::uint64_t id) {
     if (found != transfers_.end()) {
         curl_->multiRemoveHandle(multi_, (*found)->easy);
         curl_->easyCleanup((*found)->easy);
+        curl_->slistFreeAll((*found)->headers);
         transfers_.erase(found);
     }
     std::erase_if(finished_, [id](const Finished& finished) { return finished.id == id; });
@@ -237,6 +281,12 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode code) {
             // Told by its length before any of it came: cut off all the same.
             result.error.clear();
         }
+    }
+    if (transfer.keepBody && status > 0 && (transfer.capped || (code == CURLE_FILESIZE_EXCEEDED))) {
+        // Half a JSON answer is no answer.
+        result.error = "the response is longer than " + std::to_string(transfer.maxBody) + " bytes";
+    } else if (transfer.keepBody) {
+        result.body = std::move(transfer.body);
     }
     finished_.push_back(Finished{transfer.id, std::move(transfer.done), std::move(result)});
 }
@@ -263,6 +313,7 @@ void CurlHttpClient::collect() {
         finish(**found, code);
         curl_->multiRemoveHandle(multi_, easy);
         curl_->easyCleanup(easy);
+        curl_->slistFreeAll((*found)->headers);
         transfers_.erase(found);
     }
 }

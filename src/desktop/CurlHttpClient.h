@@ -16,11 +16,12 @@ namespace quibbix {
 class Log;
 struct CurlLibrary;
 
-// GETs through libcurl's multi interface, driven by deliver() alone: each call
-// moves every transfer on without blocking and hands over what has finished,
-// on the calling (main) thread. Only http and https are spoken, for the
-// address and for every redirect; a transfer ends at its time-out, and a body
-// is thrown away as it comes, up to a size past which the transfer stops.
+// Requests through libcurl's multi interface, driven by deliver() alone: each
+// call moves every transfer on without blocking and hands over what has
+// finished, on the calling (main) thread. Only http and https are spoken, for
+// the address and for every redirect; a transfer ends at its time-out. A GET's
+// body is thrown away as it comes, up to a size past which the transfer stops;
+// a call's is kept up to its cap, and one longer fails the call.
 // libcurl and its TLS libraries are loaded at the first request, not at start:
 // most runs make one request, some none, and the load costs megabytes. A
 // library that does not load fails every request, with one log line.
@@ -47,7 +48,7 @@ public:
     struct Transfer;
 
 private:
-    std::uint64_t start(const std::string& url, Completion done) override;
+    std::uint64_t start(HttpCall call, Completion done) override;
     void cancel(std::uint64_t id) override;
     // Loads libcurl and makes the multi handle on first use; false if it can't.
     bool ready();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,23 +16,26 @@
 #include "desktop/AndroidJavaBridge.h"
 #include "desktop/CurlHttpClient.h"
 #include "desktop/DesktopAddressOpener.h"
-#include "desktop/DesktopAdsSdk.h"
 #include "desktop/DesktopJavaBridge.h"
-#include "desktop/HouseAd.h"
 #include "desktop/Icon.h"
 #include "desktop/KeyMap.h"
-#include "desktop/LeaderboardOverlay.h"
 #include "desktop/SdlAudioOutput.h"
 #include "desktop/ShownSize.h"
+#include "desktop/WindowCommands.h"
 #include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/widgets/Widgets.h"
+#include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
+#include "headless/CommandWords.h"
+#include "host/RecordedHttpClient.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAudioOutput.h"
 #include "services/headless/HeadlessGamesService.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/local/HouseAdsSdk.h"
+#include "services/local/LocalServiceTypes.h"
 
 namespace quibbix {
 
@@ -112,114 +114,16 @@ std::uint64_t bits(float value) {
     return out;
 }
 
-// Plain decimal digits only: no sign, spaces, hexadecimal or exponent.
-bool parseSide(std::string_view text, int& out) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > DesktopGame::kLargestWindowSide) {
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-// A decimal number, perhaps signed and with a fraction, within the reach of
-// any window. Read by hand: not every standard library parses a double with
-// from_chars, and strtod would take hexadecimal, exponents and the locale's
-// decimal point.
-bool parseCoordinate(std::string_view text, double& out) {
-    constexpr double kFarthest = 100000.0;
-    std::size_t at = 0;
-    const bool negative = !text.empty() && text.front() == '-';
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        ++at;
-    }
-    double value = 0.0;
-    double scale = 1.0;
-    bool digits = false;
-    bool point = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            if (point) {
-                scale /= 10.0;
-                value += (c - '0') * scale;
-            } else {
-                value = value * 10.0 + (c - '0');
-            }
-        } else {
-            return false;
-        }
-    }
-    if (!digits || !std::isfinite(value) || value > kFarthest) {
-        return false;
-    }
-    out = negative ? -value : value;
-    return true;
-}
-
-// The two words of `rest`, parted by one space.
-bool splitPair(const std::string& rest, std::string_view& first, std::string_view& second) {
-    const auto space = rest.find(' ');
-    if (space == std::string::npos) {
-        return false;
-    }
-    first = std::string_view(rest).substr(0, space);
-    second = std::string_view(rest).substr(space + 1);
-    return true;
-}
-
-// The house ads' own component beside the game's classes.
 GameHost::Options desktopHostOptions(const DesktopGame::Options& options) {
     GameHost::Options host = options.host;
     host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
-        types.add(typeInfoOf<HouseAd>());
-        types.add(typeInfoOf<LeaderboardOverlay>());
+        registerLocalServiceTypes(types);
         if (extra) {
             extra(types);
         }
     };
     return host;
 }
-
-// One leaderboard file in the data folder, beside the preferences; none (in
-// memory) when the preferences are.
-// The player's HTTP client, each result written into the replay as the
-// `http` answer that gives a headless run the same result at the same frame.
-class RecordedHttpClient final : public HttpClient {
-public:
-    RecordedHttpClient(std::unique_ptr<HttpClient> inner, std::function<void(const std::string&)> record)
-        : inner_(std::move(inner)), record_(std::move(record)) {}
-    void deliver() override { inner_->deliver(); }
-    bool busy() const override { return inner_->busy(); }
-
-protected:
-    std::uint64_t start(const std::string& url, Completion done) override {
-        const std::uint64_t id = ++lastId_;
-        requests_.emplace(id, inner_->get(url, [this, done = std::move(done)](const HttpResult& result) {
-            record_(answerOf(result));
-            done(result);
-        }));
-        return id;
-    }
-    void cancel(std::uint64_t id) override { requests_.erase(id); }
-
-private:
-    static std::string answerOf(const HttpResult& result) {
-        const bool statusOk = result.ok() && result.status >= 100 && result.status < 400;
-        const bool statusRefused = !result.ok() && result.status >= 400 && result.status <= 599;
-        return statusOk || statusRefused ? "http " + std::to_string(result.status) : std::string("http fail");
-    }
-
-    std::unique_ptr<HttpClient> inner_;
-    std::function<void(const std::string&)> record_;
-    std::unordered_map<std::uint64_t, HttpRequest> requests_;
-    std::uint64_t lastId_ = 0;
-};
 
 // The same for the games service: each result becomes the `games` answer
 // that a headless run's service gives at the same frame.
@@ -258,6 +162,8 @@ private:
     std::function<void(const std::string&)> record_;
 };
 
+// One leaderboard file in the data folder, beside the preferences; none (in
+// memory) when the preferences are.
 std::filesystem::path leaderboardFileFor(const std::filesystem::path& preferences) {
     return preferences.empty() ? std::filesystem::path() : preferences.parent_path() / "leaderboard.json";
 }
@@ -269,11 +175,7 @@ DesktopGame::DesktopGame(Options options)
     host_.log().setEchoDiagnostics(options_.verbose);
     input_.setTapObserver([this](Vec2 point) {
         if (recorder_.isOpen()) {
-            // Enough digits that the replay's tap lands on the same float.
-            char text[64];
-            std::snprintf(text, sizeof text, "tap %.9g %.9g", static_cast<double>(point.x),
-                          static_cast<double>(point.y));
-            record(text);
+            record("tap " + writeDecimal(point.x) + " " + writeDecimal(point.y));
         }
     });
     input_.setEditingObserver([this](bool editing) {
@@ -298,6 +200,8 @@ DesktopGame::~DesktopGame() {
     ads_.reset();
     audio_.reset();
     addresses_.reset();
+    // Its requests are the HTTP client's.
+    leaderboard_.reset();
     http_.reset();
     bridge_.reset();
     recordedGames_.reset();
@@ -369,11 +273,22 @@ bool DesktopGame::start(std::string& error) {
             std::make_unique<DesktopJavaBridge>(host_.log(), [this](const std::string& text) { showNotice(text); });
 #endif
     }
-    ads_ = std::make_unique<DesktopAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
+    ads_ = std::make_unique<HouseAdsSdk>(host_.runtime(), *addresses_, options_.config.otherAppStoreUrl);
     // The local games service also under the protocol: its overlay is what a
     // window run shows, and its results come on the frame clock all the same.
-    games_ = std::make_unique<DesktopGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
-                                                   [this] { return PlayerRecord::playerName(host_.preferences()); });
+    games_ = std::make_unique<LocalGamesService>(host_.runtime(), leaderboardFileFor(options_.host.preferencesFile),
+                                                 [this] { return PlayerRecord::playerName(host_.preferences()); });
+    if (!options_.config.leaderboardServer.empty()) {
+        // Its calls go past any recording: they are not the game's input.
+        leaderboard_ = std::make_unique<LeaderboardClient>(*http_, host_.preferences(), host_.log(),
+                                                           options_.config.leaderboardServer,
+                                                           PlayerRecord::playerName(host_.preferences()));
+        leaderboard_->setMode(LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE)));
+        games_->setOnline(leaderboard_.get(), [this] {
+            return LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE));
+        });
+        leaderboard_->signIn();
+    }
     GamesService* games = games_.get();
     if (!options_.control && !options_.recordFile.empty()) {
         recordedGames_ =
@@ -397,8 +312,7 @@ bool DesktopGame::start(std::string& error) {
             return host_.unsavedPreferences().value_or("");
         });
         session_->setGamesService(answeredGames_.get());
-        session_->setExtraCommands(
-            [this](const std::string& command, const std::string& rest) { return windowCommand(command, rest); });
+        addWindowCommands(*session_, *this);
     }
     host_.begin(*platform_);
     // The window's focus events only tell changes: the game learns the state
@@ -905,87 +819,10 @@ void DesktopGame::toggleFullscreen() {
     updateLetterbox();
 }
 
-std::optional<Json> DesktopGame::windowCommand(const std::string& command, const std::string& rest) {
-    if (command == "click") {
-        if (session_->gameQuit()) {
-            return refusal("the game has quit");
-        }
-        std::string_view xText;
-        std::string_view yText;
-        double x = 0.0;
-        double y = 0.0;
-        if (!splitPair(rest, xText, yText) || !parseCoordinate(xText, x) || !parseCoordinate(yText, y)) {
-            return refusal("usage: click X Y (window points, decimal numbers)");
-        }
-        // A real click's events, through the same handling as the mouse's.
-        SDL_Event event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.windowID = SDL_GetWindowID(window_);
-        event.button.which = 0;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_PRESSED;
-        event.button.clicks = 1;
-        event.button.x = static_cast<Sint32>(std::lround(x));
-        event.button.y = static_cast<Sint32>(std::lround(y));
-        lastPressed_.clear();
-        SDL_PushEvent(&event);
-        event.type = SDL_MOUSEBUTTONUP;
-        event.button.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
-        pumpEvents();
-        Json reply{{"ok", true}};
-        reply["button"] = lastPressed_.empty() ? Json(nullptr) : Json(lastPressed_);
-        return reply;
-    }
-    if (command == "keystroke") {
-        if (session_->gameQuit()) {
-            return refusal("the game has quit");
-        }
-        const SDL_Keycode code = rest.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(rest.c_str());
-        if (code == SDLK_UNKNOWN) {
-            return refusal("usage: keystroke KEY (a key name such as Escape, Return, P, Space)");
-        }
-        // A real key's events, through the same handling as the keyboard's.
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(window_);
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = code;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
-        lastPressed_.clear();
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
-        pumpEvents();
-        Json reply{{"ok", true}};
-        reply["button"] = lastPressed_.empty() ? Json(nullptr) : Json(lastPressed_);
-        return reply;
-    }
-    if (command == "screenshot") {
-        if (rest.empty()) {
-            return refusal("usage: screenshot FILE.png");
-        }
-        std::string error;
-        if (!screenshot(rest, error)) {
-            return refusal(error);
-        }
-        return Json{{"ok", true}, {"width", box_.drawableWidth()}, {"height", box_.drawableHeight()}};
-    }
-    if (command == "resize") {
-        std::string_view wText;
-        std::string_view hText;
-        int w = 0;
-        int h = 0;
-        if (!splitPair(rest, wText, hText) || !parseSide(wText, w) || !parseSide(hText, h)) {
-            return refusal("usage: resize W H (window points, 1 to " + std::to_string(kLargestWindowSide) + ")");
-        }
-        SDL_SetWindowSize(window_, w, h);
-        pumpEvents();
-        updateLetterbox();
-        return Json{{"ok", true}, {"width", box_.drawableWidth()}, {"height", box_.drawableHeight()}};
-    }
-    return std::nullopt;
+void DesktopGame::resizeWindow(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    pumpEvents();
+    updateLetterbox();
 }
 
 Json DesktopGame::execute(const std::string& line) {
@@ -1036,6 +873,9 @@ bool DesktopGame::advance(double seconds) {
     ads_->deliver();
     queueServiceResults();
     const std::uint64_t frame = host_.runtime().frameCount();
+    if (leaderboard_ != nullptr) {
+        leaderboard_->update(host_.runtime().time());
+    }
     host_.frame(seconds);
     // After the frame: what its input step delivered (an HTTP result) goes
     // before it in the replay, where a headless run needs the answer.

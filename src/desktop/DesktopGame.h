@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 
-#include "desktop/DesktopGamesService.h"
 #include "desktop/DesktopOptions.h"
 #include "desktop/Letterbox.h"
 #include "desktop/Png.h"
@@ -27,12 +26,14 @@
 #include "services/AudioOutput.h"
 #include "services/HttpClient.h"
 #include "services/JavaBridge.h"
+#include "services/local/LocalGamesService.h"
+#include "services/online/LeaderboardClient.h"
 
 namespace quibbix {
 
-class HeadlessGamesService;
-class DesktopAdsSdk;
 class DesktopAddressOpener;
+class HeadlessGamesService;
+class HouseAdsSdk;
 class InputField;
 class SdlAudioOutput;
 
@@ -105,6 +106,11 @@ public:
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     const Renderer* renderer() const { return renderer_.get(); }
     const std::string& notice() const { return notice_; }
+    // The button the last click or key pressed, for a command's reply.
+    const std::string& lastPressed() const { return lastPressed_; }
+    void forgetLastPressed() { lastPressed_.clear(); }
+    // The window's new size in points, as if its edge had been dragged.
+    void resizeWindow(int width, int height);
 
 private:
     bool openWindow(std::string& error);
@@ -126,7 +132,6 @@ private:
     void pressKey(std::string_view name);
     void toggleFullscreen();
     void showNotice(const std::string& text);
-    std::optional<Json> windowCommand(const std::string& command, const std::string& rest);
     int runPlay();
     // Play, nothing moving for `idle` seconds (idleSeconds()): waits for an
     // event or for the deadline, then runs one frame over the time slept
@@ -156,7 +161,7 @@ private:
     std::unique_ptr<AddressOpener> addresses_;
     std::unique_ptr<HttpClient> http_;
     // House ads, also under the protocol: they run on the frame clock.
-    std::unique_ptr<DesktopAdsSdk> ads_;
+    std::unique_ptr<HouseAdsSdk> ads_;
     // The same, in play: polled each frame for openers that ended.
     DesktopAddressOpener* desktopAddresses_ = nullptr;
     // Seconds the notice still shows.
@@ -164,7 +169,8 @@ private:
     // Shares go to the clipboard in play (through JNI on Android), to events
     // under the protocol.
     std::unique_ptr<JavaBridge> bridge_;
-    std::unique_ptr<DesktopGamesService> games_;
+    std::unique_ptr<LocalGamesService> games_;
+    std::unique_ptr<LeaderboardClient> leaderboard_;
     // In a recorded play: the one the game talks to, recording its results.
     std::unique_ptr<GamesService> recordedGames_;
     std::unique_ptr<HeadlessGamesService> answeredGames_;

@@ -57,7 +57,6 @@ public:
     float deltaTime() const { return deltaTime_; }
     std::uint64_t frameCount() const { return frame_; }
     const double* timeSource() const { return &time_; }
-    const std::uint64_t* frameSource() const { return &frame_; }
 
     Random& random() { return random_; }
     Log& log() { return log_; }

@@ -1,6 +1,10 @@
 #include "engine/SceneLoader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "engine/JsonInput.h"
 
@@ -58,6 +62,60 @@ std::string readWhole(const std::filesystem::path& file, bool& readable) {
     return text ? std::move(*text) : std::string();
 }
 
+struct ParsedFiles {
+    std::atomic<bool> any{false};
+    std::mutex lock;
+    // Folders whose files are kept, each ending in a separator.
+    std::vector<std::string> folders;
+    std::map<std::string, std::shared_ptr<const Json>> byPath;
+
+    bool keeps(const std::string& file) {
+        if (!any.load(std::memory_order_acquire)) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        for (const auto& folder : folders) {
+            if (file.compare(0, folder.size(), folder) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+ParsedFiles& parsedFiles() {
+    static ParsedFiles files;
+    return files;
+}
+
+// A file's JSON, or none with `readable` false or the parser's problem. When
+// kept, each file is read and parsed once for the process.
+std::shared_ptr<const Json> readJsonFile(const std::filesystem::path& file, bool& readable, std::string& problem) {
+    ParsedFiles& files = parsedFiles();
+    const bool kept = files.keeps(file.string());
+    if (kept) {
+        const std::lock_guard<std::mutex> hold(files.lock);
+        if (const auto found = files.byPath.find(file.string()); found != files.byPath.end()) {
+            readable = true;
+            return found->second;
+        }
+    }
+    const std::string text = readWhole(file, readable);
+    if (!readable) {
+        return nullptr;
+    }
+    auto parsed = parseJson(text, problem);
+    if (!parsed) {
+        return nullptr;
+    }
+    auto document = std::make_shared<const Json>(std::move(*parsed));
+    if (kept) {
+        const std::lock_guard<std::mutex> hold(files.lock);
+        files.byPath.emplace(file.string(), document);
+    }
+    return document;
+}
+
 // "palette": "FILE.json" (beside the scene file) or the entries themselves,
 // {"NAME": [r, g, b, a], ...}.
 Palette readPalette(const Json& value, const std::filesystem::path& sceneFolder) {
@@ -66,13 +124,12 @@ Palette readPalette(const Json& value, const std::filesystem::path& sceneFolder)
     if (value.is_string()) {
         const std::filesystem::path path = sceneFolder / value.get<std::string>();
         bool readable = false;
-        const std::string text = readWhole(path, readable);
+        std::string problem;
+        const auto parsed = readJsonFile(path, readable, problem);
         if (!readable) {
             throw SceneFault{"", "palette", "cannot read the palette file " + path.string()};
         }
         file = path.string();
-        std::string problem;
-        auto parsed = parseJson(text, problem);
         if (!parsed) {
             throw SceneFault{"(palette)", "", "malformed JSON: " + problem, file};
         }
@@ -205,16 +262,15 @@ private:
         }
         const std::filesystem::path file = folder_ / node["include"].get<std::string>();
         bool readable = false;
-        const std::string text = readWhole(file, readable);
+        std::string problem;
+        auto parsed = readJsonFile(file, readable, problem);
         if (!readable) {
             throw SceneFault{parentPath, "include", "cannot read the included file " + file.string(), file_};
         }
-        std::string problem;
-        auto parsed = parseJson(text, problem);
         if (!parsed) {
             throw SceneFault{"", "", "malformed JSON: " + problem, file.string()};
         }
-        auto& document = included_.emplace_back(std::make_unique<Json>(std::move(*parsed)));
+        auto& document = included_.emplace_back(std::move(parsed));
         const std::filesystem::path outerFolder = folder_;
         const std::string outerFile = file_;
         folder_ = file.parent_path();
@@ -241,7 +297,7 @@ private:
     std::string file_;
     int depth_ = 0;
     // Included documents stay alive with the builder: their fields are applied later.
-    std::vector<std::unique_ptr<Json>> included_;
+    std::vector<std::shared_ptr<const Json>> included_;
 };
 
 void applyFields(const PendingFields& entry, const RefResolver& resolver) {
@@ -293,12 +349,18 @@ std::filesystem::path SceneLoader::fileFor(const std::string& nameOrFile) const 
 
 std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std::string& error) const {
     const std::filesystem::path file = fileFor(nameOrFile);
-    const std::optional<std::string> text = readFileText(file);
-    if (!text) {
+    bool readable = false;
+    std::string problem;
+    const auto document = readJsonFile(file, readable, problem);
+    if (!readable) {
         error = printableName(file.string(), 4096) + ": cannot read the scene file";
         return nullptr;
     }
-    auto scene = parse(*text, file.string(), error);
+    if (!document) {
+        error = printableName(file.string(), 4096) + ": (scene): malformed JSON: " + problem;
+        return nullptr;
+    }
+    auto scene = build(*document, file.string(), error);
     if (scene) {
         scene->source = nameOrFile;
     }
@@ -307,15 +369,29 @@ std::unique_ptr<SceneData> SceneLoader::load(const std::string& nameOrFile, std:
 
 std::unique_ptr<SceneData> SceneLoader::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) const {
-    // File names go whole into the line; only the rest is cut.
-    const std::string file = printableName(fileName, 4096);
     std::string problem;
-    auto parsed = parseJson(text, problem);
+    const auto parsed = parseJson(text, problem);
     if (!parsed) {
-        error = file + ": (scene): malformed JSON: " + problem;
+        error = printableName(fileName, 4096) + ": (scene): malformed JSON: " + problem;
         return nullptr;
     }
-    Json document = std::move(*parsed);
+    return build(*parsed, fileName, error);
+}
+
+void SceneLoader::keepParsedFiles(const std::filesystem::path& folder) {
+    ParsedFiles& files = parsedFiles();
+    std::string prefix = (folder / "").string();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    if (std::find(files.folders.begin(), files.folders.end(), prefix) == files.folders.end()) {
+        files.folders.push_back(std::move(prefix));
+    }
+    files.any.store(true, std::memory_order_release);
+}
+
+std::unique_ptr<SceneData> SceneLoader::build(const Json& document, const std::string& fileName,
+                                              std::string& error) const {
+    // File names go whole into the line; only the rest is cut.
+    const std::string file = printableName(fileName, 4096);
     auto scene = std::make_unique<SceneData>();
     std::vector<PendingFields> pending;
     try {

@@ -21,8 +21,15 @@ public:
     std::unique_ptr<SceneData> load(const std::string& nameOrFile, std::string& error) const;
     std::unique_ptr<SceneData> parse(const std::string& text, const std::string& fileName, std::string& error) const;
     std::filesystem::path fileFor(const std::string& nameOrFile) const;
+    // From now on every loader of the process reads and parses each file
+    // under `folder` once: for a server that starts a game per request on a
+    // scenes folder that does not change under it. The game reads its files
+    // afresh at every load.
+    static void keepParsedFiles(const std::filesystem::path& folder);
 
 private:
+    std::unique_ptr<SceneData> build(const Json& document, const std::string& fileName, std::string& error) const;
+
     Runtime& runtime_;
     std::filesystem::path scenesFolder_;
 };

@@ -1,8 +1,8 @@
 #include "headless/ControlSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/DrawListBuilder.h"
 #include "engine/DrawListJson.h"
@@ -10,6 +10,7 @@
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
+#include "headless/CommandWords.h"
 #include "host/PlayerInput.h"
 #include "services/PreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
@@ -25,41 +26,13 @@ Json failure(const std::string& error) {
     return {{"ok", false}, {"error", error}};
 }
 
-// Splits off the first word; the rest keeps its inner spaces (a string value).
-std::string firstWord(std::string& rest) {
-    std::size_t begin = rest.find_first_not_of(" \t");
-    if (begin == std::string::npos) {
-        rest.clear();
-        return {};
-    }
-    std::size_t end = rest.find_first_of(" \t", begin);
-    std::string word = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    rest = end == std::string::npos ? std::string{} : rest.substr(end);
-    std::size_t trim = rest.find_first_not_of(" \t");
-    rest = trim == std::string::npos ? std::string{} : rest.substr(trim);
-    return word;
-}
-
-bool parseCoordinate(const std::string& text, float& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value)) {
-        return false;
-    }
-    out = static_cast<float>(value);
-    return true;
-}
-
 bool onCanvas(float x, float y) {
     return x >= 0.0F && y >= 0.0F && x < kCanvasWidth && y < kCanvasHeight;
 }
 
+// A count of one or more, as `step` and `bridge fail` take it.
 bool parseCount(const std::string& text, std::uint64_t& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    out = std::stoull(text);
-    return out > 0;
+    return readWholeNumber(text, 999999999, out) && out > 0;
 }
 
 }  // namespace
@@ -90,7 +63,37 @@ ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, PreferenceS
       input_(input),
       preferences_(preferences),
       access_(runtime),
-      frameSeconds_(1.0 / framesPerSecond) {}
+      frameSeconds_(1.0 / framesPerSecond) {
+    // Each command once, with whether it acts on the game: those are refused
+    // once the game has quit.
+    const auto own = [this](const char* name, bool changesGame, Json (ControlSession::*run)(std::string&)) {
+        addCommand(name, changesGame, [this, run](std::string& rest) { return (this->*run)(rest); });
+    };
+    own("step", true, &ControlSession::step);
+    own("wait", true, &ControlSession::wait);
+    own("press", true, &ControlSession::press);
+    own("tap", true, &ControlSession::tap);
+    own("call", true, &ControlSession::call);
+    own("key", true, &ControlSession::key);
+    own("focus", true, &ControlSession::focus);
+    own("load", true, &ControlSession::load);
+    own("set", true, &ControlSession::set);
+    own("ads", true, &ControlSession::ads);
+    own("games", true, &ControlSession::games);
+    own("http", true, &ControlSession::http);
+    // Reads after the quit, refuses writes (the store has had its last flush).
+    own("pref", false, &ControlSession::pref);
+    own("bridge", false, &ControlSession::bridge);
+    own("get", false, &ControlSession::get);
+    own("events", false, &ControlSession::events);
+    own("state", false, &ControlSession::state);
+    own("draw", false, &ControlSession::draw);
+    own("quit", false, &ControlSession::quit);
+}
+
+void ControlSession::addCommand(std::string name, bool changesGame, Handler run) {
+    commands_.push_back(Command{std::move(name), changesGame, std::move(run)});
+}
 
 Json ControlSession::clock() const {
     return {{"ok", true}, {"frame", runtime_.frameCount()}, {"time", runtime_.time()}};
@@ -110,134 +113,111 @@ Json ControlSession::execute(const std::string& line) {
                        std::to_string(bad + 1));
     }
     const std::string command = firstWord(rest);
-    const bool changesGame = command == "step" || command == "wait" || command == "press" || command == "tap" ||
-                             command == "call" || command == "key" || command == "focus" || command == "load" ||
-                             command == "set" || command == "ads" || command == "games";
-    if (gameQuit_ && changesGame) {
-        return failure("the game has quit");
-    }
-    if (extra_) {
-        if (auto reply = extra_(command, rest)) {
-            return *reply;
-        }
-    }
-    if (command == "step") {
-        std::uint64_t frames = 1;
-        if (!rest.empty() && !parseCount(rest, frames)) {
-            return failure("step takes a positive whole number of frames");
-        }
-        if (frames > kMaxFramesPerCommand) {
-            return failure("step runs at most " + std::to_string(kMaxFramesPerCommand) + " frames at a time");
-        }
-        return runFrames(frames);
-    }
-    if (command == "wait") {
-        char* end = nullptr;
-        double seconds = std::strtod(rest.c_str(), &end);
-        if (rest.empty() || end == nullptr || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
-            seconds > 86400) {
-            return failure("wait takes a number of seconds");
-        }
-        return runSeconds(seconds);
-    }
-    if (command == "press") {
-        return press(firstWord(rest));
-    }
-    if (command == "tap") {
-        return tap(rest);
-    }
-    if (command == "call") {
-        std::string name = firstWord(rest);
-        return call(name, rest, !rest.empty());
-    }
-    if (command == "get") {
-        std::string error;
-        Json value = access_.get(firstWord(rest), error);
-        return error.empty() ? Json{{"ok", true}, {"value", value}} : failure(error);
-    }
-    if (command == "set") {
-        std::string path = firstWord(rest);
-        if (path.empty() || rest.empty()) {
-            return failure("usage: set PATH VALUE");
-        }
-        std::string problem;
-        const auto value = parseArgument(rest, problem);
-        if (!value) {
-            return failure(problem);
-        }
-        auto error = access_.set(path, *value);
-        return error.empty() ? Json{{"ok", true}} : failure(error);
-    }
-    if (command == "pref") {
-        // After the game quit the store has been flushed for the last time.
-        if (gameQuit_ && rest.find_first_of(" \t") != std::string::npos) {
-            return failure("the game has quit");
-        }
-        return pref(rest);
-    }
-    if (command == "key") {
-        std::string name = firstWord(rest);
-        std::string direction = firstWord(rest);
-        if (name.empty() || (direction != "down" && direction != "up") || !rest.empty()) {
-            return failure("usage: key NAME down|up");
-        }
-        runtime_.setKeyHeld(name, direction == "down");
-        return {{"ok", true}};
-    }
-    if (command == "focus") {
-        std::string value = firstWord(rest);
-        if ((value != "true" && value != "false") || !rest.empty()) {
-            return failure("usage: focus true|false");
-        }
-        runtime_.notifyFocus(value == "true");
-        return {{"ok", true}};
-    }
-    if (command == "bridge") {
-        return bridge(rest);
-    }
-    if (command == "load") {
-        std::string name = firstWord(rest);
-        if (name.empty() || !rest.empty()) {
-            return failure("usage: load NAME");
-        }
-        runtime_.loadScene(name);
-        // Loads happen at the end of a frame.
-        return runFrames(1);
-    }
-    if (command == "http") {
-        return http(rest);
-    }
-    if (command == "ads") {
-        return ads(rest);
-    }
-    if (command == "games") {
-        return games(rest);
-    }
-    if (command == "events") {
-        return {{"ok", true}, {"events", runtime_.events().drain()}};
-    }
-    if (command == "state") {
-        return {{"ok", true}, {"state", access_.state()}};
-    }
-    if (command == "draw") {
-        if (!rest.empty()) {
-            return failure("draw takes nothing");
-        }
-        // As a front end draws it: with the input's marks on it.
-        DrawList list = runtime_.drawList();
-        input_.mark(list);
-        return {{"ok", true}, {"draw", drawListJson(list)}};
-    }
-    if (command == "quit") {
-        finished_ = true;
-        shutDown();
-        // The run ends either way; the reply says what did not survive it.
-        return shutdownError_.empty() ? Json{{"ok", true}} : failure(shutdownError_);
-    }
     if (command.empty()) {
         return failure("empty command");
     }
-    return failure("unknown command " + quotedName(command));
+    const auto known = std::find_if(commands_.begin(), commands_.end(),
+                                    [&](const Command& entry) { return entry.name == command; });
+    if (known == commands_.end()) {
+        return failure("unknown command " + quotedName(command));
+    }
+    if (gameQuit_ && known->changesGame) {
+        return failure("the game has quit");
+    }
+    return known->run(rest);
+}
+
+Json ControlSession::step(std::string& rest) {
+    std::uint64_t frames = 1;
+    if (!rest.empty() && !parseCount(rest, frames)) {
+        return failure("step takes a positive whole number of frames");
+    }
+    if (frames > kMaxFramesPerCommand) {
+        return failure("step runs at most " + std::to_string(kMaxFramesPerCommand) + " frames at a time");
+    }
+    return runFrames(frames);
+}
+
+Json ControlSession::wait(std::string& rest) {
+    double seconds = 0.0;
+    if (!readDecimal(rest, seconds) || seconds < 0 || seconds > 86400) {
+        return failure("wait takes a number of seconds (a decimal number, 0 to 86400)");
+    }
+    return runSeconds(seconds);
+}
+
+Json ControlSession::get(std::string& rest) {
+    std::string error;
+    Json value = access_.get(firstWord(rest), error);
+    return error.empty() ? Json{{"ok", true}, {"value", value}} : failure(error);
+}
+
+Json ControlSession::set(std::string& rest) {
+    std::string path = firstWord(rest);
+    if (path.empty() || rest.empty()) {
+        return failure("usage: set PATH VALUE");
+    }
+    std::string problem;
+    const auto value = parseArgument(rest, problem);
+    if (!value) {
+        return failure(problem);
+    }
+    auto error = access_.set(path, *value);
+    return error.empty() ? Json{{"ok", true}} : failure(error);
+}
+
+Json ControlSession::key(std::string& rest) {
+    std::string name = firstWord(rest);
+    std::string direction = firstWord(rest);
+    if (name.empty() || (direction != "down" && direction != "up") || !rest.empty()) {
+        return failure("usage: key NAME down|up");
+    }
+    runtime_.setKeyHeld(name, direction == "down");
+    return {{"ok", true}};
+}
+
+Json ControlSession::focus(std::string& rest) {
+    std::string value = firstWord(rest);
+    if ((value != "true" && value != "false") || !rest.empty()) {
+        return failure("usage: focus true|false");
+    }
+    runtime_.notifyFocus(value == "true");
+    return {{"ok", true}};
+}
+
+Json ControlSession::load(std::string& rest) {
+    std::string name = firstWord(rest);
+    if (name.empty() || !rest.empty()) {
+        return failure("usage: load NAME");
+    }
+    runtime_.loadScene(name);
+    // Loads happen at the end of a frame.
+    return runFrames(1);
+}
+
+Json ControlSession::events(std::string& /*rest*/) {
+    return {{"ok", true}, {"events", runtime_.events().drain()}};
+}
+
+Json ControlSession::state(std::string& /*rest*/) {
+    return {{"ok", true}, {"state", access_.state()}};
+}
+
+Json ControlSession::draw(std::string& rest) {
+    if (!rest.empty()) {
+        return failure("draw takes nothing");
+    }
+    // As a front end draws it: with the input's marks on it.
+    DrawList list = runtime_.drawList();
+    input_.mark(list);
+    return {{"ok", true}, {"draw", drawListJson(list)}};
+}
+
+Json ControlSession::quit(std::string& /*rest*/) {
+    finished_ = true;
+    shutDown();
+    // The run ends either way; the reply says what did not survive it.
+    return shutdownError_.empty() ? Json{{"ok", true}} : failure(shutdownError_);
 }
 
 Json ControlSession::runFrames(std::uint64_t frames) {
@@ -287,7 +267,8 @@ Json ControlSession::runSeconds(double seconds) {
     return runFrames(frames);
 }
 
-Json ControlSession::press(const std::string& call) {
+Json ControlSession::press(std::string& rest) {
+    const std::string call = firstWord(rest);
     if (call.empty() || call.find('.') == std::string::npos) {
         return failure("usage: press Class.operation");
     }
@@ -311,14 +292,15 @@ Json ControlSession::press(const std::string& call) {
     return {{"ok", true}, {"button", press.button->gameObject().path()}};
 }
 
-Json ControlSession::tap(const std::string& arguments) {
-    std::string rest = arguments;
-    float x = 0.0F;
-    float y = 0.0F;
-    const bool parsed = parseCoordinate(firstWord(rest), x) && parseCoordinate(firstWord(rest), y);
+Json ControlSession::tap(std::string& rest) {
+    double pointX = 0.0;
+    double pointY = 0.0;
+    const bool parsed = readDecimal(firstWord(rest), pointX) && readDecimal(firstWord(rest), pointY);
     if (!parsed || !rest.empty()) {
-        return failure("usage: tap X Y (canvas pixels)");
+        return failure("usage: tap X Y (canvas pixels, decimal numbers)");
     }
+    const auto x = static_cast<float>(pointX);
+    const auto y = static_cast<float>(pointY);
     if (!onCanvas(x, y)) {
         return failure("tap takes a point on the 1080 x 1920 canvas");
     }
@@ -330,7 +312,10 @@ Json ControlSession::tap(const std::string& arguments) {
     return reply;
 }
 
-Json ControlSession::call(const std::string& name, const std::string& argument, bool hasArgument) {
+Json ControlSession::call(std::string& rest) {
+    const std::string name = firstWord(rest);
+    const std::string& argument = rest;
+    const bool hasArgument = !rest.empty();
     const auto dot = name.find('.');
     if (dot == std::string::npos) {
         return failure("usage: call Class.operation [ARG]");
@@ -362,8 +347,11 @@ Json ControlSession::call(const std::string& name, const std::string& argument, 
     return {{"ok", true}};
 }
 
-Json ControlSession::pref(const std::string& text) {
-    std::string rest = text;
+Json ControlSession::pref(std::string& rest) {
+    // After the game quit the store has been flushed for the last time.
+    if (gameQuit_ && rest.find_first_of(" \t") != std::string::npos) {
+        return failure("the game has quit");
+    }
     std::string key = firstWord(rest);
     if (key.empty()) {
         return failure("usage: pref KEY [int N|string S]");
@@ -390,21 +378,24 @@ Json ControlSession::pref(const std::string& text) {
     return {{"ok", true}, {"value", preferences_.value(key)}};
 }
 
-Json ControlSession::http(const std::string& rest) {
-    if (gameQuit_) {
-        return failure("the game has quit");
-    }
+Json ControlSession::http(std::string& rest) {
+    // The status, then the response body as it came, to the end of the line.
+    const auto split = rest.find(' ');
+    const std::string word = rest.substr(0, split);
     HttpResult result;
-    if (rest == "fail") {
+    if (word == "fail" && split == std::string::npos) {
         result.error = "no connection";
-    } else if (rest.size() == 3 && rest.find_first_not_of("0123456789") == std::string::npos && rest[0] >= '1' &&
-               rest[0] <= '5') {
-        result.status = std::stoi(rest);
+    } else if (word.size() == 3 && word.find_first_not_of("0123456789") == std::string::npos && word[0] >= '1' &&
+               word[0] <= '5') {
+        result.status = std::stoi(word);
         if (result.status >= 400) {
-            result.error = "the server answered with status " + rest;
+            result.error = "the server answered with status " + word;
+        }
+        if (split != std::string::npos) {
+            result.body = rest.substr(split + 1);
         }
     } else {
-        return failure("usage: http STATUS|fail (STATUS from 100 to 599)");
+        return failure("usage: http STATUS [BODY]|fail (STATUS from 100 to 599)");
     }
     const auto url = http_ != nullptr ? http_->answer(result) : std::nullopt;
     if (!url) {
@@ -415,7 +406,7 @@ Json ControlSession::http(const std::string& rest) {
     return {{"ok", true}, {"url", *url}};
 }
 
-Json ControlSession::ads(const std::string& rest) {
+Json ControlSession::ads(std::string& rest) {
     if (ads_ == nullptr) {
         return failure("ads: these are the window's house ads, which answer by themselves");
     }
@@ -427,8 +418,7 @@ Json ControlSession::ads(const std::string& rest) {
     return {{"ok", true}, {"answered", answered}};
 }
 
-Json ControlSession::bridge(const std::string& text) {
-    std::string rest = text;
+Json ControlSession::bridge(std::string& rest) {
     const std::string word = firstWord(rest);
     std::uint64_t calls = 1;
     if (word != "fail" || (!rest.empty() && !parseCount(rest, calls))) {
@@ -441,8 +431,7 @@ Json ControlSession::bridge(const std::string& text) {
     return {{"ok", true}};
 }
 
-Json ControlSession::games(const std::string& text) {
-    std::string rest = text;
+Json ControlSession::games(std::string& rest) {
     const std::string kind = firstWord(rest);
     const std::string value = firstWord(rest);
     const bool known = (kind == "signin" || kind == "report") ? (value == "ok" || value == "fail")

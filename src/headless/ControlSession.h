@@ -35,11 +35,13 @@ public:
     void shutDown();
     // The hook saves what must survive and gives the reason when it could not.
     void setShutdownHook(std::function<std::string()> hook) { shutdownHook_ = std::move(hook); }
-    // A front end's own commands (the window's `click`, `screenshot`): asked
-    // first; no reply means the command is not one of its own.
-    using ExtraCommands = std::function<std::optional<Json>(const std::string& command, const std::string& rest)>;
-    void setExtraCommands(ExtraCommands extra) { extra_ = std::move(extra); }
-    // Answered by `http STATUS|fail`.
+    // A command's handler gets the words after the command's name.
+    using Handler = std::function<Json(std::string& rest)>;
+    // A front end's own command (the window's `click`, `screenshot`), in the
+    // one table beside the protocol's. One that acts on the game
+    // (`changesGame`) is refused once the game has quit.
+    void addCommand(std::string name, bool changesGame, Handler run);
+    // Answered by `http STATUS [BODY]|fail`.
     void setHttp(HeadlessHttpClient& http) { http_ = &http; }
     // Run between frames, right before each one, after the commands' own
     // input: where services deliver what has arrived.
@@ -61,15 +63,33 @@ public:
 private:
     Json runFrames(std::uint64_t frames);
     Json runSeconds(double seconds);
-    Json press(const std::string& call);
-    Json tap(const std::string& arguments);
-    Json call(const std::string& call, const std::string& argument, bool hasArgument);
-    Json pref(const std::string& rest);
-    Json http(const std::string& rest);
-    Json ads(const std::string& rest);
-    Json bridge(const std::string& rest);
-    Json games(const std::string& rest);
+    // The protocol's commands, each given the words after its name.
+    Json step(std::string& rest);
+    Json wait(std::string& rest);
+    Json press(std::string& rest);
+    Json tap(std::string& rest);
+    Json call(std::string& rest);
+    Json get(std::string& rest);
+    Json set(std::string& rest);
+    Json pref(std::string& rest);
+    Json key(std::string& rest);
+    Json focus(std::string& rest);
+    Json load(std::string& rest);
+    Json http(std::string& rest);
+    Json ads(std::string& rest);
+    Json bridge(std::string& rest);
+    Json games(std::string& rest);
+    Json events(std::string& rest);
+    Json state(std::string& rest);
+    Json draw(std::string& rest);
+    Json quit(std::string& rest);
     Json clock() const;
+
+    struct Command {
+        std::string name;
+        bool changesGame;
+        Handler run;
+    };
 
     Runtime& runtime_;
     PlayerInput& input_;
@@ -81,7 +101,7 @@ private:
     bool shutDown_ = false;
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
-    ExtraCommands extra_;
+    std::vector<Command> commands_;
     HeadlessHttpClient* http_ = nullptr;
     std::vector<std::function<void()>> frameInputs_;
     HeadlessAdsSdk* ads_ = nullptr;

@@ -1,9 +1,12 @@
 #include "headless/HeadlessGame.h"
 
 #include <cstdio>
+#include <thread>
 #include <istream>
 #include <ostream>
 
+#include "game/data/GameGlobal.h"
+#include "host/RecordedHttpClient.h"
 #include "services/AtomicFile.h"
 
 namespace quibbix {
@@ -37,7 +40,11 @@ HeadlessGame::~HeadlessGame() {
 }
 
 bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error) {
-    if (!host_.open(sceneNameOrFile, error) || !prepare(sceneNameOrFile, error)) {
+    if (!host_.open(sceneNameOrFile, error)) {
+        return false;
+    }
+    goOnline();
+    if (!prepare(sceneNameOrFile, error)) {
         return false;
     }
     begin();
@@ -73,6 +80,12 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     header.version = Runtime::version();
     header.scene = scene;
     header.preferences = host_.preferences().toJson();
+    // The player's token and unsent games are the client's, not the game's:
+    // a replay is handed to others (a bug report, a server's public evidence).
+    for (const char* key :
+         {LeaderboardClient::kTokenKey, LeaderboardClient::kPlayerKey, LeaderboardClient::kQueueKey}) {
+        header.preferences.erase(key);
+    }
     if (options_.ticketGame) {
         ticketRecorder_.openInMemory(header);
     }
@@ -110,6 +123,12 @@ void HeadlessGame::watchTicketGame() {
                     {"replay", ticketRecorder_.text()},
                     {"score", ticketWatch_->score()}};
     ticketRecorder_.close();
+    if (leaderboard_ != nullptr) {
+        // Sent at the session's end, once the game could have been played.
+        endedGame_ = EndedGame{body["replay"].get<std::string>(), ticketWatch_->score(), ticketWatch_->endTime()};
+        host_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()));
+        return;
+    }
     const auto& file = options_.ticketGame->submission;
     if (const auto problem = atomic_file::replaceFile(file, body.dump() + "\n")) {
         host_.log().error("cannot write the submission " + file.string() + ": " + *problem);
@@ -143,9 +162,18 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(Platform{host_.preferences(), audio_, addresses_, options_.config, http_, ads_, bridge_, games_});
+    platform_.emplace(
+        Platform{host_.preferences(), audio_, addresses_, options_.config, http(), ads_, bridge_, games_});
     session_ = std::make_unique<ControlSession>(host_.runtime(), input_, host_.preferences(), options_.fps);
-    session_->setHttp(http_);
+    if (realHttp_ == nullptr) {
+        session_->setHttp(http_);
+    } else {
+        session_->addFrameInput([this] {
+            if (realHttp_->busy()) {
+                host_.runtime().queueInput([this] { realHttp_->deliver(); });
+            }
+        });
+    }
     session_->setAds(&ads_);
     session_->addFrameInput([this] { ads_.deliver(); });
     session_->setBridge(bridge_);
@@ -156,6 +184,7 @@ void HeadlessGame::begin() {
         }
     });
     session_->setShutdownHook([this] {
+        sendLeaderboardGames();
         host_.shutDown();
         return host_.unsavedPreferences().value_or("");
     });
@@ -202,6 +231,97 @@ int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
         std::fprintf(stderr, "quibbix: bot: %s\n", unsaved->c_str());
     }
     return result.error.empty() && !unsaved ? 0 : 1;
+}
+
+HttpClient& HeadlessGame::http() {
+    return realHttp_ != nullptr ? *realHttp_ : static_cast<HttpClient&>(http_);
+}
+
+namespace {
+
+// Real HTTP against a headless clock: waits in real time, bounded.
+template <typename Done>
+void pumpUntil(HttpClient& http, LeaderboardClient& client, double& now, double seconds, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        now += 0.005;
+        client.update(now);
+        http.deliver();
+    }
+}
+
+constexpr double kOnlineWaitSeconds = 20.0;
+
+}  // namespace
+
+void HeadlessGame::goOnline() {
+    if (!options_.realHttp) {
+        return;
+    }
+    // The game's own GETs answered for real are its input: each goes into the
+    // recordings as the command a headless replay answers them with.
+    realHttp_ = std::make_unique<RecordedHttpClient>(options_.realHttp(host_.log()), [this](const std::string& answer) {
+        const auto frame = host_.runtime().frameCount();
+        if (recorder_.isOpen()) {
+            recorder_.record(frame, answer);
+        }
+        if (ticketRecorder_.isOpen()) {
+            ticketRecorder_.record(frame, answer);
+        }
+    });
+    if (options_.config.leaderboardServer.empty() || options_.ticketGame) {
+        return;
+    }
+    leaderboard_ = std::make_unique<LeaderboardClient>(*realHttp_, host_.preferences(), host_.log(),
+                                                       options_.config.leaderboardServer, "Player");
+    leaderboard_->setMode(LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE)));
+    bool answered = false;
+    bool signedIn = false;
+    leaderboard_->signIn([&](bool ok) {
+        answered = true;
+        signedIn = ok;
+    });
+    double now = 0.0;
+    pumpUntil(*realHttp_, *leaderboard_, now, kOnlineWaitSeconds, [&] {
+        return (answered && !signedIn) || leaderboard_->ticket().has_value() || (signedIn && !realHttp_->busy());
+    });
+    onlineTicket_ = leaderboard_->takeTicket();
+    if (!onlineTicket_ || onlineTicket_->version != Runtime::version()) {
+        host_.log().info("no leaderboard ticket: this session's games are local");
+        onlineTicket_.reset();
+        return;
+    }
+    // The session is the ticket's game from its start, as the server will play it.
+    ticketAt_ = std::chrono::steady_clock::now();
+    const std::string& mode = onlineTicket_->mode;
+    host_.preferences().setString(GameGlobal::GAMETYPE, mode == "truefalse" ? GameGlobal::TrueFalseGameType
+                                                        : mode == "fill"    ? GameGlobal::FillBlanksGameType
+                                                                            : GameGlobal::AnswerGameType);
+    options_.host.seed = onlineTicket_->seed;
+    host_.runtime().random().reseed(onlineTicket_->seed);
+    options_.ticketGame = Options::TicketGame{onlineTicket_->ticket, {}};
+    host_.log().info("signed in to the leaderboard server: the first game is played on its ticket");
+}
+
+void HeadlessGame::sendLeaderboardGames() {
+    if (leaderboard_ == nullptr) {
+        return;
+    }
+    double now = 0.0;
+    if (endedGame_ && onlineTicket_) {
+        // The server takes no game back sooner than it lasts.
+        const auto due = ticketAt_ + std::chrono::duration<double>(endedGame_->seconds + 0.5);
+        std::this_thread::sleep_until(due);
+        leaderboard_->submit(*onlineTicket_, endedGame_->replay, endedGame_->score);
+        endedGame_.reset();
+    }
+    pumpUntil(*realHttp_, *leaderboard_, now, kOnlineWaitSeconds,
+              [&] { return leaderboard_->queued() == 0 && !realHttp_->busy(); });
+    if (leaderboard_->queued() > 0) {
+        host_.log().info(std::to_string(leaderboard_->queued()) +
+                         " leaderboard games could not be sent: they wait for the next session");
+    }
 }
 
 }  // namespace quibbix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -14,6 +15,7 @@
 #include "headless/Replay.h"
 #include "host/PlayerInput.h"
 #include "services/AppConfig.h"
+#include "services/online/LeaderboardClient.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessAdsSdk.h"
 #include "services/headless/HeadlessAudioOutput.h"
@@ -44,6 +46,11 @@ public:
             std::filesystem::path submission;
         };
         std::optional<TicketGame> ticketGame;
+        // Given (--online): the session speaks real HTTP through this client
+        // instead of the recorded one. With the settings' leaderboardServer
+        // set, it then signs in before the start, plays its first game on a
+        // ticket the server gave, and submits it at the end of the session.
+        std::function<std::unique_ptr<HttpClient>(Log&)> realHttp;
     };
 
     explicit HeadlessGame(Options options);
@@ -90,6 +97,12 @@ private:
     bool prepare(const std::string& scene, std::string& error);
     void begin();
     void watchTicketGame();
+    // Signs in and takes a ticket for the mode about to be played; false
+    // leaves the session a local one.
+    void goOnline();
+    // Sends what waits, once its game could have been played, for a bounded time.
+    void sendLeaderboardGames();
+    HttpClient& http();
 
     Options options_;
     GameHost host_;
@@ -105,6 +118,17 @@ private:
     ReplayRecorder recorder_;
     ReplayRecorder ticketRecorder_;
     std::unique_ptr<GameWatch> ticketWatch_;
+    std::unique_ptr<HttpClient> realHttp_;
+    std::unique_ptr<LeaderboardClient> leaderboard_;
+    std::optional<LeaderboardClient::Ticket> onlineTicket_;
+    std::chrono::steady_clock::time_point ticketAt_;
+    // The ended ticket game, until it is handed to the leaderboard client.
+    struct EndedGame {
+        std::string replay;
+        std::int32_t score = 0;
+        double seconds = 0.0;
+    };
+    std::optional<EndedGame> endedGame_;
 };
 
 }  // namespace quibbix

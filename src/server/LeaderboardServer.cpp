@@ -164,6 +164,9 @@ void LeaderboardServer::routes() {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_payload_max_length(options_.largestBody);
     http.set_keep_alive_max_count(1000);
+    // A response goes out in two writes (head, body): with Nagle's algorithm
+    // the second waits for the client's delayed ACK, 40 ms a request.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

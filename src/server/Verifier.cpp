@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/Runtime.h"
+#include "engine/SceneLoader.h"
 #include "headless/GameWatch.h"
 #include "headless/HeadlessGame.h"
 #include "headless/Replay.h"
@@ -51,6 +52,13 @@ const char* modeOf(GameType type) {
 }
 
 }  // namespace
+
+Verifier::Verifier(std::filesystem::path scenesFolder, Limits limits)
+    : scenes_(std::move(scenesFolder)), limits_(limits) {
+    // Loading the scenes was three quarters of a replay, most of it parsing
+    // their JSON again for every game.
+    SceneLoader::keepParsedFiles(scenes_);
+}
 
 Verdict Verifier::verify(const Ticket& ticket, const std::string& text, std::int64_t claimedScore,
                          std::int64_t receivedMs) const {

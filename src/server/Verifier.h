@@ -41,8 +41,8 @@ public:
         std::int32_t reviewAnswers = 5;
     };
 
-    explicit Verifier(std::filesystem::path scenesFolder) : scenes_(std::move(scenesFolder)) {}
-    Verifier(std::filesystem::path scenesFolder, Limits limits) : scenes_(std::move(scenesFolder)), limits_(limits) {}
+    explicit Verifier(std::filesystem::path scenesFolder) : Verifier(std::move(scenesFolder), Limits{}) {}
+    Verifier(std::filesystem::path scenesFolder, Limits limits);
 
     Verdict verify(const Ticket& ticket, const std::string& replay, std::int64_t claimedScore,
                    std::int64_t receivedMs) const;

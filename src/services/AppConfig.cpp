@@ -55,12 +55,13 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
     }
     AppConfig config;
     const std::vector<std::pair<const char*, std::string*>> keys{
-        {"leaderboardId", &config.leaderboardId},       {"adsAppId", &config.adsAppId},
-        {"bannerAdUnitId", &config.bannerAdUnitId},     {"interstitialAdUnitId", &config.interstitialAdUnitId},
-        {"rewardedAdUnitId", &config.rewardedAdUnitId}, {"packageId", &config.packageId},
-        {"storeListingUrl", &config.storeListingUrl},   {"feedbackEmail", &config.feedbackEmail},
-        {"privacyPolicyUrl", &config.privacyPolicyUrl}, {"termsUrl", &config.termsUrl},
-        {"otherAppStoreUrl", &config.otherAppStoreUrl}, {"probeUrl", &config.probeUrl},
+        {"leaderboardId", &config.leaderboardId},         {"adsAppId", &config.adsAppId},
+        {"bannerAdUnitId", &config.bannerAdUnitId},       {"interstitialAdUnitId", &config.interstitialAdUnitId},
+        {"rewardedAdUnitId", &config.rewardedAdUnitId},   {"packageId", &config.packageId},
+        {"storeListingUrl", &config.storeListingUrl},     {"feedbackEmail", &config.feedbackEmail},
+        {"privacyPolicyUrl", &config.privacyPolicyUrl},   {"termsUrl", &config.termsUrl},
+        {"otherAppStoreUrl", &config.otherAppStoreUrl},   {"probeUrl", &config.probeUrl},
+        {"leaderboardServer", &config.leaderboardServer},
     };
     for (const auto& [key, value] : document.items()) {
         std::string* target = nullptr;
@@ -84,7 +85,7 @@ std::optional<AppConfig> AppConfig::parse(const std::string& text, const std::st
     const std::vector<std::pair<const char*, const std::string*>> addresses{
         {"storeListingUrl", &config.storeListingUrl}, {"privacyPolicyUrl", &config.privacyPolicyUrl},
         {"termsUrl", &config.termsUrl},               {"otherAppStoreUrl", &config.otherAppStoreUrl},
-        {"probeUrl", &config.probeUrl},
+        {"probeUrl", &config.probeUrl},               {"leaderboardServer", &config.leaderboardServer},
     };
     for (const auto& [key, value] : addresses) {
         if (value->empty()) {

@@ -21,6 +21,9 @@ struct AppConfig {
     std::string termsUrl;
     std::string otherAppStoreUrl;
     std::string probeUrl;
+    // A leaderboard server (its address, below which /v1 hangs); empty: the
+    // boards are this machine's only.
+    std::string leaderboardServer;
 
     // Every key is optional; an unknown key or a non-string value is an error,
     // since a misspelt setting would otherwise be ignored in silence, and so

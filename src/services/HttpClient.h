@@ -1,25 +1,42 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace quibbix {
 
-// How a GET ended.
+// How a request ended.
 struct HttpResult {
     // The final response's status, after redirects; 0 when none came.
     int status = 0;
     // Empty for a completed response below 400; otherwise why it failed
     // (no connection, a time-out, a refused redirect, a status of 400 or above).
     std::string error;
+    // The response body, for a call that asked for it (never for get()), up
+    // to the call's cap: a longer one fails the request.
+    std::string body;
 
     bool ok() const { return error.empty(); }
 };
 
+// A request whose answer is read: a JSON body sent (when not empty) and the
+// response body kept, up to `maxResponseBytes`.
+struct HttpCall {
+    // GET, POST, PATCH or DELETE.
+    std::string method = "POST";
+    std::string url;
+    std::string jsonBody;
+    // Sent as `Authorization: Bearer ...`; a secret, never logged or recorded.
+    std::string bearerToken;
+    std::size_t maxResponseBytes = 64U << 10U;
+};
+
 class HttpRequest;
 
-// Plain GETs whose body nobody reads: only how each one ended counts. Completions run
+// Plain GETs whose body nobody reads, where only how each one ended counts, and
+// calls that send and read JSON (a leaderboard server's). Completions run
 // in deliver(), which the front end calls in each frame's input step on the
 // main thread; never from another thread and never from inside get().
 class HttpClient {
@@ -31,6 +48,7 @@ public:
     // `done` runs once, unless the request is dropped first: its requester has
     // ended, so the transfer is stopped and its result never delivered.
     [[nodiscard]] HttpRequest get(const std::string& url, Completion done);
+    [[nodiscard]] HttpRequest send(HttpCall call, Completion done);
 
     virtual void deliver() = 0;
     // A request is under way or a result waits for deliver().
@@ -38,7 +56,9 @@ public:
 
 protected:
     friend class HttpRequest;
-    virtual std::uint64_t start(const std::string& url, Completion done) = 0;
+    // A get() is a call without a body whose response body is thrown away
+    // (`maxResponseBytes` 0), up to the client's own cap on its size.
+    virtual std::uint64_t start(HttpCall call, Completion done) = 0;
     // Does nothing for a request that has been delivered already.
     virtual void cancel(std::uint64_t id) = 0;
 };
@@ -76,7 +96,15 @@ private:
 };
 
 inline HttpRequest HttpClient::get(const std::string& url, Completion done) {
-    return HttpRequest(*this, start(url, std::move(done)));
+    HttpCall call;
+    call.method = "GET";
+    call.url = url;
+    call.maxResponseBytes = 0;
+    return HttpRequest(*this, start(std::move(call), std::move(done)));
+}
+
+inline HttpRequest HttpClient::send(HttpCall call, Completion done) {
+    return HttpRequest(*this, start(std::move(call), std::move(done)));
 }
 
 }  // namespace quibbix

@@ -21,6 +21,13 @@ EM_JS(int, quibbix_js_storage_set, (const char* key, const char* value),
 EM_JS(void, quibbix_js_storage_remove, (const char* key), { Module.web.storageRemove(UTF8ToString(key)); });
 EM_JS(void, quibbix_js_http_start, (unsigned id, const char* url, double timeout),
       { Module.web.httpStart(id, UTF8ToString(url), timeout); });
+EM_JS(void, quibbix_js_http_call,
+      (unsigned id, const char* method, const char* url, const char* body, const char* token, double maxBytes,
+       double timeout),
+      {
+          Module.web.httpCall(id, UTF8ToString(method), UTF8ToString(url), UTF8ToString(body), UTF8ToString(token),
+                              maxBytes, timeout);
+      });
 EM_JS(void, quibbix_js_http_cancel, (unsigned id), { Module.web.httpCancel(id); });
 EM_JS(void, quibbix_js_audio_clip, (const char* clip, const short* samples, int count, int rate),
       { Module.web.audioClip(UTF8ToString(clip), HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate); });
@@ -57,6 +64,12 @@ void storageRemove(const std::string& key) {
 
 void httpStart(std::uint32_t id, const std::string& url, double timeoutSeconds) {
     quibbix_js_http_start(id, url.c_str(), timeoutSeconds);
+}
+
+void httpCall(std::uint32_t id, const std::string& method, const std::string& url, const std::string& body,
+              const std::string& bearerToken, std::size_t maxBytes, double timeoutSeconds) {
+    quibbix_js_http_call(id, method.c_str(), url.c_str(), body.c_str(), bearerToken.c_str(),
+                         static_cast<double>(maxBytes), timeoutSeconds);
 }
 
 void httpCancel(std::uint32_t id) {

@@ -21,6 +21,10 @@ void storageRemove(const std::string& key);
 
 // A GET through fetch(); the page answers with quibbix_http_done(id, ...).
 void httpStart(std::uint32_t id, const std::string& url, double timeoutSeconds);
+// A call to the page's own origin: a JSON body sent (when not empty), the
+// answer's body handed back up to `maxBytes` (a longer one fails it).
+void httpCall(std::uint32_t id, const std::string& method, const std::string& url, const std::string& body,
+              const std::string& bearerToken, std::size_t maxBytes, double timeoutSeconds);
 void httpCancel(std::uint32_t id);
 
 // Mono 16-bit samples at `rate`, made into an AudioBuffer under `clip`.

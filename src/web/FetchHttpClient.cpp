@@ -13,14 +13,20 @@ FetchHttpClient::~FetchHttpClient() {
     }
 }
 
-std::uint64_t FetchHttpClient::start(const std::string& url, Completion done) {
+std::uint64_t FetchHttpClient::start(HttpCall call, Completion done) {
     const std::uint32_t id = nextId_++;
-    if (!isWebAddress(url)) {
-        finished_.push_back(Finished{id, std::move(done), HttpResult{0, "only http and https addresses are fetched"}});
+    if (!isWebAddress(call.url)) {
+        finished_.push_back(
+            Finished{id, std::move(done), HttpResult{0, "only http and https addresses are fetched", {}}});
         return id;
     }
     running_.emplace(id, std::move(done));
-    browser::httpStart(id, url, kTimeoutSeconds);
+    if (call.method == "GET" && call.maxResponseBytes == 0) {
+        browser::httpStart(id, call.url, kTimeoutSeconds);
+    } else {
+        browser::httpCall(id, call.method, call.url, call.jsonBody, call.bearerToken, call.maxResponseBytes,
+                          kTimeoutSeconds);
+    }
     return id;
 }
 
@@ -31,12 +37,12 @@ void FetchHttpClient::cancel(std::uint64_t id) {
     std::erase_if(finished_, [id](const Finished& f) { return f.id == id; });
 }
 
-void FetchHttpClient::finished(std::uint32_t id, int status, const std::string& error) {
+void FetchHttpClient::finished(std::uint32_t id, int status, const std::string& error, const std::string& body) {
     const auto found = running_.find(id);
     if (found == running_.end()) {
         return;
     }
-    HttpResult result{status, error};
+    HttpResult result{status, error, body};
     if (result.ok() && status >= 400) {
         result.error = "the server answered with status " + std::to_string(status);
     }

@@ -13,8 +13,9 @@ namespace quibbix {
 // https addresses are fetched (any other is refused at once, its result
 // delivered like any other). The page asks without cookies and in no-cors
 // mode, so any site can be probed: a cross-origin answer hides its status
-// from the page, and counts as a response below 400 (status 0). The body
-// is never read.
+// from the page, and counts as a response below 400 (status 0). A GET's body
+// is never read. A call (send()) goes in cors mode without cookies and reads
+// its answer's body up to its cap.
 class FetchHttpClient final : public HttpClient {
 public:
     static constexpr double kTimeoutSeconds = 15.0;
@@ -28,10 +29,10 @@ public:
 
     // From the page: how request `id` ended. `status` 0 with no error is an
     // answer whose status the browser keeps to itself.
-    void finished(std::uint32_t id, int status, const std::string& error);
+    void finished(std::uint32_t id, int status, const std::string& error, const std::string& body = {});
 
 private:
-    std::uint64_t start(const std::string& url, Completion done) override;
+    std::uint64_t start(HttpCall call, Completion done) override;
     void cancel(std::uint64_t id) override;
 
     struct Finished {

@@ -18,7 +18,8 @@ namespace quibbix {
 // (a loop over 0.4 s) so it does not click.
 //
 // Every play, stop and switch between enabled and disabled is also a `sound`
-// event, as in the headless game, and sources keep time by the frame clock.
+// event, and sources keep time by the frame clock, as in the headless game
+// (RecordingAudioSource).
 // The page's audio context starts suspended and resumes at the first tap.
 class WebAudioOutput final : public AudioOutput {
 public:

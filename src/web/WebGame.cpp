@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/DesktopAdsSdk.h"
-#include "desktop/DesktopGamesService.h"
-#include "desktop/HouseAd.h"
-#include "desktop/LeaderboardOverlay.h"
 #include "engine/widgets/Widgets.h"
+#include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
+#include "services/local/HouseAdsSdk.h"
+#include "services/local/LocalGamesService.h"
+#include "services/online/LeaderboardClient.h"
+#include "services/local/LocalServiceTypes.h"
 #include "web/FetchHttpClient.h"
 #include "web/StorageMirror.h"
 #include "web/WebAddressOpener.h"
@@ -22,14 +23,12 @@ namespace quibbix {
 
 namespace {
 
-// The house ads' and the leaderboard overlay's components beside the game's.
 GameHost::Options webHostOptions(const WebGame::Options& options) {
     GameHost::Options host = options.host;
     // The page keeps the preferences itself, in localStorage.
     host.preferencesFile.clear();
     host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
-        types.add(typeInfoOf<HouseAd>());
-        types.add(typeInfoOf<LeaderboardOverlay>());
+        registerLocalServiceTypes(types);
         if (extra) {
             extra(types);
         }
@@ -79,6 +78,7 @@ WebGame::~WebGame() {
     ads_.reset();
     mirroredGames_.reset();
     games_.reset();
+    leaderboard_.reset();
     audio_.reset();
     addresses_.reset();
     http_.reset();
@@ -106,12 +106,24 @@ bool WebGame::start(std::string& error) {
     auto bridge = std::make_unique<HeadlessJavaBridge>(runtime.events());
     recordingBridge_ = bridge.get();
     bridge_ = std::move(bridge);
-    ads_ = std::make_unique<DesktopAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
+    ads_ = std::make_unique<HouseAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
     leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey);
     leaderboardMirror_->restore();
-    games_ = std::make_unique<DesktopGamesService>(runtime, options_.leaderboardFile,
-                                                   [this] { return PlayerRecord::playerName(*preferences_); });
+    games_ = std::make_unique<LocalGamesService>(runtime, options_.leaderboardFile,
+                                                 [this] { return PlayerRecord::playerName(*preferences_); });
     leaderboardMirror_->sync();
+    if (!options_.config.leaderboardServer.empty()) {
+        // The page's own server, as a rule: one origin. Its token and unsent
+        // games live with the preferences, in localStorage.
+        leaderboard_ = std::make_unique<LeaderboardClient>(*http_, *preferences_, host_.log(),
+                                                           options_.config.leaderboardServer,
+                                                           PlayerRecord::playerName(*preferences_));
+        leaderboard_->setMode(LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE)));
+        games_->setOnline(leaderboard_.get(), [this] {
+            return LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE));
+        });
+        leaderboard_->signIn();
+    }
     mirroredGames_ = std::make_unique<MirroredGamesService>(*games_, *leaderboardMirror_);
     platform_.emplace(
         Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *mirroredGames_});
@@ -155,6 +167,9 @@ void WebGame::runFrame(double seconds) {
     ads_->deliver();
     queueServiceResults();
     input_.advance(seconds);
+    if (leaderboard_ != nullptr) {
+        leaderboard_->update(host_.runtime().time());
+    }
     host_.frame(seconds);
     if (host_.quitRequested()) {
         finish();
@@ -299,9 +314,9 @@ void WebGame::focus(bool focused, double now) {
     host_.runtime().notifyFocus(focused);
 }
 
-void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error) {
+void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body) {
     if (fetch_ != nullptr) {
-        fetch_->finished(id, status, error);
+        fetch_->finished(id, status, error, body);
     }
 }
 

@@ -19,11 +19,12 @@
 namespace quibbix {
 
 class Button;
-class DesktopAdsSdk;
-class DesktopGamesService;
 class FetchHttpClient;
 class HeadlessHttpClient;
 class HeadlessJavaBridge;
+class HouseAdsSdk;
+class LeaderboardClient;
+class LocalGamesService;
 class StorageMirror;
 class WebAudioOutput;
 class WebPreferenceStore;
@@ -90,7 +91,7 @@ public:
     // A hidden tab or a window that lost the focus.
     void focus(bool focused, double now);
     // From the page: how an HTTP request ended.
-    void httpFinished(std::uint32_t id, int status, const std::string& error);
+    void httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body);
 
     // The frame as it is now, laid out again when anything changed.
     const DrawListExport& drawn();
@@ -125,8 +126,9 @@ private:
     HeadlessHttpClient* answeredHttp_ = nullptr;
     std::unique_ptr<JavaBridge> bridge_;
     HeadlessJavaBridge* recordingBridge_ = nullptr;
-    std::unique_ptr<DesktopAdsSdk> ads_;
-    std::unique_ptr<DesktopGamesService> games_;
+    std::unique_ptr<HouseAdsSdk> ads_;
+    std::unique_ptr<LocalGamesService> games_;
+    std::unique_ptr<LeaderboardClient> leaderboard_;
     // What the game is given: games_, telling the mirror of each score.
     std::unique_ptr<GamesService> mirroredGames_;
     std::unique_ptr<StorageMirror> leaderboardMirror_;

@@ -124,9 +124,9 @@ EMSCRIPTEN_KEEPALIVE void quibbix_focus(int focused, double now) {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void quibbix_http_done(unsigned id, int status, const char* error) {
+EMSCRIPTEN_KEEPALIVE void quibbix_http_done(unsigned id, int status, const char* error, const char* body) {
     if (game) {
-        game->httpFinished(id, status, error);
+        game->httpFinished(id, status, error, body);
     }
 }
 

@@ -117,6 +117,75 @@ TEST(CurlHttpClient, ARedirectIsFollowedToItsTarget) {
     EXPECT_EQ(server.paths(), (std::vector<std::string>{"/moved", "/ok"}));
 }
 
+std::optional<HttpResult> call(CurlHttpClient& client, HttpCall request) {
+    std::optional<HttpResult> result;
+    HttpRequest held = client.send(std::move(request), [&](const HttpResult& ended) { result = ended; });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!result && std::chrono::steady_clock::now() < giveUp) {
+        client.deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return result;
+}
+
+TEST(CurlHttpClient, ACallSendsItsJsonAndTokenAndReadsTheAnswer) {
+    LocalHttpServer server;
+    CurlHttpClient client(testLimits());
+    HttpCall post;
+    post.url = server.url("/echo");
+    post.jsonBody = R"({"name":"Ann"})";
+    post.bearerToken = "t0ken";
+    auto result = call(client, post);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok()) << result->error;
+    EXPECT_EQ(result->body, R"(POST json=yes bearer=yes {"name":"Ann"})");
+
+    HttpCall read;
+    read.method = "GET";
+    read.url = server.url("/echo");
+    result = call(client, read);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "GET json=no bearer=no ");
+
+    HttpCall remove = read;
+    remove.method = "DELETE";
+    remove.bearerToken = "t0ken";
+    result = call(client, remove);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "DELETE json=no bearer=yes ");
+
+    // A plain GET still throws its body away.
+    const auto probe = fetch(client, server.url("/echo"));
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(probe->ok());
+    EXPECT_TRUE(probe->body.empty());
+}
+
+TEST(CurlHttpClient, ACallsAnswerPastItsCapFailsItWhereAGetIsCutShort) {
+    LocalHttpServer server;
+    CurlHttpClient client(testLimits());
+    for (const char* path : {"/big", "/stream"}) {
+        SCOPED_TRACE(path);
+        HttpCall read;
+        read.method = "GET";
+        read.url = server.url(path);
+        read.maxResponseBytes = 1000;
+        const auto result = call(client, read);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->ok());
+        EXPECT_EQ(result->status, 200);
+        EXPECT_TRUE(result->body.empty());
+        EXPECT_NE(result->error.find("longer than 1000 bytes"), std::string::npos) << result->error;
+    }
+    HttpCall error;
+    error.url = server.url("/missing");
+    const auto refused = call(client, error);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404);
+    EXPECT_FALSE(refused->ok());
+    EXPECT_EQ(refused->body, "body") << "a refusal's reason is read too";
+}
+
 TEST(CurlHttpClient, NoConnectionIsAFailure) {
     CurlHttpClient client(testLimits());
     const auto result = fetch(client, "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok");

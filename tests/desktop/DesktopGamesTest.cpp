@@ -30,8 +30,9 @@ protected:
 
     // The main scene in a 540 x 960 window, under the protocol, with its
     // preferences (and so its leaderboard) in the test's folder.
-    std::unique_ptr<DesktopGame> open() {
+    std::unique_ptr<DesktopGame> open(const std::string& leaderboardServer = {}) {
         DesktopGame::Options options;
+        options.config.leaderboardServer = leaderboardServer;
         options.host.scenesFolder = fs::path(QUIBBIX_SOURCE_DIR) / "assets" / "scenes";
         options.host.preferencesFile = dir.path() / "prefs.json";
         options.control = true;
@@ -191,6 +192,74 @@ TEST_F(DesktopGames, EscapeClosesTheOverlayAndQuitsNothingEvenWhenHeld) {
     key(*game, SDLK_ESCAPE, false);
     EXPECT_NE(ok(*game, "step").value("quit", false), true);
     EXPECT_EQ(ok(*game, "get ExitScript.activeInHierarchy")["value"], true);
+}
+
+// With a leaderboard server named, the view opens on Everyone: loading, then
+// the server's board with the player's own row; the periods and the tabs
+// answer keys; a board that cannot be read says so.
+TEST_F(DesktopGames, WithAServerTheViewShowsEveryoneByPeriodAndThisComputerByKeyboard) {
+    dir.write("leaderboard.json", R"({"players": [{"name": "Ann", "score": 9}, {"name": "Bo", "score": 4}]})");
+    auto game = open("http://127.0.0.1:8390");
+    ok(*game, "step");
+    EXPECT_EQ(ok(*game, "http 201 {\"player\":1,\"token\":\"t0k\"}")["url"], "http://127.0.0.1:8390/v1/players");
+    ok(*game, "step");
+    signIn(*game, "Ann");
+    // The ticket (and the probe, if one was asked): none comes.
+    for (int i = 0; i < 3; ++i) {
+        const Json answered = game->execute("http 200");
+        if (!answered.value("ok", false) || answered["url"] == "http://127.0.0.1:8390/v1/tickets") {
+            break;
+        }
+    }
+    ok(*game, "step");
+    ok(*game, "call LeaderboardScript.openLeaderboard");
+    ok(*game, "step");
+    ASSERT_TRUE(overlayShown(*game));
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Status"), "Loading...");
+    shot(*game, "loading.png");
+    std::string board = R"({"entries":[)";
+    for (int i = 1; i <= 10; ++i) {
+        board += R"({"rank":)" + std::to_string(i) + R"(,"name":"P)" + std::to_string(i) + R"(","score":)" +
+                 std::to_string(100 - i) + "},";
+    }
+    board.back() = ']';
+    board +=
+        R"(,"me":{"rank":14,"name":"Ann","score":80},"around":[{"rank":13,"name":"Cy","score":81},)"
+        R"({"rank":14,"name":"Ann","score":80},{"rank":15,"name":"Di","score":79}],"players":40,"next_reset":null})";
+    EXPECT_EQ(ok(*game, "http 200 " + board)["url"], "http://127.0.0.1:8390/v1/boards/answer/all?limit=10&around=me");
+    ok(*game, "step");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Row1/Name"), "P1");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Row12/Name"), "Ann");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Row12/Place"), "14");
+    shot(*game, "everyone.png");
+
+    key(*game, SDLK_w, true);
+    key(*game, SDLK_w, false);
+    ok(*game, "step");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Status"), "Loading...");
+    EXPECT_EQ(ok(*game, "http fail")["url"], "http://127.0.0.1:8390/v1/boards/answer/week?limit=10&around=me");
+    ok(*game, "step");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Status"), "Offline");
+    shot(*game, "offline.png");
+
+    key(*game, SDLK_c, true);
+    key(*game, SDLK_c, false);
+    ok(*game, "step");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Row1/Name"), "Ann");
+    EXPECT_EQ(textAt(*game, "LeaderboardView/Dialog/Board/Row2/Name"), "Bo");
+    shot(*game, "computer.png");
+    key(*game, SDLK_ESCAPE, true);
+    key(*game, SDLK_ESCAPE, false);
+    ok(*game, "step");
+    EXPECT_FALSE(overlayShown(*game));
+    for (const auto& event : ok(*game, "events")["events"]) {
+        EXPECT_EQ(event.dump().find("t0k"), std::string::npos) << event.dump();
+    }
+    if (const char* keep = std::getenv("QUIBBIX_KEEP_SHOTS")) {
+        for (const char* name : {"loading.png", "everyone.png", "offline.png", "computer.png"}) {
+            fs::copy_file(dir.path() / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+        }
+    }
 }
 
 }  // namespace

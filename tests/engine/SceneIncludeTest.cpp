@@ -2,6 +2,7 @@
 // errors name the file the fault is in.
 #include <gtest/gtest.h>
 
+#include "engine/SceneLoader.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -55,6 +56,27 @@ TEST(SceneInclude, AMissingIncludedFileIsNamedInTheIncludingFile) {
     EXPECT_FALSE(game.game().start(scene.string(), error));
     EXPECT_NE(error.find("Scene.json: (scene): include: cannot read the included file"), std::string::npos) << error;
     EXPECT_NE(error.find("gone.json"), std::string::npos) << error;
+}
+
+// A server keeps its scenes folder's parsed files; every other folder, the
+// game's own included, is read afresh at each load.
+TEST(SceneInclude, OnlyAKeptFolderIsParsedOnce) {
+    test::TempDir kept;
+    test::TempDir fresh;
+    SceneLoader::keepParsedFiles(kept.path());
+    for (const test::TempDir* dir : {&kept, &fresh}) {
+        dir->write("part.json", R"({"name": "Label", "components": [{"type": "Text", "text": "first"}]})");
+        const auto scene = dir->write("Scene.json", R"({"name": "S", "objects": [{"include": "part.json"}]})");
+        {
+            test::Harness game;
+            ASSERT_TRUE(game.start(scene.string()));
+            EXPECT_EQ(game.get("Text.text"), "first");
+        }
+        dir->write("part.json", R"({"name": "Label", "components": [{"type": "Text", "text": "second"}]})");
+        test::Harness game;
+        ASSERT_TRUE(game.start(scene.string()));
+        EXPECT_EQ(game.get("Text.text"), dir == &kept ? "first" : "second") << dir->path();
+    }
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace quibbix {
 namespace {
 
 const std::set<std::string> kEveryKey = {
-    "leaderboardId",    "adsAppId",  "bannerAdUnitId",   "interstitialAdUnitId",
-    "rewardedAdUnitId", "packageId", "storeListingUrl",  "feedbackEmail",
-    "privacyPolicyUrl", "termsUrl",  "otherAppStoreUrl", "probeUrl",
+    "leaderboardId",    "adsAppId",        "bannerAdUnitId",    "interstitialAdUnitId", "rewardedAdUnitId",
+    "packageId",        "storeListingUrl", "feedbackEmail",     "privacyPolicyUrl",     "termsUrl",
+    "otherAppStoreUrl", "probeUrl",        "leaderboardServer",
 };
 
 TEST(AppConfig, TheShippedFileHoldsEverySettingWithEmptyAdIdentifiers) {
@@ -37,11 +37,12 @@ TEST(AppConfig, TheShippedFileHoldsEverySettingWithEmptyAdIdentifiers) {
     EXPECT_EQ(config->interstitialAdUnitId, "");
     EXPECT_EQ(config->rewardedAdUnitId, "");
     EXPECT_FALSE(config->probeUrl.empty());
+    EXPECT_EQ(config->leaderboardServer, "") << "a build plays locally until one is named";
 }
 
 // The settings that hold an address the game opens or fetches.
-const std::set<std::string> kAddressKeys = {"storeListingUrl", "privacyPolicyUrl", "termsUrl", "otherAppStoreUrl",
-                                            "probeUrl"};
+const std::set<std::string> kAddressKeys = {"storeListingUrl",  "privacyPolicyUrl", "termsUrl",
+                                            "otherAppStoreUrl", "probeUrl",         "leaderboardServer"};
 
 TEST(AppConfig, EveryKeyIsReadAndAMissingOneIsEmpty) {
     for (const std::string& key : kEveryKey) {
@@ -53,7 +54,8 @@ TEST(AppConfig, EveryKeyIsReadAndAMissingOneIsEmpty) {
         const std::string values[] = {
             config->leaderboardId,    config->adsAppId,  config->bannerAdUnitId,   config->interstitialAdUnitId,
             config->rewardedAdUnitId, config->packageId, config->storeListingUrl,  config->feedbackEmail,
-            config->privacyPolicyUrl, config->termsUrl,  config->otherAppStoreUrl, config->probeUrl};
+            config->privacyPolicyUrl, config->termsUrl,  config->otherAppStoreUrl, config->probeUrl,
+            config->leaderboardServer};
         int set = 0;
         for (const std::string& read : values) {
             if (read == value) {

@@ -24,7 +24,8 @@ namespace quibbix::test {
 //   /ok 200, /empty 204, /moved 301 to /ok, /missing 404, /broken 500,
 //   /to-file and /to-ftp 302 to those schemes, /big 200 with 4 MiB,
 //   /stream 200 with a body that never ends,
-//   /silent never answered (held open until the server stops).
+//   /silent never answered (held open until the server stops),
+//   /echo 200 with the request's method, its JSON and bearer headers and its body.
 class LocalHttpServer {
 public:
     LocalHttpServer() {
@@ -92,6 +93,22 @@ private:
             }
             request.append(buffer, static_cast<std::size_t>(got));
         }
+        const auto headEnd = request.find("\r\n\r\n");
+        const auto lengthAt = request.find("Content-Length: ");
+        if (headEnd != std::string::npos && lengthAt != std::string::npos && lengthAt < headEnd) {
+            const std::size_t length = std::stoul(request.substr(lengthAt + 16));
+            while (request.size() < headEnd + 4 + length) {
+                pollfd ready{connection, POLLIN, 0};
+                if (::poll(&ready, 1, 2000) <= 0) {
+                    break;
+                }
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
         const auto pathStart = request.find(' ') + 1;
         const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
         {
@@ -121,6 +138,14 @@ private:
         } else if (path == "/big") {
             head = "200 OK";
             body.assign(4U << 20U, 'x');
+        } else if (path == "/echo") {
+            head = "200 OK";
+            const auto has = [&request](const char* header) {
+                return request.find(header) != std::string::npos ? "yes" : "no";
+            };
+            body = request.substr(0, request.find(' ')) + " json=" + has("Content-Type: application/json") +
+                   " bearer=" + (request.find("Authorization: Bearer t0ken\r\n") != std::string::npos ? "yes" : "no") +
+                   " " + (headEnd != std::string::npos ? request.substr(headEnd + 4) : std::string());
         } else if (path == "/broken") {
             head = "500 Internal Server Error";
         } else {

@@ -25,7 +25,6 @@ public:
     const Color& color() const { return color_; }
     void setColor(const Color& color) { looksField(color_, color); }
     FillDirection direction() const { return direction_; }
-    void setDirection(FillDirection direction) { looksField(direction_, direction); }
     float fillAmount() const { return fillAmount_; }
     void setFillAmount(float amount) { looksField(fillAmount_, std::clamp(amount, 0.0F, 1.0F)); }
 

@@ -11,16 +11,13 @@ namespace quibbix {
 class Slider : public Component {
 public:
     float minValue() const { return minValue_; }
-    void setMinValue(float value) { looksField(minValue_, value); }
     float maxValue() const { return maxValue_; }
-    void setMaxValue(float value) { looksField(maxValue_, value); }
     bool interactable() const { return interactable_; }
     void setInteractable(bool interactable) { looksField(interactable_, interactable); }
     // The part up to the value.
     const Color& color() const { return color_; }
     void setColor(const Color& color) { looksField(color_, color); }
     const Color& trackColor() const { return trackColor_; }
-    void setTrackColor(const Color& color) { looksField(trackColor_, color); }
 
     float value() const { return value_; }
     void setValue(float value) { looksField(value_, std::clamp(value, minValue_, maxValue_)); }

@@ -32,7 +32,6 @@ public:
     // One line, made smaller when it would not fit the box, instead of
     // wrapped: for expressions, which must never break.
     bool shrinkToFit() const { return shrinkToFit_; }
-    void setShrinkToFit(bool shrink) { looksField(shrinkToFit_, shrink); }
 
     static TypeInfo describe();
 

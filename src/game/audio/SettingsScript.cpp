@@ -100,13 +100,6 @@ void SettingsScript::OpenScreen() {
 
 void SettingsScript::closeScreen() {
     transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine SettingsScript::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    transition_.hide(*this, ticket);
 }
 
 void SettingsScript::onEditNAmeClick() {

@@ -40,7 +40,6 @@ public:
     static TypeInfo describe();
 
 private:
-    Routine closeScreen_();
     void playButtonSound();
     // Enables or disables every source of the sound manager that passes `pick`.
     template <class Pick>

@@ -51,13 +51,6 @@ void SocialScript::OpenScreen() {
 
 void SocialScript::closeScreen() {
     transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine SocialScript::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    transition_.hide(*this, ticket);
 }
 
 void SocialScript::changeGoogleButtonStatus(std::string status) {

@@ -41,7 +41,6 @@ public:
     static TypeInfo describe();
 
 private:
-    Routine closeScreen_();
     void playButtonSound();
 
     PopupTransition transition_{0.5F, 0.5F, 0.4F};

@@ -10,13 +10,6 @@ void ExitScript::OpenScreen() {
 
 void ExitScript::closeScreen() {
     transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine ExitScript::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    transition_.hide(*this, ticket);
 }
 
 void ExitScript::onYesClick() {

@@ -19,8 +19,6 @@ public:
     static TypeInfo describe();
 
 private:
-    Routine closeScreen_();
-
     PopupTransition transition_{0.5F, 0.5F, 0.2F};
 };
 

@@ -54,18 +54,13 @@ Routine FreeGift::timerStart() {
 
 void FreeGift::closeScreen() {
     countingDown_ = false;
-    transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine FreeGift::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    if (transition_.hide(*this, ticket) && !isGameScreenNeedToClose) {
-        if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
-            game->onSkipClick();
+    transition_.close(*this, tweenParent, [this] {
+        if (!isGameScreenNeedToClose) {
+            if (GamePlayScript* game = gameOf(runtime()); game != nullptr) {
+                game->onSkipClick();
+            }
         }
-    }
+    });
 }
 
 void FreeGift::closeScreenAfterVideoAd() {

@@ -36,7 +36,6 @@ public:
 
 private:
     Routine timerStart();
-    Routine closeScreen_();
     Routine closeAlert();
 
     PopupTransition transition_{0.5F, 0.5F, 0.4F};

@@ -73,13 +73,6 @@ void GameSelectionScript::OpenScreen() {
 
 void GameSelectionScript::closeScreen() {
     transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine GameSelectionScript::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    transition_.hide(*this, ticket);
 }
 
 TypeInfo GameSelectionScript::describe() {

@@ -33,7 +33,6 @@ public:
 private:
     void setUIAccordingly(GameType mode);
     void choose(GameType mode, const std::string& storedName);
-    Routine closeScreen_();
 
     std::string gameplayType;
     PopupTransition transition_{0.5F, 0.3F, 0.2F};

@@ -11,16 +11,7 @@ void InGamePopup::OpenScreen() {
 }
 
 void InGamePopup::closeScreen() {
-    transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine InGamePopup::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    if (transition_.hide(*this, ticket)) {
-        checkConnection();
-    }
+    transition_.close(*this, tweenParent, [this] { checkConnection(); });
 }
 
 void InGamePopup::checkConnection() {

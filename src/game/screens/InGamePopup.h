@@ -19,7 +19,6 @@ public:
     static TypeInfo describe();
 
 private:
-    Routine closeScreen_();
     void checkConnection();
 
     PopupTransition transition_{0.4F, 0.4F, 0.001F};

@@ -62,13 +62,6 @@ void PauseScreen::OpenScreen() {
 
 void PauseScreen::closeScreen() {
     transition_.close(*this, tweenParent);
-    startRoutine(closeScreen_());
-}
-
-Routine PauseScreen::closeScreen_() {
-    const auto ticket = transition_.closeTicket();
-    co_await seconds(transition_.hideDelay());
-    transition_.hide(*this, ticket);
 }
 
 void PauseScreen::onResumeButtonbClick() {

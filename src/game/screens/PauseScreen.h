@@ -28,8 +28,6 @@ public:
     static TypeInfo describe();
 
 private:
-    Routine closeScreen_();
-
     PopupTransition transition_{0.5F, 0.5F, 0.4F};
     // Resume was pressed since the popup last opened.
     bool resumed_ = false;

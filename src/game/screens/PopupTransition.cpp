@@ -44,7 +44,7 @@ void PopupTransition::open(Component& screen, const Ref<GameObject>& body) {
     }
 }
 
-void PopupTransition::close(Component& screen, const Ref<GameObject>& body) {
+void PopupTransition::close(Component& screen, const Ref<GameObject>& body, std::function<void()> hidden) {
     if (auto* sounds = screen.runtime().findFirst<SoundManager>(); sounds != nullptr) {
         sounds->Play("ButtonSound");
     }
@@ -54,14 +54,20 @@ void PopupTransition::close(Component& screen, const Ref<GameObject>& body) {
     if (GameObject* dim = backdrop(screen); dim != nullptr) {
         screen.runtime().startTween(*dim, TweenProperty::ImageAlpha, 0.0F, hideDelay_);
     }
+    screen.startRoutine(closeScreen_(screen, std::move(hidden)));
 }
 
-bool PopupTransition::hide(Component& screen, std::uint32_t ticket) const {
+Routine PopupTransition::closeScreen_(Component& screen, std::function<void()> hidden) {
+    // Only the latest close hides: an opening since then keeps the panel up.
+    const std::uint32_t ticket = opens_;
+    co_await seconds(hideDelay_);
     if (ticket != opens_) {
-        return false;
+        co_return;
     }
     screen.gameObject().setActive(false);
-    return true;
+    if (hidden) {
+        hidden();
+    }
 }
 
 }  // namespace quibbix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -13,15 +14,11 @@ namespace quibbix {
 // before the shrink ends. The panel's "Backdrop" child, outside the body,
 // never scales: it fades in with the opening and out by the time the panel
 // hides. Each popup keeps one with its own three numbers and calls it from its
-// OpenScreen, closeScreen and closeScreen_.
+// OpenScreen and closeScreen.
 class PopupTransition {
 public:
     constexpr PopupTransition(float openSeconds, float closeSeconds, float hideDelay)
         : openSeconds_(openSeconds), closeSeconds_(closeSeconds), hideDelay_(hideDelay) {}
-
-    float openSeconds() const { return openSeconds_; }
-    float closeSeconds() const { return closeSeconds_; }
-    float hideDelay() const { return hideDelay_; }
 
     // Shows the screen's panel and its backdrop, fades the backdrop in from
     // clear (from where it is when the panel was still closing) and grows the
@@ -30,17 +27,14 @@ public:
     // again expects it to stay open.
     void open(Component& screen, const Ref<GameObject>& body);
     // Plays the button sound, shrinks the body and fades the backdrop out over
-    // the hide delay; the caller then starts its
-    // closeScreen_, which begins with hideWait().
-    void close(Component& screen, const Ref<GameObject>& body);
-
-    // The ticket of the close being started; hide() honours only the latest.
-    std::uint32_t closeTicket() const { return opens_; }
-    // Hides the panel unless the screen was opened again since the ticket was
-    // taken; true when it hid it.
-    bool hide(Component& screen, std::uint32_t ticket) const;
+    // the hide delay, then starts closeScreen_ on the screen. `hidden` runs
+    // once that has hidden the panel.
+    void close(Component& screen, const Ref<GameObject>& body, std::function<void()> hidden = {});
 
 private:
+    // The screen's timed sequence: after the hide delay it hides the panel,
+    // unless the screen was opened again meanwhile.
+    Routine closeScreen_(Component& screen, std::function<void()> hidden);
     GameObject* backdrop(Component& screen);
 
     float openSeconds_;

@@ -44,9 +44,6 @@ public:
     // answered in `answered`; otherwise the reason.
     std::string answer(const std::string& words, std::string& answered);
 
-    std::size_t liveInterstitials() const { return interstitials_.size(); }
-    std::size_t liveBanners() const { return banners_.size(); }
-
 private:
     class Video final : public RewardedVideoAd {
     public:

@@ -6,53 +6,64 @@
 
 namespace quibbix {
 
-namespace {
-
-class HeadlessAudioSource final : public AudioSource {
-public:
-    HeadlessAudioSource(EventStream& events, const double* clock) : events_(events), clock_(clock) {}
-
-    void play() override {
-        playing_ = enabled();
-        startedAt_ = *clock_;
-        events_.emit("sound", {{"op", "play"}, {"clip", clip()}, {"audible", enabled()}});
+void RecordingAudioSource::play() {
+    events_.emit("sound", {{"op", "play"}, {"clip", clip()}, {"audible", enabled()}});
+    playing_ = enabled();
+    if (playing_) {
+        start();
     }
-    void stop() override {
+}
+
+void RecordingAudioSource::stop() {
+    events_.emit("sound", {{"op", "stop"}, {"clip", clip()}, {"audible", enabled()}});
+    if (playing_) {
         playing_ = false;
-        events_.emit("sound", {{"op", "stop"}, {"clip", clip()}, {"audible", enabled()}});
+        voiceStopped();
     }
-    bool isPlaying() const override {
-        if (!playing_ || loop()) {
-            return playing_;
-        }
-        // A higher pitch plays the same samples faster.
-        return *clock_ - startedAt_ < clipSeconds(clip()) / std::max(pitch(), 0.01F);
+}
+
+bool RecordingAudioSource::isPlaying() const {
+    if (!playing_ || loop()) {
+        return playing_;
     }
+    // A higher pitch plays the same samples faster.
+    return *clock_ - startedAt_ < clipSeconds(clip()) / std::max(pitch(), 0.01F);
+}
 
-protected:
-    void changed() override {
-        // Disabling silences a voice that is sounding, as a mixer halts it.
-        if (!enabled()) {
-            playing_ = false;
-        }
-        if (enabled() != wasEnabled_) {
-            wasEnabled_ = enabled();
-            events_.emit("sound", {{"op", enabled() ? "enable" : "disable"}, {"clip", clip()}, {"audible", enabled()}});
-        }
+void RecordingAudioSource::changed() {
+    if (enabled() != wasEnabled_) {
+        wasEnabled_ = enabled();
+        events_.emit("sound", {{"op", enabled() ? "enable" : "disable"}, {"clip", clip()}, {"audible", enabled()}});
     }
+    if (!playing_) {
+        return;
+    }
+    // Disabling silences a voice that is sounding, as a mixer halts it.
+    if (!enabled()) {
+        playing_ = false;
+        voiceStopped();
+    } else if (clip() != startedClip_ || pitch() != startedPitch_ || (loop() && !startedLoop_)) {
+        start();
+    } else {
+        if (!loop() && startedLoop_) {
+            // The pass under way is the last one.
+            startedLoop_ = false;
+            startedAt_ = *clock_;
+        }
+        voiceChanged();
+    }
+}
 
-private:
-    EventStream& events_;
-    const double* clock_;
-    bool playing_ = false;
-    bool wasEnabled_ = true;
-    double startedAt_ = 0.0;
-};
-
-}  // namespace
+void RecordingAudioSource::start() {
+    startedAt_ = *clock_;
+    startedClip_ = clip();
+    startedPitch_ = pitch();
+    startedLoop_ = loop();
+    voiceStarted();
+}
 
 std::unique_ptr<AudioSource> HeadlessAudioOutput::createSource() {
-    return std::make_unique<HeadlessAudioSource>(events_, clock_);
+    return std::make_unique<RecordingAudioSource>(events_, clock_);
 }
 
 }  // namespace quibbix

@@ -36,9 +36,6 @@ public:
     std::string answerReport(bool accepted);
     void setSignedIn(bool signedIn) { signedIn_ = signedIn; }
 
-    std::size_t signInsWaiting() const { return signIns_.size(); }
-    std::size_t reportsWaiting() const { return reports_.size(); }
-
 private:
     void record(const char* op) { events_.emit("games", {{"op", op}}); }
 

@@ -4,10 +4,21 @@
 
 namespace quibbix {
 
-std::uint64_t HeadlessHttpClient::start(const std::string& url, Completion done) {
+std::uint64_t HeadlessHttpClient::start(HttpCall call, Completion done) {
     const std::uint64_t id = nextId_++;
-    requests_.push_back(Request{id, url, std::move(done), std::nullopt});
-    events_.emit("http", {{"url", url}});
+    requests_.push_back(Request{id, call.url, call.maxResponseBytes, std::move(done), std::nullopt});
+    if (call.method == "GET" && call.maxResponseBytes == 0) {
+        events_.emit("http", {{"url", call.url}});
+        return id;
+    }
+    // The token stays out: only whether one was sent.
+    nlohmann::json fields{{"url", call.url}, {"method", call.method}, {"auth", !call.bearerToken.empty()}};
+    if (!call.jsonBody.empty()) {
+        fields["bytes"] = call.jsonBody.size();
+        fields["body"] =
+            call.jsonBody.size() <= kShownBodyBytes ? call.jsonBody : call.jsonBody.substr(0, kShownBodyBytes);
+    }
+    events_.emit("http", std::move(fields));
     return id;
 }
 
@@ -23,6 +34,12 @@ std::optional<std::string> HeadlessHttpClient::answer(const HttpResult& result) 
         return std::nullopt;
     }
     pending->result = result;
+    if (pending->result->body.size() > pending->maxBody) {
+        pending->result->body.clear();
+        if (pending->maxBody > 0 && pending->result->ok()) {
+            pending->result->error = "the response is longer than " + std::to_string(pending->maxBody) + " bytes";
+        }
+    }
     answered_.push_back(pending->id);
     return pending->url;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -10,16 +11,20 @@
 
 namespace quibbix {
 
-// No network: each GET becomes an `http` event and waits for the protocol's
-// `http STATUS|fail`, which answers the oldest request still pending. A
-// dropped request is no longer pending, so no answer goes to it.
+// No network: each request becomes an `http` event and waits for the
+// protocol's `http STATUS [BODY]|fail`, which answers the oldest request still
+// pending. A dropped request is no longer pending, so no answer goes to it.
 class HeadlessHttpClient final : public HttpClient {
 public:
     explicit HeadlessHttpClient(EventStream& events) : events_(events) {}
 
     // The address of the request answered; nothing when none is pending. The
     // result reaches the requester at the next deliver().
+    // A body past the request's cap fails it, as a real response would.
     std::optional<std::string> answer(const HttpResult& result);
+
+    // Of a sent body, the event shows this much.
+    static constexpr std::size_t kShownBodyBytes = 4096;
 
     void deliver() override;
     // Only an answered request waits on a frame: the others wait on a command,
@@ -27,12 +32,13 @@ public:
     bool busy() const override { return !answered_.empty(); }
 
 private:
-    std::uint64_t start(const std::string& url, Completion done) override;
+    std::uint64_t start(HttpCall call, Completion done) override;
     void cancel(std::uint64_t id) override;
 
     struct Request {
         std::uint64_t id;
         std::string url;
+        std::size_t maxBody;
         Completion done;
         std::optional<HttpResult> result;
     };

@@ -152,9 +152,9 @@ TEST_F(ProbeTest, AProbeWhoseManagerEndedInAReplayReportsToNobody) {
 TEST(HttpCommand, RefusesWhatItCannotAnswer) {
     test::Harness game;
     ASSERT_TRUE(game.start("none"));
-    for (const char* bad : {"http", "http 42", "http 600", "http 2000", "http ok", "http 200 fail", "http -200"}) {
+    for (const char* bad : {"http", "http 42", "http 600", "http 2000", "http ok", "http fail 200", "http -200"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(game.cmd(bad)["error"], "usage: http STATUS|fail (STATUS from 100 to 599)");
+        EXPECT_EQ(game.cmd(bad)["error"], "usage: http STATUS [BODY]|fail (STATUS from 100 to 599)");
     }
     EXPECT_EQ(game.cmd("http 200")["error"], "no http request is pending");
     EXPECT_EQ(game.cmd("http fail")["error"], "no http request is pending");

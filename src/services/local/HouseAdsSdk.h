@@ -21,15 +21,15 @@ namespace quibbix {
 // rewarded video is a full-screen card with a countdown and a close button:
 // only a countdown that runs out earns the reward. Every call is also an
 // `ads` event, as in the headless game.
-class DesktopAdsSdk final : public AdsSdk {
+class HouseAdsSdk final : public AdsSdk {
 public:
     static constexpr double kLoadSeconds = 1.0;
     static constexpr double kVideoSeconds = 5.0;
 
-    DesktopAdsSdk(Runtime& runtime, AddressOpener& opener, std::string storeAddress);
-    ~DesktopAdsSdk() override;
-    DesktopAdsSdk(const DesktopAdsSdk&) = delete;
-    DesktopAdsSdk& operator=(const DesktopAdsSdk&) = delete;
+    HouseAdsSdk(Runtime& runtime, AddressOpener& opener, std::string storeAddress);
+    ~HouseAdsSdk() override;
+    HouseAdsSdk(const HouseAdsSdk&) = delete;
+    HouseAdsSdk& operator=(const HouseAdsSdk&) = delete;
 
     void initialize(const std::string& appId) override;
 
@@ -63,7 +63,7 @@ public:
 private:
     class Video final : public RewardedVideoAd {
     public:
-        explicit Video(DesktopAdsSdk& sdk) : sdk_(sdk) {}
+        explicit Video(HouseAdsSdk& sdk) : sdk_(sdk) {}
         void load(const AdRequest& request, const std::string& adUnitId) override;
         bool isLoaded() override;
         void show() override;
@@ -77,7 +77,7 @@ private:
         void attached(RewardedVideoEvent event, bool attaching) override;
 
     private:
-        DesktopAdsSdk& sdk_;
+        HouseAdsSdk& sdk_;
     };
     struct Interstitial {
         std::optional<double> readyAt;

@@ -13,6 +13,7 @@
 
 namespace quibbix {
 
+class LeaderboardClient;
 class LeaderboardOverlay;
 class Runtime;
 
@@ -21,16 +22,16 @@ class Runtime;
 // (LocalLeaderboard), and the leaderboard view as an overlay over the game.
 // A sign-in takes a short while on the frame clock, as an interactive one
 // does, and every result comes in a frame's input step.
-class DesktopGamesService final : public GamesService {
+class LocalGamesService final : public GamesService {
 public:
     // How long a sign-in takes, in seconds of frame time.
     static constexpr double kSignInSeconds = 0.5;
 
     // `leaderboardFile` empty: the board is kept in memory. `playerName` is
     // asked at each sign-in.
-    DesktopGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
+    LocalGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
                         std::function<std::string()> playerName);
-    ~DesktopGamesService() override;
+    ~LocalGamesService() override;
 
     void initialize() override;
     void enableDebugLog(bool /*enabled*/) override {}
@@ -51,6 +52,12 @@ public:
     bool closeOverlay();
 
     const LocalLeaderboard& leaderboard() const { return board_; }
+    // A leaderboard server's board beside this computer's in the view; `mode`
+    // names the mode being played, as the server does.
+    void setOnline(LeaderboardClient* online, std::function<std::string()> mode) {
+        online_ = online;
+        onlineMode_ = std::move(mode);
+    }
     const std::optional<std::string>& player() const { return player_; }
 
 private:
@@ -66,6 +73,8 @@ private:
     std::vector<std::pair<Outcome, bool>> arrived_;
     bool viewAsked_ = false;
     Ref<LeaderboardOverlay> overlay_;
+    LeaderboardClient* online_ = nullptr;
+    std::function<std::string()> onlineMode_;
 };
 
 }  // namespace quibbix

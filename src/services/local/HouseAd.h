@@ -5,7 +5,7 @@
 
 namespace quibbix {
 
-class DesktopAdsSdk;
+class HouseAdsSdk;
 
 // The root of one house ad on screen (the video, the interstitial or the
 // banner): its buttons call these, and they hand the tap to the ads.
@@ -16,12 +16,12 @@ public:
     // The ad itself: the other app's store page.
     void visit();
 
-    void setOwner(DesktopAdsSdk* owner) { owner_ = owner; }
+    void setOwner(HouseAdsSdk* owner) { owner_ = owner; }
 
     static TypeInfo describe();
 
 private:
-    DesktopAdsSdk* owner_ = nullptr;
+    HouseAdsSdk* owner_ = nullptr;
 };
 
 }  // namespace quibbix

@@ -1,43 +1,43 @@
-#include "desktop/DesktopGamesService.h"
+#include "services/local/LocalGamesService.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "desktop/LeaderboardOverlay.h"
 #include "engine/GameObject.h"
 #include "engine/JsonInput.h"
 #include "engine/Runtime.h"
+#include "services/local/LeaderboardOverlay.h"
 
 namespace quibbix {
 
-DesktopGamesService::DesktopGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
+LocalGamesService::LocalGamesService(Runtime& runtime, std::filesystem::path leaderboardFile,
                                          std::function<std::string()> playerName)
     : runtime_(runtime), board_(std::move(leaderboardFile), runtime.log()), playerName_(std::move(playerName)) {}
 
-DesktopGamesService::~DesktopGamesService() = default;
+LocalGamesService::~LocalGamesService() = default;
 
-void DesktopGamesService::initialize() {
+void LocalGamesService::initialize() {
     runtime_.log().info(board_.path().empty()
                             ? std::string("games service: a local profile, with a leaderboard kept in memory")
                             : "games service: a local profile, with its leaderboard in " +
                                   quotedName(board_.path().string(), 4096));
 }
 
-void DesktopGamesService::signIn(Outcome done) {
+void LocalGamesService::signIn(Outcome done) {
     if (signIns_.empty()) {
         signInDone_ = runtime_.time() + kSignInSeconds;
     }
     signIns_.push_back(std::move(done));
 }
 
-void DesktopGamesService::reportScore(std::int64_t score, const std::string& /*leaderboard*/, Outcome done) {
+void LocalGamesService::reportScore(std::int64_t score, const std::string& /*leaderboard*/, Outcome done) {
     // One board for the whole app; a score without a signed-in player has
     // nobody to go to, as with a real service.
     const bool accepted = player_.has_value() && board_.record(*player_, score);
     arrived_.emplace_back(std::move(done), accepted);
 }
 
-void DesktopGamesService::deliver() {
+void LocalGamesService::deliver() {
     auto arrived = std::move(arrived_);
     arrived_.clear();
     if (!signIns_.empty() && runtime_.time() + 1e-9 >= signInDone_) {
@@ -62,7 +62,7 @@ void DesktopGamesService::deliver() {
     }
 }
 
-double DesktopGamesService::idleSeconds() const {
+double LocalGamesService::idleSeconds() const {
     if (!arrived_.empty() || viewAsked_) {
         return 0.0;
     }
@@ -72,7 +72,7 @@ double DesktopGamesService::idleSeconds() const {
     return std::max(0.0, signInDone_ - runtime_.time());
 }
 
-void DesktopGamesService::openOverlay() {
+void LocalGamesService::openOverlay() {
     if (overlayShown()) {
         return;
     }
@@ -85,14 +85,16 @@ void DesktopGamesService::openOverlay() {
     if (own > LeaderboardOverlay::kRowsShown) {
         rows.push_back({own, ranking[own - 1].name, ranking[own - 1].score, true});
     }
-    overlay_ = Ref<LeaderboardOverlay>(&LeaderboardOverlay::show(runtime_, rows));
+    overlay_ = Ref<LeaderboardOverlay>(online_ != nullptr
+                                           ? &LeaderboardOverlay::showTabs(runtime_, rows, *online_, onlineMode_())
+                                           : &LeaderboardOverlay::show(runtime_, rows));
 }
 
-bool DesktopGamesService::overlayShown() const {
+bool LocalGamesService::overlayShown() const {
     return overlay_.get() != nullptr;
 }
 
-bool DesktopGamesService::closeOverlay() {
+bool LocalGamesService::closeOverlay() {
     LeaderboardOverlay* overlay = overlay_.get();
     if (overlay == nullptr) {
         return false;

@@ -1,11 +1,11 @@
-#include "desktop/DesktopAdsSdk.h"
+#include "services/local/HouseAdsSdk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "desktop/HouseAd.h"
 #include "engine/widgets/Widgets.h"
+#include "services/local/HouseAd.h"
 
 namespace quibbix {
 
@@ -58,10 +58,10 @@ std::string countdownText(double secondsLeft) {
 
 }  // namespace
 
-DesktopAdsSdk::DesktopAdsSdk(Runtime& runtime, AddressOpener& opener, std::string storeAddress)
+HouseAdsSdk::HouseAdsSdk(Runtime& runtime, AddressOpener& opener, std::string storeAddress)
     : runtime_(runtime), opener_(opener), storeAddress_(std::move(storeAddress)), video_(*this) {}
 
-DesktopAdsSdk::~DesktopAdsSdk() {
+HouseAdsSdk::~HouseAdsSdk() {
     // The scene normally goes first; if not, its ads must not call back here.
     auto orphan = [](const Ref<GameObject>& view) {
         if (GameObject* object = view.get(); object != nullptr) {
@@ -77,37 +77,37 @@ DesktopAdsSdk::~DesktopAdsSdk() {
     }
 }
 
-void DesktopAdsSdk::record(const char* op, nlohmann::json fields) {
+void HouseAdsSdk::record(const char* op, nlohmann::json fields) {
     fields["op"] = op;
     runtime_.events().emit("ads", std::move(fields));
 }
 
-void DesktopAdsSdk::initialize(const std::string& appId) {
+void HouseAdsSdk::initialize(const std::string& appId) {
     record("init", {{"id", appId}});
 }
 
-AdHandle DesktopAdsSdk::createInterstitial(const std::string& adUnitId) {
+AdHandle HouseAdsSdk::createInterstitial(const std::string& adUnitId) {
     const AdHandle handle = nextHandle_++;
     interstitials_[handle] = Interstitial{};
     record("createInterstitial", {{"id", adUnitId}, {"handle", handle}});
     return handle;
 }
 
-void DesktopAdsSdk::loadInterstitial(AdHandle interstitial, const AdRequest& /*request*/) {
+void HouseAdsSdk::loadInterstitial(AdHandle interstitial, const AdRequest& /*request*/) {
     record("loadInterstitial", {{"handle", interstitial}});
     if (auto found = interstitials_.find(interstitial); found != interstitials_.end() && !found->second.loaded) {
         found->second.readyAt = now() + kLoadSeconds;
     }
 }
 
-bool DesktopAdsSdk::isInterstitialLoaded(AdHandle interstitial) {
+bool HouseAdsSdk::isInterstitialLoaded(AdHandle interstitial) {
     const auto found = interstitials_.find(interstitial);
     const bool ready = found != interstitials_.end() && found->second.loaded;
     record("isInterstitialLoaded", {{"handle", interstitial}, {"ready", ready}});
     return ready;
 }
 
-void DesktopAdsSdk::showInterstitial(AdHandle interstitial) {
+void HouseAdsSdk::showInterstitial(AdHandle interstitial) {
     record("showInterstitial", {{"handle", interstitial}});
     const auto found = interstitials_.find(interstitial);
     if (found == interstitials_.end() || !found->second.loaded || coversScreen()) {
@@ -118,12 +118,12 @@ void DesktopAdsSdk::showInterstitial(AdHandle interstitial) {
     interstitialView_ = Ref<GameObject>(&buildCard("HouseInterstitial", false));
 }
 
-void DesktopAdsSdk::releaseInterstitial(AdHandle interstitial) {
+void HouseAdsSdk::releaseInterstitial(AdHandle interstitial) {
     record("releaseInterstitial", {{"handle", interstitial}});
     interstitials_.erase(interstitial);
 }
 
-AdHandle DesktopAdsSdk::createBanner(const std::string& adUnitId, AdSize size, AdPosition /*position*/) {
+AdHandle HouseAdsSdk::createBanner(const std::string& adUnitId, AdSize size, AdPosition /*position*/) {
     const AdHandle handle = nextHandle_++;
     banners_[handle] = Banner{};
     record(
@@ -132,14 +132,14 @@ AdHandle DesktopAdsSdk::createBanner(const std::string& adUnitId, AdSize size, A
     return handle;
 }
 
-void DesktopAdsSdk::loadBanner(AdHandle banner, const AdRequest& /*request*/) {
+void HouseAdsSdk::loadBanner(AdHandle banner, const AdRequest& /*request*/) {
     record("loadBanner", {{"handle", banner}});
     if (auto found = banners_.find(banner); found != banners_.end() && !found->second.loaded) {
         found->second.readyAt = now() + kLoadSeconds;
     }
 }
 
-void DesktopAdsSdk::showBanner(AdHandle banner) {
+void HouseAdsSdk::showBanner(AdHandle banner) {
     record("showBanner", {{"handle", banner}});
     if (auto found = banners_.find(banner); found != banners_.end()) {
         found->second.shown = true;
@@ -147,7 +147,7 @@ void DesktopAdsSdk::showBanner(AdHandle banner) {
     }
 }
 
-void DesktopAdsSdk::hideBanner(AdHandle banner) {
+void HouseAdsSdk::hideBanner(AdHandle banner) {
     record("hideBanner", {{"handle", banner}});
     if (auto found = banners_.find(banner); found != banners_.end()) {
         found->second.shown = false;
@@ -155,7 +155,7 @@ void DesktopAdsSdk::hideBanner(AdHandle banner) {
     }
 }
 
-void DesktopAdsSdk::releaseBanner(AdHandle banner) {
+void HouseAdsSdk::releaseBanner(AdHandle banner) {
     record("releaseBanner", {{"handle", banner}});
     const auto found = banners_.find(banner);
     if (found == banners_.end()) {
@@ -168,7 +168,7 @@ void DesktopAdsSdk::releaseBanner(AdHandle banner) {
     banners_.erase(found);
 }
 
-void DesktopAdsSdk::refreshBanner(Banner& banner) {
+void HouseAdsSdk::refreshBanner(Banner& banner) {
     // Displayed once it is both loaded and shown, as the SDK's banner is.
     const bool visible = banner.loaded && banner.shown;
     GameObject* view = banner.view.get();
@@ -182,17 +182,17 @@ void DesktopAdsSdk::refreshBanner(Banner& banner) {
     }
 }
 
-void DesktopAdsSdk::Video::load(const AdRequest& /*request*/, const std::string& adUnitId) {
+void HouseAdsSdk::Video::load(const AdRequest& /*request*/, const std::string& adUnitId) {
     sdk_.record("loadVideo", {{"id", adUnitId}});
     loads.push_back(sdk_.now() + kLoadSeconds);
 }
 
-bool DesktopAdsSdk::Video::isLoaded() {
+bool HouseAdsSdk::Video::isLoaded() {
     sdk_.record("isVideoLoaded", {{"ready", loaded}});
     return loaded;
 }
 
-void DesktopAdsSdk::Video::show() {
+void HouseAdsSdk::Video::show() {
     sdk_.record("showVideo");
     if (!loaded || sdk_.coversScreen()) {
         return;
@@ -207,15 +207,15 @@ void DesktopAdsSdk::Video::show() {
     }
 }
 
-void DesktopAdsSdk::Video::attached(RewardedVideoEvent event, bool attaching) {
+void HouseAdsSdk::Video::attached(RewardedVideoEvent event, bool attaching) {
     sdk_.record(attaching ? "attach" : "detach", {{"event", rewardedVideoEventName(event)}});
 }
 
-bool DesktopAdsSdk::coversScreen() const {
+bool HouseAdsSdk::coversScreen() const {
     return videoUp_ || interstitialView_.get() != nullptr;
 }
 
-void DesktopAdsSdk::endVideo(bool rewarded) {
+void HouseAdsSdk::endVideo(bool rewarded) {
     videoUp_ = false;
     if (GameObject* view = videoView_.get(); view != nullptr) {
         view->setActive(false);
@@ -229,7 +229,7 @@ void DesktopAdsSdk::endVideo(bool rewarded) {
     arrived_.push_back(RewardedVideoEvent::Closed);
 }
 
-void DesktopAdsSdk::deliver() {
+void HouseAdsSdk::deliver() {
     const double time = now();
     while (!video_.loads.empty() && video_.loads.front() <= time + 1e-9) {
         video_.loads.pop_front();
@@ -275,7 +275,7 @@ void DesktopAdsSdk::deliver() {
     }
 }
 
-double DesktopAdsSdk::idleSeconds() const {
+double HouseAdsSdk::idleSeconds() const {
     if (videoUp_ || !arrived_.empty()) {
         return 0.0;
     }
@@ -301,7 +301,7 @@ double DesktopAdsSdk::idleSeconds() const {
     return idle;
 }
 
-bool DesktopAdsSdk::closeTopAd() {
+bool HouseAdsSdk::closeTopAd() {
     if (GameObject* view = videoView_.get(); view != nullptr && videoUp_) {
         closeAd(*view);
         return true;
@@ -313,7 +313,7 @@ bool DesktopAdsSdk::closeTopAd() {
     return false;
 }
 
-void DesktopAdsSdk::closeAd(GameObject& view) {
+void HouseAdsSdk::closeAd(GameObject& view) {
     if (&view == videoView_.get()) {
         record("closeVideo");
         // Before the countdown's end: closed, with no reward.
@@ -328,12 +328,12 @@ void DesktopAdsSdk::closeAd(GameObject& view) {
     }
 }
 
-void DesktopAdsSdk::visit() {
+void HouseAdsSdk::visit() {
     record("visit", {{"address", storeAddress_}});
     opener_.open(storeAddress_);
 }
 
-GameObject& DesktopAdsSdk::buildCard(const char* name, bool withCountdown) {
+GameObject& HouseAdsSdk::buildCard(const char* name, bool withCountdown) {
     GameObject& root = runtime_.createObject(name);
     root.addComponent<RectTransform>().setSize(Vec2{1080.0F, 1920.0F});
     auto& dim = root.addComponent<Image>();
@@ -363,7 +363,7 @@ GameObject& DesktopAdsSdk::buildCard(const char* name, bool withCountdown) {
     return root;
 }
 
-GameObject& DesktopAdsSdk::buildBanner() {
+GameObject& HouseAdsSdk::buildBanner() {
     GameObject& root = runtime_.createObject("HouseBanner");
     auto& rect = root.addComponent<RectTransform>();
     rect.setAnchorMin(Vec2{0.5F, 0.0F});

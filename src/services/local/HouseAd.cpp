@@ -1,6 +1,6 @@
-#include "desktop/HouseAd.h"
+#include "services/local/HouseAd.h"
 
-#include "desktop/DesktopAdsSdk.h"
+#include "services/local/HouseAdsSdk.h"
 
 namespace quibbix {
 
