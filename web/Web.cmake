@@ -149,8 +149,6 @@ if(QUIBBIX_TESTS)
     "tests/headless/HostileAddressTest\\.cpp"      # ... its stderr
     "tests/headless/ReplayProcessTest\\.cpp"       # ... its replays
     "tests/headless/ScreensProcessTest\\.cpp"      # ... its runs one after another
-    "tests/server/.*"                        # the leaderboard server: PostgreSQL, OpenSSL, its process
-    "tests/support/LeaderboardFixture\\.cpp"  # ... the cluster and the server they start
   )
   set(QUIBBIX_TESTS_NOT_ON_WEB
     "BotRuns.*"                                # the executable
