@@ -23,5 +23,4 @@ if [ "$serve" -eq 0 ]; then
   echo "quibbix: the page is in build-web/page"
   exit 0
 fi
-echo "quibbix: serving the page at http://127.0.0.1:${port}/ (Ctrl-C stops)"
-exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/page
+exec /usr/bin/python3 scripts/serve-page.py "$port" build-web/page

@@ -57,6 +57,9 @@ set(QUIBBIX_PAGE ${CMAKE_BINARY_DIR}/page)
 file(GLOB_RECURSE QUIBBIX_SCENE_FILES CONFIGURE_DEPENDS assets/scenes/*.json)
 add_executable(quibbix_page src/web/WebMain.cpp)
 set_target_properties(quibbix_page PROPERTIES OUTPUT_NAME quibbix RUNTIME_OUTPUT_DIRECTORY ${QUIBBIX_PAGE})
+# Found before any command names it: a command first made without it and
+# then with it would be remade, and the page linked again, for nothing.
+find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # The scenes embedded without their layout whitespace: the same JSON, smaller.
 set(QUIBBIX_PACKED_SCENES ${CMAKE_BINARY_DIR}/packed-scenes)
 add_custom_command(OUTPUT ${QUIBBIX_PACKED_SCENES}/stamp
@@ -88,7 +91,6 @@ add_custom_command(TARGET quibbix_page POST_BUILD
     --enable-mutable-globals -Oz --converge ${QUIBBIX_PAGE}/quibbix.wasm -o ${QUIBBIX_PAGE}/quibbix.wasm
   VERBATIM)
 
-find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
 set(QUIBBIX_PAGE_OUTPUTS)
 foreach(file IN LISTS QUIBBIX_PAGE_FILES)
@@ -114,7 +116,6 @@ file(GLOB_RECURSE QUIBBIX_TEXT_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
 file(GLOB QUIBBIX_LOCAL_SERVICE_SOURCES CONFIGURE_DEPENDS src/services/local/*.cpp)
 list(APPEND QUIBBIX_TEXT_SOURCES ${QUIBBIX_SCENE_FILES} ${CMAKE_SOURCE_DIR}/config/app.json
   ${QUIBBIX_LOCAL_SERVICE_SOURCES})
-find_program(QUIBBIX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_custom_command(OUTPUT ${QUIBBIX_PAGE}/fonts/fonts.css
   COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/subset-fonts.py --out ${QUIBBIX_PAGE}/fonts
     ${QUIBBIX_TEXT_SOURCES}

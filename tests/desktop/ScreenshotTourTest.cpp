@@ -1,7 +1,8 @@
 // A tour of the game's screens in its window. Each picture must show the
 // screen it is named after, not an empty frame. With QUIBBIX_WRITE_SCREENSHOTS=1
 // the pictures go to docs/screenshots/ for the README and the icon to
-// assets/desktop/; otherwise to a temporary folder, leaving the tree alone.
+// assets/desktop/; otherwise to the build tree's screenshots/, leaving the
+// source tree alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "desktop/DesktopGame.h"
 #include "desktop/Icon.h"
 #include "desktop/Png.h"
+#include "support/GameProcess.h"
+#include "support/TempDir.h"
 
 namespace quibbix {
 namespace {
@@ -25,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSource = QUIBBIX_SOURCE_DIR;
+const fs::path kBuild = QUIBBIX_BUILD_DIR;
 
 bool writingIntoTheTree() {
     const char* flag = std::getenv("QUIBBIX_WRITE_SCREENSHOTS");
@@ -33,8 +37,9 @@ bool writingIntoTheTree() {
 
 const fs::path& pictureFolder() {
     static const fs::path folder = [] {
-        fs::path chosen =
-            writingIntoTheTree() ? kSource / "docs" / "screenshots" : fs::temp_directory_path() / "quibbix-screenshots";
+        // The build tree's own: a fixed name in the temporary folder would be
+        // the first user's, and no other user's run could write there.
+        fs::path chosen = writingIntoTheTree() ? kSource / "docs" / "screenshots" : kBuild / "screenshots";
         fs::create_directories(chosen);
         return chosen;
     }();
@@ -284,6 +289,27 @@ TEST(ScreenshotTour, TheMenuIconIsTheOneTheWindowShows) {
     RgbaImage back;
     ASSERT_TRUE(readPng(file, back, error)) << error;
     EXPECT_EQ(back.pixels, icon.pixels);
+}
+
+// The icon's test again, in a process of its own whose temporary folder holds
+// what another user's run could have left there under a fixed name.
+TEST(ScreenshotTour, ARunLeavesTheTemporaryFolderAlone) {
+    test::TempDir tmp;
+    tmp.write("quibbix-screenshots", "another user's");
+    test::GameProcess::Options options;
+    options.executable = fs::read_symlink("/proc/self/exe");
+    options.arguments = {"--gtest_filter=ScreenshotTour.TheMenuIconIsTheOneTheWindowShows"};
+    options.environment = {{"TMPDIR", tmp.path().string()}, {"QUIBBIX_WRITE_SCREENSHOTS", std::nullopt}};
+    options.stderrFile = tmp.path() / "stderr.txt";
+    const auto run = test::runToEnd(options, "");
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(run.out);
+    EXPECT_TRUE(fs::is_regular_file(tmp.path() / "quibbix-screenshots"));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tmp.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"quibbix-screenshots", "stderr.txt"}));
+    EXPECT_TRUE(fs::is_regular_file(kBuild / "screenshots" / "icon.png"));
 }
 
 }  // namespace

@@ -334,7 +334,8 @@ TEST(BadInput, ASecondGameOnTheSameFileIsRefusedAndTheFirstKeepsItsKeys) {
     }
 }
 
-// Root reads every file, so a root test runs the game as "nobody".
+// Root reads every file, so a root test runs the game as "nobody" (a copy
+// of it, as the build tree may be where "nobody" may not enter).
 constexpr uid_t kNobody = 65534;
 
 TEST(BadInput, AFileThatMayNotBeReadIsLeftAsItIs) {
@@ -348,6 +349,9 @@ TEST(BadInput, AFileThatMayNotBeReadIsLeftAsItIs) {
         {"nothing changed", "pref MUSIC\nstep\nquit\n", 0, 1},
         {"a change is lost, and said so", "pref MUSIC int 0\nstep\nquit\n", 1, 2},
     };
+    if (std::string why; ::geteuid() == 0 && !test::gameForAnyone(kNobody, why)) {
+        GTEST_SKIP() << why;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;

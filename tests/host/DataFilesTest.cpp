@@ -127,6 +127,10 @@ TEST(DataFiles, ThePreferencesNeverLandUnderTheWorkingFolder) {
             std::cout << "[ skipped  ] needs root: " << c.name << "\n";
             continue;
         }
+        if (std::string why; c.user && !test::gameForAnyone(*c.user, why)) {
+            std::cout << "[ skipped  ] " << c.name << ": " << why << "\n";
+            continue;
+        }
         test::TempDir dir;
         const fs::path work = dir.path() / "work";
         const fs::path home = dir.path() / "home";

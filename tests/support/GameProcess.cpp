@@ -11,10 +11,24 @@
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "host/DataFiles.h"
+#include "support/TempDir.h"
 
 namespace quibbix::test {
 
+namespace fs = std::filesystem;
+
 GameProcess::GameProcess(Options options) {
+    if (options.user && options.executable.empty()) {
+        std::string why;
+        const auto copy = gameForAnyone(*options.user, why);
+        if (!copy) {
+            throw std::runtime_error(why);
+        }
+        options.executable = *copy;
+    }
     // A child that dies while we write must not take the test with it.
     std::signal(SIGPIPE, SIG_IGN);
     int toChild[2];
@@ -170,6 +184,65 @@ RunOutcome runToEnd(GameProcess::Options options, const std::string& input) {
         }
     }
     return outcome;
+}
+
+namespace {
+
+struct CopyForAnyone {
+    TempDir dir;
+    fs::path executable;
+    std::string problem;
+
+    CopyForAnyone() {
+        try {
+            const fs::path share = dir.path() / "share" / "quibbix";
+            fs::create_directories(dir.path() / "bin");
+            fs::create_directories(share);
+            executable = dir.path() / "bin" / "quibbix";
+            // A link shares the build's mode, which a umask may have closed to others.
+            std::error_code linkError;
+            fs::create_hard_link(QUIBBIX_BINARY, executable, linkError);
+            if (linkError || (fs::status(executable).permissions() & fs::perms::others_exec) == fs::perms::none) {
+                fs::remove(executable);
+                fs::copy_file(QUIBBIX_BINARY, executable);
+                fs::permissions(executable, fs::perms(0755));
+            }
+            const DataFiles data = DataFiles::find(QUIBBIX_BINARY);
+            fs::copy(data.scenesFolder, share / "scenes", fs::copy_options::recursive);
+            fs::copy_file(data.configFile, share / "app.json");
+            // Whatever the umask: folders open to all, data readable by all.
+            fs::permissions(dir.path(), fs::perms(0755));
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+                if (entry.path() != executable) {
+                    fs::permissions(entry.path(), fs::perms(entry.is_directory() ? 0755 : 0644));
+                }
+            }
+        } catch (const fs::filesystem_error& e) {
+            problem = std::string("cannot copy the game for another user: ") + e.what();
+            executable.clear();
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<fs::path> gameForAnyone(uid_t user, std::string& why) {
+    static const CopyForAnyone copy;
+    if (copy.executable.empty()) {
+        why = copy.problem;
+        return std::nullopt;
+    }
+    GameProcess::Options options;
+    options.arguments = {"--version"};
+    options.user = user;
+    options.executable = copy.executable;
+    if (const int status = runToEnd(options, "").status; status != 0) {
+        why = "user " + std::to_string(user) + " cannot run the game's copy in " + copy.dir.path().string() +
+              " (exit " + std::to_string(status) +
+              "): the temporary folder (TMPDIR) must be one every user may enter and run programs from";
+        return std::nullopt;
+    }
+    return copy.executable;
 }
 
 }  // namespace quibbix::test

@@ -26,7 +26,8 @@ public:
         std::vector<std::string> arguments;
         // Where stderr goes; empty: /dev/null.
         std::filesystem::path stderrFile;
-        // Runs the child as this user and group (the parent must be root).
+        // Runs the child as this user and group (the parent must be root);
+        // without an executable, the game's copy from gameForAnyone().
         std::optional<uid_t> user;
         // Variables the child gets instead of the test's: a value, or none to unset.
         std::map<std::string, std::optional<std::string>> environment;
@@ -69,5 +70,12 @@ struct RunOutcome {
     std::vector<std::string> err;
 };
 RunOutcome runToEnd(GameProcess::Options options, const std::string& input);
+
+// The game where any user may run it. The build tree may lie where only its
+// owner may enter (root's home is 0700), so a test that runs the game as
+// another user runs a copy in the temporary folder, laid out as an install
+// (bin/quibbix, share/quibbix/) so that it finds its data there too. Made
+// once a test process; nothing when `user` cannot run it, and `why` says why.
+std::optional<std::filesystem::path> gameForAnyone(uid_t user, std::string& why);
 
 }  // namespace quibbix::test
