@@ -147,7 +147,20 @@ void HeadlessGame::watchTicketGame() {
 
 bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& error,
                           const std::function<bool()>& stopWhen) {
-    for (std::size_t i = 0; i < steps.size() && !finished(); ++i) {
+    // A real server answers when it answers, mostly in the middle of a wait:
+    // the answer is recorded at its frame and is given there again.
+    std::size_t i = 0;
+    replayAnswers_ = [&] {
+        while (i + 1 < steps.size() && !steps[i + 1].seconds && steps[i + 1].frame == host_.runtime().frameCount() &&
+               isHttpAnswer(steps[i + 1].command)) {
+            execute(steps[++i].command);
+        }
+    };
+    struct Done {
+        std::function<void()>& answers;
+        ~Done() { answers = nullptr; }
+    } done{replayAnswers_};
+    for (; i < steps.size() && !finished(); ++i) {
         const auto frame = host_.runtime().frameCount();
         if (frame != steps[i].frame) {
             error = replayLeftItsRecording(steps, i, frame);
@@ -181,6 +194,11 @@ void HeadlessGame::begin() {
             }
         });
     }
+    session_->addFrameInput([this] {
+        if (replayAnswers_) {
+            replayAnswers_();
+        }
+    });
     session_->setAds(&ads_);
     session_->addFrameInput([this] { ads_.deliver(); });
     session_->setBridge(bridge_);

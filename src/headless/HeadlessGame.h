@@ -135,6 +135,8 @@ private:
         double seconds = 0.0;
     };
     std::optional<EndedGame> endedGame_;
+    // While a replay runs: gives the recorded HTTP answers due at this frame.
+    std::function<void()> replayAnswers_;
 };
 
 }  // namespace quibbix

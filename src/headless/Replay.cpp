@@ -202,6 +202,10 @@ bool isPlayerInput(std::string_view command) {
     return std::find(kInputs.begin(), kInputs.end(), firstWord(command)) != kInputs.end();
 }
 
+bool isHttpAnswer(std::string_view command) {
+    return firstWord(command) == "http";
+}
+
 bool isRead(std::string_view command) {
     static constexpr std::array<std::string_view, 4> kReads = {"get", "state", "events", "draw"};
     return std::find(kReads.begin(), kReads.end(), firstWord(command)) != kReads.end();

@@ -48,6 +48,8 @@ bool isPlayerInput(std::string_view command);
 // A command that only reads (get, state, events, draw): a replay without it
 // plays the same.
 bool isRead(std::string_view command);
+// An answer to the game's HTTP request, which may come in the middle of a wait.
+bool isHttpAnswer(std::string_view command);
 
 // The longest window frame a replay takes (the window clamps its own to 0.1 s).
 inline constexpr double kLongestReplayFrame = 1.0;

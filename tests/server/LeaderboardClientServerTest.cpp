@@ -181,8 +181,12 @@ TEST_F(LeaderboardClientServerTest, AnOnlineHeadlessSessionPlaysItsGameOnATicket
             game.execute("wait 0.6");
         }
         game.execute("wait 30");
-        const Json events = game.execute("events")["events"];
+        Json events = game.execute("events")["events"];
         game.shutDown();
+        // The game is sent at the shutdown: what became of it is logged there.
+        for (auto& event : game.runtime().events().drain()) {
+            events.push_back(std::move(event));
+        }
         return events;
     };
     const Json first = session(2);
@@ -202,7 +206,19 @@ TEST_F(LeaderboardClientServerTest, AnOnlineHeadlessSessionPlaysItsGameOnATicket
         }
         return -1;
     };
-    EXPECT_TRUE(logged(first, "the first game is played on its ticket"));
+    // What the session logged (a refusal's reason among it) and the server's
+    // own lines, for a board that lacks the game.
+    const auto story = [&](const Json& events) {
+        std::string lines;
+        for (const auto& event : events) {
+            if (event["kind"] == "log") {
+                lines += event["text"].get<std::string>() + "\n";
+            }
+        }
+        return "the session logged:\n" + lines + "the server logged:\n" + server->errors();
+    };
+    EXPECT_TRUE(logged(first, "the first game is played on its ticket")) << story(first);
+    EXPECT_FALSE(logged(first, "refused a game")) << story(first);
     const int firstScore = scoreOf(first);
     EXPECT_GT(firstScore, 0);
     const std::string prefs = [&] {
@@ -219,7 +235,7 @@ TEST_F(LeaderboardClientServerTest, AnOnlineHeadlessSessionPlaysItsGameOnATicket
     httplib::Client web("127.0.0.1", server->port());
     Answer board = get(web, "/v1/boards/answer/all?limit=10");
     ASSERT_EQ(board.status, 200) << board.body.dump();
-    ASSERT_EQ(board.body["entries"].size(), 1U) << board.body.dump();
+    ASSERT_EQ(board.body["entries"].size(), 1U) << board.body.dump() << "\n" << story(first);
     EXPECT_EQ(board.body["entries"][0]["score"], firstScore);
     // The replay is public evidence: the preferences in its header keep no token.
     const Answer evidence = get(web, "/v1/games/1");
@@ -228,10 +244,11 @@ TEST_F(LeaderboardClientServerTest, AnOnlineHeadlessSessionPlaysItsGameOnATicket
     EXPECT_EQ(evidence.body.dump().find(token), std::string::npos) << "the token is published";
 
     const Json second = session(3);
-    EXPECT_TRUE(logged(second, "the first game is played on its ticket"));
+    EXPECT_TRUE(logged(second, "the first game is played on its ticket")) << story(second);
+    EXPECT_FALSE(logged(second, "refused a game")) << story(second);
     EXPECT_FALSE(logged(second, "as a new player")) << "the kept player signs in again";
     board = get(web, "/v1/boards/answer/all?limit=10");
-    ASSERT_EQ(board.body["entries"].size(), 1U) << board.body.dump();
+    ASSERT_EQ(board.body["entries"].size(), 1U) << board.body.dump() << "\n" << story(second);
     EXPECT_EQ(board.body["entries"][0]["score"], std::max(firstScore, scoreOf(second)))
         << "the same player's best game";
     EXPECT_EQ(board.body["players"], 1);
