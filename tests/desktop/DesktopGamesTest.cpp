@@ -289,7 +289,8 @@ TEST_F(DesktopGames, WithAServerTheViewShowsEveryoneByPeriodAndThisComputerByKey
     key(*game, SDLK_ESCAPE, false);
     ok(*game, "step");
     EXPECT_FALSE(overlayShown(*game));
-    for (const auto& event : ok(*game, "events")["events"]) {
+    const Json events = ok(*game, "events")["events"];
+    for (const auto& event : events) {
         EXPECT_EQ(event.dump().find("t0k"), std::string::npos) << event.dump();
     }
     if (const char* keep = std::getenv("QUIBBIX_KEEP_SHOTS")) {
