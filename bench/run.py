@@ -6,14 +6,19 @@
 BUILD is the build folder (default: build), configured with -DQUIBBIX_BENCH=ON;
 the programs are found anywhere under it. The window runs under $DISPLAY, or
 under an Xvfb of its own when there is none. Prints a markdown table:
-figure | floor | game | ratio | goal | meets. bench/README.md says what each
-figure is and how it is taken. Standard library only.
+figure | floor | floor + HTTPS GET | floor + music | game | ratio | goal |
+meets, the ratio against the figure's like-for-like floor (marked *), the
+median of the rounds' own ratios. bench/README.md says what each figure is
+and how it is taken. Standard library and Debian's openssl only.
 """
 import argparse
 import json
 import os
 import re
+import http.server
+import shutil
 import signal
+import ssl
 import statistics
 import subprocess
 import sys
@@ -187,42 +192,116 @@ def fresh_prefs(folder, name):
     return tempfile.mkdtemp(prefix=name + "-", dir=folder) + "/prefs.json"
 
 
+# ---- the local HTTPS server ---------------------------------------------------------------
+
+
+class LocalHttps:
+    """A server of the bench's own on 127.0.0.1 that answers every GET with a
+    short 200, over TLS with a certificate made for this run (openssl). The
+    HTTPS floor trusts it (--ca); the game, which trusts only the system's
+    authorities, fails its probe at the certificate after a full handshake
+    and shows its no-internet popup, as a player with no connection sees."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+
+        def log_message(self, format, *args):
+            pass
+
+    def __init__(self, folder):
+        if shutil.which("openssl") is None:
+            sys.exit("run.py: no openssl for the local HTTPS server's certificate (Debian's openssl)")
+        self.cert = os.path.join(folder, "bench-cert.pem")
+        key = os.path.join(folder, "bench-key.pem")
+        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                               self.cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                               "subjectAltName=IP:127.0.0.1"], capture_output=True, text=True)
+        if made.returncode != 0:
+            sys.exit(f"run.py: openssl could not make the certificate: {made.stderr[-500:]}")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.cert, key)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), LocalHttps.Handler)
+        self.httpd.daemon_threads = True
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.url = f"https://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def settings_probing(folder, url):
+    """The game's own settings with `probeUrl` set to `url`."""
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(os.path.join(here, "config", "app.json")) as source:
+        settings = json.load(source)
+    settings["probeUrl"] = url
+    path = os.path.join(folder, "bench-app.json")
+    with open(path, "w") as out:
+        json.dump(settings, out)
+    return path
+
+
 # ---- the window ---------------------------------------------------------------------------
+
+# "quibbix: frames drawn: N, with pixels: M": the frames the renderer drew,
+# and of those the ones that changed a pixel (the frames a player sees).
+DRAWN = r"quibbix: frames drawn: (\d+), with pixels: (\d+)"
 
 
 class Window:
-    def __init__(self, programs, env, opts, folder):
+    def __init__(self, programs, env, opts, folder, https, settings):
         self.game = programs["quibbix"]
-        self.floor = programs["quibbix_floor"]
+        self.floors = {"bare": programs["quibbix_floor"], "https": programs["quibbix_floor_https"],
+                       "music": programs["quibbix_floor_music"]}
         self.env = env
         self.opts = opts
         self.folder = folder
+        self.https = https
+        self.settings = settings
 
     def prefs(self):
         return fresh_prefs(self.folder, "window")
 
-    def floor_frames(self, frames):
-        run = Run([self.floor, "--frames", str(frames), "--window-size", WINDOW], self.env)
+    def floor_command(self, kind, frames):
+        command = [self.floors[kind], "--frames", str(frames), "--window-size", WINDOW]
+        if kind == "https":
+            command += ["--get", self.https.url, "--ca", self.https.cert]
+        return command
+
+    def floor_frames(self, kind, frames):
+        """A floor drawing and presenting every one of `frames` frames."""
+        run = Run(self.floor_command(kind, frames), self.env)
         first, _ = run.wait_for(r"first frame drawn")
         cpu, peak = run.finish()
         drawn = int(run.last(r"frames drawn: (\d+)").group(1))
-        return {"cpu": cpu, "drawn": drawn, "first": first, "peak": peak}
+        if kind == "https" and run.last(r"floor: GET (.*), status").group(1) != "done":
+            run.fail("the floor's HTTPS GET did not complete")
+        return {"cpu": cpu, "pixels": drawn, "first": first, "peak": peak}
 
     def game_frames(self, frames):
-        """Play from the splash to the home screen, every frame drawn, `frames` of them."""
-        run = Run([self.game, "--prefs", self.prefs(), "--seed", "1", "--window-size", WINDOW,
-                   "--measure-frames", str(frames)], self.env)
+        """Play from the splash to the home screen, every frame drawn, `frames` of
+        them: the probe goes to the local server and the music plays."""
+        run = Run([self.game, "--prefs", self.prefs(), "--seed", "1", "--window-size", WINDOW, "--config",
+                   self.settings, "--measure-frames", str(frames)], self.env)
         first, _ = run.wait_for(r"first frame drawn")
         cpu, peak = run.finish()
-        drawn = int(run.last(r"quibbix: frames drawn: (\d+)").group(1))
-        return {"cpu": cpu, "drawn": drawn, "first": first, "peak": peak}
+        match = run.last(DRAWN)
+        return {"cpu": cpu, "drawn": int(match.group(1)), "pixels": int(match.group(2)), "first": first,
+                "peak": peak}
 
     def game_replay(self, replay):
         """A replay played in the window at its pace, each frame drawn only when it changed."""
         run = Run([self.game, "--replay", replay, "--window-size", WINDOW, "--verbose"], self.env)
         cpu, peak = run.finish()
-        drawn = int(run.last(r"quibbix: frames drawn: (\d+)").group(1))
-        return {"cpu": cpu, "drawn": drawn, "peak": peak}
+        match = run.last(DRAWN)
+        return {"cpu": cpu, "drawn": int(match.group(1)), "pixels": int(match.group(2)), "peak": peak}
 
     def idle(self, command, ready, settle):
         """Share of a core over the idle window, which starts `settle` s after the `ready` line."""
@@ -243,18 +322,17 @@ class Window:
         total = sum(threads.values())
         return {"percent": total, "threads": threads, "run": run}
 
-    def floor_idle(self):
-        result = self.idle([self.floor, "--frames", "1", "--wait", "--window-size", WINDOW], r"first frame drawn",
-                           1.0)
+    def floor_idle(self, kind):
+        result = self.idle(self.floor_command(kind, 1) + ["--wait"], r"first frame drawn", 1.0)
         return {"percent": result["percent"], "threads": result["threads"]}
 
     def game_idle(self):
-        result = self.idle([self.game, "--prefs", self.prefs(), "--seed", "1", "--window-size", WINDOW, "--verbose"],
-                           r"quibbix: scene MainScene", self.opts.settle)
+        result = self.idle([self.game, "--prefs", self.prefs(), "--seed", "1", "--window-size", WINDOW, "--config",
+                            self.settings, "--verbose"], r"quibbix: scene MainScene", self.opts.settle)
         run = result["run"]
-        at_home = int(run.last(r"quibbix: scene MainScene, frames drawn: (\d+)").group(1))
-        total = int(run.last(r"quibbix: frames drawn: (\d+)").group(1))
-        return {"percent": result["percent"], "threads": result["threads"], "drawn_after_splash": total - at_home}
+        at_home = int(run.last(r"quibbix: scene MainScene, frames drawn: \d+, with pixels: (\d+)").group(1))
+        total = int(run.last(DRAWN).group(2))
+        return {"percent": result["percent"], "threads": result["threads"], "pixels_after_splash": total - at_home}
 
 
 # ---- the control protocol -------------------------------------------------------------------
@@ -348,51 +426,43 @@ def protocol_games(quibbix, folder, games, read_events):
     return games / seconds, peak
 
 
-def record_timed_replays(quibbix, folder, frames):
-    """Two window replays from the splash into a timed question: the second
-    stays `frames` frames longer in it. Returns their paths."""
+MARK = "# the short replay ends here"
+
+
+def record_replays(quibbix, folder, name, script):
+    """Two window replays of one headless session with the seed 1, the first
+    ending at `MARK` in `script`, the second at its end. A `get PATH == VALUE`
+    line checks a value, so that a slower or quicker screen fails the run
+    instead of skewing a figure. Returns their paths."""
     prefs = fresh_prefs(folder, "replay")
-    header_file = os.path.join(folder, "header.jsonl")
+    header_file = os.path.join(folder, f"{name}-header.jsonl")
     session = Session(quibbix, prefs, ["--seed", "1", "--record", header_file])
     lines = []
+    short = None
     frame = 0
-
-    def run(command):
-        nonlocal frame
+    for line in script:
+        if line == MARK:
+            short = list(lines)
+            continue
+        command, _, wanted = line.partition(" == ")
         reply = session.one(command)
         if not reply.get("ok"):
-            sys.exit(f"run.py: recording the timed question: {command}: {reply}")
+            sys.exit(f"run.py: recording {name}: {command}: {reply}")
         if command.startswith(("step", "wait")):
             lines.extend({"frame": f, "seconds": 1.0 / 60.0} for f in range(frame, reply["frame"]))
             frame = reply["frame"]
-        elif not command.startswith("get"):
+        elif command.startswith("get"):
+            if wanted and reply["value"] != json.loads(wanted):
+                sys.exit(f"run.py: recording {name}: {command} is {reply['value']}, not {wanted}")
+        else:
             lines.append({"frame": frame, "command": command})
-        return reply
-
-    run("wait 2.5")
-    run(PLAY)
-    run("wait 1")
-    answer = run("get GamePlayScript.ansValue")["value"]
-    run(answer_press(answer, right=True))
-    run("wait 1.2")  # the next question slides in and its bar starts
-    if run("get GamePlayScript.currentScore")["value"] != 1 or \
-            run("get GamePlayScript.timerObject.activeInHierarchy")["value"] is not True:
-        sys.exit("run.py: the recorded game did not reach a timed question")
-    short = list(lines)
-    run(f"step {frames}")
-    # The score outlives the question: only the bar and the absent time-out
-    # show that every measured frame was still a frame of the question.
-    if run("get GamePlayScript.currentScore")["value"] != 1 or \
-            run("get GamePlayScript.timerObject.activeInHierarchy")["value"] is not True or \
-            run("get GamePlayScript.timeUpImage.activeInHierarchy")["value"] is not False:
-        sys.exit("run.py: the timed question ended before the measured frames did")
     session.close()
     with open(header_file) as recorded:
         header = json.loads(recorded.readline())
     header["by"] = "window"
     paths = []
-    for name, body in (("timed-short.jsonl", short), ("timed-long.jsonl", lines)):
-        path = os.path.join(folder, name)
+    for part, body in (("short", short), ("long", lines)):
+        path = os.path.join(folder, f"{name}-{part}.jsonl")
         with open(path, "w") as out:
             for line in [header] + body:
                 out.write(json.dumps(line) + "\n")
@@ -400,22 +470,58 @@ def record_timed_replays(quibbix, folder, frames):
     return paths
 
 
+def replay_scripts(question_frames):
+    """The animated screens measured, each as the script of its two replays."""
+    at_home = ["wait 2.5", "get HomeScreen.activeInHierarchy == true"]
+    # The question at a score of 1: the first answered right, so the bar runs;
+    # it runs out 12 s (720 frames) after the question starts, so every
+    # measured frame is one of the question's while the bar still shows and
+    # the time-out does not.
+    timed = at_home + [PLAY, "wait 1", "# answer", "wait 1.2", "get GamePlayScript.currentScore == 1",
+                       "get GamePlayScript.timerObject.activeInHierarchy == true", MARK,
+                       f"step {question_frames}", "get GamePlayScript.currentScore == 1",
+                       "get GamePlayScript.timerObject.activeInHierarchy == true",
+                       "get GamePlayScript.timeUpImage.activeInHierarchy == false"]
+    return {
+        # From the first frames of the splash to its last, before the main scene.
+        "splash": ["step 10", MARK, "step 100", "get SplashSceneScript.activeInHierarchy == true"],
+        # The home screen at rest, then the no-internet popup growing in over
+        # it with its backdrop darkening.
+        "opening": at_home + [MARK, "http fail", "wait 1", "get InGamePopup.activeInHierarchy == true"],
+        # PLAY: the home screen makes way and the first question slides in.
+        "slide": at_home + [MARK, PLAY, "wait 1", "get GamePlayScript.activeInHierarchy == true"],
+        "timed": timed,
+    }
+
+
+def record_all(quibbix, folder, question_frames):
+    replays = {}
+    for name, script in replay_scripts(question_frames).items():
+        if "# answer" in script:
+            script = answered(quibbix, folder, script)
+        replays[name] = record_replays(quibbix, folder, name, script)
+    return replays
+
+
+def answered(quibbix, folder, script):
+    """The script with `# answer` replaced by the press of the right answer,
+    found by playing the same seed headless up to there."""
+    session = Session(quibbix, fresh_prefs(folder, "answer"))
+    for line in script[:script.index("# answer")]:
+        session.one(line.partition(" == ")[0])
+    answer = session.one("get GamePlayScript.ansValue")["value"]
+    session.close()
+    position = script.index("# answer")
+    return script[:position] + [answer_press(answer, right=True)] + script[position + 1:]
+
+
 def check(programs, folder):
     """Without measuring: the scripted paths still reach what they measure."""
     quibbix = programs["quibbix"]
-    for replay in record_timed_replays(quibbix, folder, QUESTION_FRAMES):
-        session = Session(quibbix, fresh_prefs(folder, "check"), ["--replay", replay])
-        for query, wanted in (("get GamePlayScript.currentScore", 1),
-                              ("get GamePlayScript.timerObject.activeInHierarchy", True),
-                              ("get GamePlayScript.timeUpImage.activeInHierarchy", False),
-                              ("get GamePlayScript.path", "Canvas/GamePlay"),
-                              ("get GamePlayScript.activeInHierarchy", True)):
-            if (got := session.one(query).get("value")) != wanted:
-                sys.exit(f"run.py: {os.path.basename(replay)} played headless: {query} is {got}, not {wanted}")
-        session.close()
+    record_all(quibbix, folder, QUESTION_FRAMES)
     for read_events in (False, True):
         protocol_games(quibbix, folder, 20, read_events)
-    print("run.py: the timed question's replays and the protocol's games play as scripted")
+    print("run.py: the replays of the animated screens and the protocol's games play as scripted")
 
 
 def headless_first_reply(command, env):
@@ -471,6 +577,21 @@ def bot_games(quibbix, folder, games, extra):
     return float(match.group(1))
 
 
+def bot_peak(quibbix, folder, games):
+    """The peak memory of a bot run of `games` quickest games, each mode in
+    turn, in MiB: GNU time's, whose own small copy is what the program
+    replaced (a run of a thousand games ends before a watcher looks)."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("run.py: no /usr/bin/time (Debian's time) for the bot's peak memory")
+    result = subprocess.run(["/usr/bin/time", "-f", "peak %M", quibbix, "--headless", "--bot", str(games),
+                             "--accuracy", "0", "--seed", "1", "--prefs", fresh_prefs(folder, "bot")],
+                            capture_output=True, text=True)
+    match = re.search(r"peak (\d+)", result.stderr)
+    if result.returncode != 0 or match is None:
+        sys.exit(f"run.py: the bot: {result.stdout[-500:]}{result.stderr[-500:]}")
+    return int(match.group(1)) / MIB
+
+
 # ---- the table ----------------------------------------------------------------------------
 
 
@@ -511,11 +632,14 @@ def main():
     opts.protocol = 300 if quick else 1000  # on disk: each game's end costs two fsyncs
     opts.protocol_memory = 1000 if quick else 5000
     opts.bot_quick = 2000 if quick else 50000
+    opts.bot_few = 1000
+    opts.bot_many = 100000 if quick else 1000000
     opts.bot_timeout = 300 if quick else 5000
     opts.memory = 2000 if quick else 100000
 
     programs = {name: find_program(opts.build, name)
-                for name in ("quibbix", "quibbix_floor", "quibbix_floor_headless", "quibbix_bench")}
+                for name in ("quibbix", "quibbix_floor", "quibbix_floor_https", "quibbix_floor_music",
+                             "quibbix_floor_headless", "quibbix_bench")}
     env = dict(os.environ, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
     xvfb = None
     if not env.get("DISPLAY") and env.get("SDL_VIDEODRIVER") != "offscreen":
@@ -566,34 +690,33 @@ def measure(programs, env, opts, folder, memory_folder):
     figures["instructions"] = counts
     figures["allocations a frame"] = {key: allocated.get(case) for key, case in cases.items()}
 
-    say("recording the timed question")
-    short_replay, long_replay = record_timed_replays(quibbix, folder, opts.question_frames)
-
-    window = Window(programs, env, opts, folder)
-    rounds = []
-    for number in range(opts.rounds):
-        say(f"window, round {number + 1} of {opts.rounds}")
-        r = {}
-        for key, measure_run in (
-                ("floor short", lambda: window.floor_frames(opts.lead)),
-                ("home short", lambda: window.game_frames(opts.lead)),
-                ("timed short", lambda: window.game_replay(short_replay)),
-                ("floor long", lambda: window.floor_frames(opts.lead + opts.frames)),
-                ("home long", lambda: window.game_frames(opts.lead + opts.frames)),
-                ("timed long", lambda: window.game_replay(long_replay)),
-                ("floor idle", window.floor_idle),
-                ("game idle", window.game_idle)):
-            r[key] = measure_run()
-            pause(opts)
-        for name in ("floor", "home", "timed"):
-            long, short = r[f"{name} long"], r[f"{name} short"]
-            r[f"{name} ms a drawn frame"] = (long["cpu"] - short["cpu"]) * 1000.0 / (long["drawn"] - short["drawn"])
-            r[f"{name} frames drawn"] = long["drawn"] - short["drawn"]
-        # Every frame of play, drawn or not: the replays differ by exactly
-        # `question_frames` frames at 60 a second.
-        r["timed ms a frame of play"] = (r["timed long"]["cpu"] - r["timed short"]["cpu"]) * 1000.0 / \
-            opts.question_frames
-        rounds.append(r)
+    say("recording the animated screens")
+    replays = record_all(quibbix, folder, opts.question_frames)
+    https = LocalHttps(folder)
+    try:
+        window = Window(programs, env, opts, folder, https, settings_probing(folder, https.url))
+        rounds = []
+        for number in range(opts.rounds):
+            say(f"window, round {number + 1} of {opts.rounds}")
+            runs = [("floor short", lambda: window.floor_frames("bare", opts.lead)),
+                    ("floor long", lambda: window.floor_frames("bare", opts.lead + opts.frames)),
+                    ("https long", lambda: window.floor_frames("https", opts.lead + opts.frames)),
+                    ("music long", lambda: window.floor_frames("music", opts.lead + opts.frames)),
+                    ("home short", lambda: window.game_frames(opts.lead)),
+                    ("home long", lambda: window.game_frames(opts.lead + opts.frames))]
+            for name, (short, long) in replays.items():
+                runs += [(f"{name} short", lambda path=short: window.game_replay(path)),
+                         (f"{name} long", lambda path=long: window.game_replay(path))]
+            runs += [("floor idle", lambda: window.floor_idle("bare")),
+                     ("music idle", lambda: window.floor_idle("music")),
+                     ("game idle", window.game_idle)]
+            r = {"question frames": opts.question_frames}
+            for key, measure_run in runs:
+                r[key] = measure_run()
+                pause(opts)
+            rounds.append(r)
+    finally:
+        https.close()
     figures["window rounds"] = rounds
 
     say("headless starts")
@@ -607,21 +730,29 @@ def measure(programs, env, opts, folder, memory_folder):
     figures["headless starts"] = starts
 
     say("games over the protocol and the bot's")
-    protocol, protocol_memory, bot_quick, bot_timeout = [], [], [], []
+    protocol, protocol_memory, bot_one, bot_turn, bot_timeout = [], [], [], [], []
     for _ in range(opts.rounds):
         protocol.append(protocol_games(quibbix, folder, opts.protocol, read_events=False)[0])
         pause(opts)
         if memory_folder is not None:
             protocol_memory.append(protocol_games(quibbix, memory_folder, opts.protocol_memory, read_events=False)[0])
             pause(opts)
-        bot_quick.append(bot_games(quibbix, folder, opts.bot_quick, ["--accuracy", "0"]))
+        bot_one.append(bot_games(quibbix, folder, opts.bot_quick, ["--accuracy", "0", "--mode", "answer"]))
+        pause(opts)
+        bot_turn.append(bot_games(quibbix, folder, opts.bot_quick, ["--accuracy", "0"]))
         pause(opts)
         bot_timeout.append(bot_games(quibbix, folder, opts.bot_timeout, ["--accuracy", "1", "--bot-answers", "3"]))
         pause(opts)
     figures["protocol games/s"] = protocol
     figures["protocol games/s, preferences in memory"] = protocol_memory
-    figures["bot quickest games/s"] = bot_quick
+    figures["bot quickest games/s, one mode"] = bot_one
+    figures["bot quickest games/s, every mode in turn"] = bot_turn
     figures["bot three right and a time-out games/s"] = bot_timeout
+
+    say(f"the bot's memory, {opts.bot_few:,} and {opts.bot_many:,} games")
+    bot_folder = memory_folder or folder
+    figures["bot memory"] = {"few": bot_peak(quibbix, bot_folder, opts.bot_few),
+                             "many": bot_peak(quibbix, bot_folder, opts.bot_many)}
 
     say(f"memory of {opts.memory} games over the protocol, events read and never read")
     games_folder = memory_folder or folder
@@ -633,106 +764,160 @@ def measure(programs, env, opts, folder, memory_folder):
     return figures
 
 
+def per_frame(r, name, frames_key="pixels"):
+    """CPU ms a frame of the difference of a short and a long run: over the
+    frames that changed a pixel, or any other count; None when the
+    difference is lost in the noise."""
+    long, short = r[f"{name} long"], r[f"{name} short"]
+    # None: every frame of the replays' difference, the frames of play.
+    frames = long[frames_key] - short[frames_key] if frames_key else r["question frames"]
+    cpu = long["cpu"] - short["cpu"]
+    return cpu * 1000.0 / frames if frames > 0 and cpu > 0 else None
+
+
+def audio_percent(threads):
+    """The share of a core of the audio threads (SDL's are named SDLAudio...)."""
+    return sum(p for name, p in threads.items() if name.startswith("SDLAudio"))
+
+
 def print_table(f, opts):
     rounds = f["window rounds"]
-    med = lambda key, field=None: median([r[key] if field is None else r[key][field] for r in rounds])
     rows = []
+    cols = ("floor", "https", "music")
 
-    def row(figure, floor, game, ratio, goal, meets):
-        rows.append((figure, floor, game, ratio, goal, "—" if meets is None else ("yes" if meets else "**no**")))
+    def median_of(values):
+        values = [v for v in values if v is not None]
+        return median(values) if values else None
 
-    def against_floor(figure, floor, game, unit, digits, goal_ratio):
-        if floor <= 0 or game <= 0:
-            # A difference of two runs lost in their noise: too few frames drawn.
-            row(figure, f"{floor:.{digits}f} {unit}", f"{game:.{digits}f} {unit}", "—",
-                f"at most {goal_ratio} x", None)
-            return
-        ratio = game / floor
-        row(figure, f"{floor:.{digits}f} {unit}", f"{game:.{digits}f} {unit}", f"{ratio:.2f} x",
-            f"at most {goal_ratio} x", ratio <= goal_ratio)
+    def cell(value, unit, digits, like=False):
+        if value is None:
+            return "—"
+        text = f"{value:,.{digits}f} {unit}".strip()
+        return text + " *" if like else text
 
-    against_floor("CPU per drawn frame, home screen", med("floor ms a drawn frame"), med("home ms a drawn frame"), "ms",
-                  3, 1.2)
-    timed_drawn = med("timed frames drawn")
-    # The floor draws every frame: its cost a drawn frame is its cost a frame.
-    against_floor(f"CPU per frame of play at 60 fps, timed question (every frame, drawn or not; "
-                  f"{opts.question_frames} frames)",
-                  med("floor ms a drawn frame"), med("timed ms a frame of play"), "ms", 3, 1.2)
-    against_floor(f"CPU per drawn frame, timed question ({timed_drawn:.0f} of {opts.question_frames} frames drawn; "
-                  f"the frames that drew nothing charged to those that did)",
-                  med("floor ms a drawn frame"), med("timed ms a drawn frame"), "ms", 3, 1.2)
-    # The larger of the game's two long runs: the home screen's plays the music
-    # on SDL's audio device, the timed question's replay plays a game without it.
-    game_peak = max(med("home long", "peak"), med("timed long", "peak"))
-    against_floor("peak memory, window (the larger of the long home and timed question runs)",
-                  med("floor long", "peak"), game_peak, "MiB", 1, 1.2)
-    floor_first = median([r[k]["first"] * 1000.0 for r in rounds for k in ("floor short", "floor long")])
-    game_first = median([r[k]["first"] * 1000.0 for r in rounds for k in ("home short", "home long")])
-    against_floor("start-up to the first drawn frame", floor_first, game_first, "ms", 0, 1.2)
+    def row(figure, floors, game, ratio, goal, meets):
+        rows.append((figure, *floors, game, ratio, goal, "—" if meets is None else ("yes" if meets else "**no**")))
 
-    idle = med("game idle", "percent")
+    def against(figure, unit, digits, goal_ratio, floor_of, game_of, like="floor", shown=cols):
+        """A figure taken each round from the floors and the game; the ratio the
+        median of the rounds' ratios against the `like` floor."""
+        floors = {kind: median_of([floor_of(r, kind) for r in rounds]) if kind in shown else None for kind in cols}
+        game = median_of([game_of(r) for r in rounds])
+        ratios = [game_of(r) / floor_of(r, like) for r in rounds
+                  if game_of(r) is not None and floor_of(r, like) not in (None, 0)]
+        ratio = median_of(ratios)
+        row(figure, [cell(floors[k], unit, digits, k == like) for k in cols], cell(game, unit, digits),
+            "—" if ratio is None else f"{ratio:.2f} x", f"at most {goal_ratio} x",
+            None if ratio is None else ratio <= goal_ratio)
+        return ratio
+
+    floor_frame = lambda r, kind: (r["floor long"]["cpu"] - r["floor short"]["cpu"]) * 1000.0 / \
+        (r["floor long"]["pixels"] - r["floor short"]["pixels"]) if kind == "floor" else None
+    screens = (("splash", "the splash"), ("opening", "the home screen's opening: the no-internet popup growing in"),
+               ("slide", "PLAY: the first question sliding in"))
+    for name, what in screens:
+        frames = median_of([r[f"{name} long"]["pixels"] - r[f"{name} short"]["pixels"] for r in rounds])
+        against(f"CPU per frame with pixels, {what} ({frames:.0f} frames)", "ms", 3, 1.5, floor_frame,
+                lambda r, name=name: per_frame(r, name), shown=("floor",))
+    timed = median_of([r["timed long"]["pixels"] - r["timed short"]["pixels"] for r in rounds])
+    against(f"CPU per frame with pixels, timed question ({timed:.0f} of {opts.question_frames} frames change "
+            f"pixels; the others charged to them)", "ms", 3, 1.2, floor_frame,
+            lambda r: per_frame(r, "timed"), shown=("floor",))
+    against(f"CPU per frame of play at 60 fps, timed question ({opts.question_frames} frames, with pixels or not)",
+            "ms", 3, 1.2, floor_frame,
+            lambda r: per_frame(r, "timed", None), shown=("floor",))
+    # The replay plays no music: its audio threads' share on the home screen,
+    # a second's worth spread over 60 frames, is added to the game's frame,
+    # and the music floor's to the floor's.
+    against("the same with the music, against the floor with music (the audio threads' share added to each)",
+            "ms", 3, 1.2,
+            lambda r, kind: None if kind != "music" else floor_frame(r, "floor") +
+            audio_percent(r["music idle"]["threads"]) * 10.0 / 60.0,
+            lambda r: None if per_frame(r, "timed", None) is None else per_frame(r, "timed", None) +
+            audio_percent(r["game idle"]["threads"]) * 10.0 / 60.0, like="music", shown=("music",))
+    peaks = {"floor": "floor long", "https": "https long", "music": "music long"}
+    against("peak memory, window (the home screen past its opening: the probe's TLS handshake, the music)", "MiB", 1,
+            1.2, lambda r, kind: r[peaks[kind]]["peak"], lambda r: max(r["home long"]["peak"], r["home short"]["peak"]),
+            like="https")
+    first = lambda r, keys: median([r[k]["first"] * 1000.0 for k in keys])
+    against("start-up to the first drawn frame", "ms", 0, 1.2,
+            lambda r, kind: first(r, ("floor short", "floor long")) if kind == "floor" else
+            r[peaks[kind]]["first"] * 1000.0,
+            lambda r: first(r, ("home short", "home long")))
+    idle = median([r["game idle"]["percent"] for r in rounds])
     threads = {}
     for r in rounds:
         for name, percent in r["game idle"]["threads"].items():
             threads.setdefault(name, []).append(percent)
     shares = ", ".join(f"{name} {median(p):.2f} %" for name, p in sorted(threads.items(), key=lambda kv: -median(kv[1]))
                        if median(p) >= 0.005)
-    drawn = max(r["game idle"]["drawn_after_splash"] for r in rounds)
-    row(f"idle CPU on the home screen ({opts.idle:.0f} s, {drawn} frames drawn after the splash)",
-        f"{med('floor idle', 'percent'):.2f} %", f"{idle:.2f} % ({shares})" if shares else f"{idle:.2f} %", "—",
-        "at most 0.3 %", idle <= 0.3)
+    pixels = max(r["game idle"]["pixels_after_splash"] for r in rounds)
+    row(f"idle CPU on the home screen, the music playing ({opts.idle:.0f} s; {pixels} frames with pixels after "
+        f"the splash, none in the window)",
+        [f"{median([r['floor idle']['percent'] for r in rounds]):.2f} %", "—",
+         f"{median([r['music idle']['percent'] for r in rounds]):.2f} % *"],
+        f"{idle:.2f} % ({shares})" if shares else f"{idle:.2f} %", "—", "at most 0.3 %", idle <= 0.3)
 
     starts = f["headless starts"]
     floor_ms, game_ms = median([s[0] for s in starts["floor"]]), median([s[0] for s in starts["game"]])
     floor_mib, game_mib = median([s[1] for s in starts["floor"]]), median([s[1] for s in starts["game"]])
-    row("headless start to the first reply", f"{floor_ms:.1f} ms", f"{game_ms:.1f} ms", f"{game_ms / floor_ms:.2f} x",
-        "at most 4 ms", game_ms <= 4.0)
-    row("headless start, peak memory", f"{floor_mib:.1f} MiB", f"{game_mib:.1f} MiB",
+    row("headless start to the first reply", [f"{floor_ms:.1f} ms", "—", "—"], f"{game_ms:.1f} ms",
+        f"{game_ms / floor_ms:.2f} x", "at most 4 ms", game_ms <= 4.0)
+    row("headless start, peak memory", [f"{floor_mib:.1f} MiB", "—", "—"], f"{game_mib:.1f} MiB",
         f"{game_mib / floor_mib:.2f} x", "at most 6 MiB", game_mib <= 6.0)
 
     counts, allocs = f["instructions"], f["allocations a frame"]
+    none = ["—", "—", "—"]
 
     def alloc_text(key):
         value = allocs.get(key)
         return "" if value is None else f", {value:g} allocations"
 
     logic_ok = lambda key: counts[key] <= 1000 and allocs.get(key) == 0
-    row("logic frame, timed question", "—", f"{counts['logic timed']:,.0f} instructions{alloc_text('logic timed')}",
+    row("logic frame, timed question", none, f"{counts['logic timed']:,.0f} instructions{alloc_text('logic timed')}",
         "—", "at most 1,000, 0 allocations", logic_ok("logic timed"))
-    row("logic frame, home screen", "—", f"{counts['logic home']:,.0f} instructions{alloc_text('logic home')}", "—",
+    row("logic frame, home screen", none, f"{counts['logic home']:,.0f} instructions{alloc_text('logic home')}", "—",
         "at most 1,000, 0 allocations", logic_ok("logic home"))
     layout_home = counts["drawn home"] - counts["logic home"]
     layout_timed = counts["drawn timed"] - counts["logic timed"]
-    row("layout and draw list a frame, home screen (nothing moved)", "—", f"{layout_home:,.0f} instructions", "—",
+    row("layout and draw list a frame, home screen (nothing moved)", none, f"{layout_home:,.0f} instructions", "—",
         "at most 5,000", layout_home <= 5000)
-    row("layout and draw list a frame, timed question (its bar drains)", "—", f"{layout_timed:,.0f} instructions",
+    row("layout and draw list a frame, timed question (its bar drains)", none, f"{layout_timed:,.0f} instructions",
         "—", "—", None)
-    row(f"quickest whole games over the protocol ({opts.protocol:,} a run), preferences on disk", "—",
+    row(f"quickest whole games over the protocol ({opts.protocol:,} a run), preferences on disk", none,
         f"{median(f['protocol games/s']):,.0f} games/s", "—", "— (the bot's below)", None)
     if f["protocol games/s, preferences in memory"]:
-        row(f"the same, preferences in memory (/dev/shm, {opts.protocol_memory:,} a run)", "—",
+        row(f"the same, preferences in memory (/dev/shm, {opts.protocol_memory:,} a run)", none,
             f"{median(f['protocol games/s, preferences in memory']):,.0f} games/s", "—", "—", None)
-    bot_quick = median(f["bot quickest games/s"])
-    row(f"bot, quickest games ({opts.bot_quick:,} a run)", "—", f"{bot_quick:,.0f} games/s", "—",
-        "at least 10,000 games/s", bot_quick >= 10000)
+    one = median(f["bot quickest games/s, one mode"])
+    turn = median(f["bot quickest games/s, every mode in turn"])
+    row(f"bot, quickest games, one mode ({opts.bot_quick:,} a run)", none, f"{one:,.0f} games/s", "—",
+        "at least 10,000 games/s", one >= 10000)
+    slower = median([o / t for o, t in zip(f["bot quickest games/s, one mode"],
+                                           f["bot quickest games/s, every mode in turn"])])
+    row(f"bot, quickest games, every mode in turn ({opts.bot_quick:,} a run; ratio: one mode's rate over this)", none,
+        f"{turn:,.0f} games/s", f"{slower:.2f} x", "within 1.2 x of one mode", slower <= 1.2)
     bot_timeout = median(f["bot three right and a time-out games/s"])
-    row(f"bot, three right answers then a time-out ({opts.bot_timeout:,} a run)", "—",
+    row(f"bot, three right answers then a time-out ({opts.bot_timeout:,} a run)", none,
         f"{bot_timeout:,.0f} games/s", "—", "at least 2,000 games/s", bot_timeout >= 2000)
+    few, many = f["bot memory"]["few"], f["bot memory"]["many"]
+    row(f"bot's peak memory, {opts.bot_many:,} games against {opts.bot_few:,}", [f"{few:.1f} MiB", "—", "—"],
+        f"{many:.1f} MiB", f"{many - few:+.1f} MiB", "within 1 MiB", many - few <= 1.0)
     read, unread = f["memory, events read"], f["memory, events never read"]
-    row(f"memory, {opts.memory:,} games with `events` never read (floor: read after each game)", f"{read:.1f} MiB",
-        f"{unread:.1f} MiB", f"{unread / read:.2f} x (+{unread - read:.1f} MiB)", "within 2 MiB of the read case",
-        unread - read <= 2.0)
+    row(f"memory, {opts.memory:,} games with `events` never read (floor: read after each game)",
+        [f"{read:.1f} MiB", "—", "—"], f"{unread:.1f} MiB", f"{unread / read:.2f} x (+{unread - read:.1f} MiB)",
+        "within 2 MiB of the read case", unread - read <= 2.0)
 
     print(f"Machine: {f['machine at start']}; at the end, load average {f['machine at end'].rsplit(' ', 1)[1]}.")
-    print(f"{opts.rounds} round(s), medians{'; --quick' if opts.quick else ''}; "
-          f"the run took {f['seconds'] / 60.0:.1f} min.")
+    print(f"{opts.rounds} round(s), each figure the median of the rounds' own{'; --quick' if opts.quick else ''}; "
+          f"the run took {f['seconds'] / 60.0:.1f} min. * marks the floor a ratio is taken against.")
     print()
-    print("| figure | floor | game | ratio | goal | meets |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    print("| figure | floor | floor + HTTPS GET | floor + music | game | ratio | goal | meets |")
+    print("| --- | --- | --- | --- | --- | --- | --- | --- |")
     for cells in rows:
         print("| " + " | ".join(cells) + " |")
-    met = [cells[0] for cells in rows if cells[5] == "yes"]
-    missed = [cells[0] for cells in rows if cells[5] == "**no**"]
+    met = [cells[0] for cells in rows if cells[-1] == "yes"]
+    missed = [cells[0] for cells in rows if cells[-1] == "**no**"]
     print()
     print(f"{len(met)} figure(s) meet their goal; {len(missed)} do not" +
           (": " + "; ".join(missed) if missed else "") + ".")

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Measures the browser build in headless chromium, beside the desktop in the same run.
 
-- the download: each file of the built page gzipped at level 9, and their sum
+- the download: each file of the built page as the server sends it (its
+  precompressed NAME.gz where the build wrote one), and their sum
   (goal: at most 300 kB in all, fonts included);
 - start-up: navigation to the first drawn frame (the moment the page's
   `window.quibbix.ready` settles, right after its first draw), against the
@@ -21,7 +22,6 @@ own (Debian's xvfb), else SDL's offscreen driver; the last line says which.
 Needs Debian's chromium, chromium-driver and python3-selenium.
 """
 import argparse
-import gzip
 import os
 import statistics
 import subprocess
@@ -33,6 +33,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 
 import browser  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import run as bench_run  # noqa: E402
 
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
@@ -81,20 +84,19 @@ def print_table(rows):
 
 
 def download_sizes(folder):
-    """(name, bytes, gzipped bytes) of every file the page loads, fonts included."""
+    """(name, bytes, bytes sent) of every file the page loads, fonts included:
+    sent as the build precompressed it (NAME.gz), or as it is where it has none
+    (a woff2 face is compressed already)."""
     sizes = []
     for where, folders, names in os.walk(folder):
         folders.sort()
         for name in sorted(names):
-            if name.endswith((".png", ".map")):
+            if name.endswith((".png", ".map", ".gz")):
                 continue
             path = os.path.join(where, name)
-            with open(path, "rb") as data:
-                raw = data.read()
-            # A woff2 face is compressed already: a server sends it as it is,
-            # since gzip only makes it a few bytes larger.
-            sent = len(raw) if name.endswith(".woff2") else len(gzip.compress(raw, compresslevel=9, mtime=0))
-            sizes.append((os.path.relpath(path, folder), len(raw), sent))
+            packed = path + ".gz"
+            sent = os.path.getsize(packed if os.path.exists(packed) else path)
+            sizes.append((os.path.relpath(path, folder), os.path.getsize(path), sent))
     return sizes
 
 
@@ -164,6 +166,74 @@ def idle_cpu(chromium, seconds):
     return (sum(used[pid] for pid in renderers) * 100.0 / seconds, sum(used.values()) * 100.0 / seconds)
 
 
+def click(driver, x, y):
+    """A mouse click at canvas point (x, y)."""
+    point = driver.execute_script("return window.quibbix.toPage(arguments[0], arguments[1])", x, y)
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
+    actions.pointer_action.pointer_down(MouseButton.LEFT)
+    actions.pointer_action.pointer_up(MouseButton.LEFT)
+    actions.perform()
+
+
+def drawn(driver, path):
+    """The first drawn command of the object at `path`, or None."""
+    for command in driver.execute_script("return window.quibbix.drawList()"):
+        if command.get("object") == path:
+            return command
+    return None
+
+
+def page_timed(chromium, url, seconds):
+    """CPU (renderer, all of chromium; % of a core) over `seconds` of a timed
+    question played by clicks, as a player plays it: PLAY, the first
+    question answered right, then the second's bar draining. Also the
+    frames the page ran and drew meanwhile."""
+    driver = chromium.driver
+    driver.get(url)
+    time.sleep(SPLASH_SECONDS + 1.0)
+    x, y, w, h = drawn(driver, "Canvas/HomeScreen/Play")["rect"]
+    click(driver, x + w / 2, y + h / 2)
+    time.sleep(1.2)
+    equation = drawn(driver, "Canvas/GamePlay/EquationTween/Equation")["text"]
+    value = evaluate(equation.split("=")[0])
+    for i in (1, 2, 3):
+        button = f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}"
+        if int(drawn(driver, button + "/Label")["text"]) == value:
+            x, y, w, h = drawn(driver, button)["rect"]
+            click(driver, x + w / 2, y + h / 2)
+    time.sleep(1.3)
+    if drawn(driver, "Canvas/GamePlay/TimerObject/Bar") is None:
+        sys.exit("web_bench.py: the page's game did not reach a timed question")
+    before = driver.execute_script("return window.quibbix.counts()")
+    cpu = idle_cpu(chromium, seconds)
+    after = driver.execute_script("return window.quibbix.counts()")
+    bar = drawn(driver, "Canvas/GamePlay/TimerObject/Bar")
+    if bar is None:
+        sys.exit(f"web_bench.py: the page's timed question ended before the measured seconds did: {[c.get('object') for c in driver.execute_script('return window.quibbix.drawList()')][-12:]}")
+    return cpu, after["frames"] - before["frames"], after["drawn"] - before["drawn"]
+
+
+def evaluate(expression):
+    """The value of a shown expression ("2+1-1", "3x2÷3")."""
+    return eval(expression.replace("x", "*").replace("\u00f7", "/"), {"__builtins__": {}})  # noqa: S307
+
+
+def desktop_timed(build, env, replays, seconds_of_play):
+    """The window's CPU, % of a core, over the timed question's frames: the
+    difference of its two replays (bench/run.py) over their seconds of play."""
+    used = []
+    for path in replays:
+        process = subprocess.Popen([os.path.join(build, "quibbix"), "--replay", path, "--window-size", "540x960"],
+                                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"web_bench.py: the replay {path} failed")
+        used.append(usage.ru_utime + usage.ru_stime)
+    return (used[1] - used[0]) * 100.0 / seconds_of_play
+
+
 def own_display():
     """An Xvfb on a display it picks, as (process, ":N"), or (None, None) without Xvfb."""
     if not os.path.exists("/usr/bin/Xvfb"):
@@ -219,6 +289,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--timed", type=float, default=5.0, help="seconds of a timed question measured")
+    parser.add_argument("--rounds", type=int, default=3, help="timed questions, page and desktop in turn")
     parser.add_argument("--size", action="store_true", help="only the download's sizes, without a browser")
     args = parser.parse_args()
     if args.size:
@@ -241,6 +313,12 @@ def main():
 
     sizes = download_sizes(args.web)
     server = browser.StaticServer(args.web)
+    scratch = tempfile.mkdtemp(prefix="quibbix-web-bench-")
+    https = bench_run.LocalHttps(scratch)
+    https.port = https.httpd.server_address[1]
+    quibbix = os.path.join(args.build, "quibbix")
+    script = bench_run.answered(quibbix, scratch, bench_run.replay_scripts(bench_run.QUESTION_FRAMES)["timed"])
+    timed_replays = bench_run.record_replays(quibbix, scratch, "timed", script)
     chromium = browser.Browser()
     try:
         driver = chromium.driver
@@ -259,6 +337,19 @@ def main():
                           statistics.median(desktop_core_frame(args.build, setup, args.frames) for _ in range(3))))
         errors = page_errors(driver)
         chromium.close()
+        # A timed question, turn about with the desktop's: the page's probe
+        # goes to a local HTTPS server (its certificate let through) so that
+        # no popup stands in the way; the desktop plays bench/run.py's replays.
+        chromium = browser.Browser(arguments=[
+            f"--host-resolver-rules=MAP www.example.com:443 127.0.0.1:{https.port}, MAP * ~NOTFOUND, "
+            "EXCLUDE 127.0.0.1", "--ignore-certificate-errors"])
+        timed = []
+        for _ in range(args.rounds):
+            page, frames, draws = page_timed(chromium, play, args.timed)
+            desktop = desktop_timed(args.build, env, timed_replays, bench_run.QUESTION_FRAMES / 60.0)
+            timed.append((page, frames, draws, desktop))
+        errors += page_errors(chromium.driver)
+        chromium.close()
         # Idle in a browser of its own: none of the work above (its pages'
         # collection of garbage, the spare renderers) is counted.
         chromium = browser.Browser()
@@ -267,6 +358,7 @@ def main():
     finally:
         chromium.close()
         server.close()
+        https.close()
         if xvfb:
             xvfb.kill()
             xvfb.wait()
@@ -280,6 +372,15 @@ def main():
     for name, page_step, desktop_step in steps:
         rows.append((f"core per frame, {name}: page / desktop", f"{page_step * 1e6:.1f} µs",
                      f"{desktop_step * 1e6:.2f} µs", f"x {page_step / desktop_step:.0f}"))
+    page_all = statistics.median(t[0][1] for t in timed)
+    page_renderer = statistics.median(t[0][0] for t in timed)
+    desktop_cpu = statistics.median(t[3] for t in timed)
+    timed_ratio = statistics.median(t[0][1] / t[3] for t in timed if t[3] > 0)
+    rows.append((f"timed question, CPU: page (all of chromium) / desktop ({args.timed:.0f} s)",
+                 f"{page_all:.2f} %", f"{desktop_cpu:.2f} %",
+                 f"x {timed_ratio:.1f}, at most 3: " + ("met" if timed_ratio <= 3.0 else "MISSED")))
+    rows.append(("timed question: the page's renderer; frames run, drawn", f"{page_renderer:.2f} %",
+                 f"{statistics.median(t[1] for t in timed):.0f}, {statistics.median(t[2] for t in timed):.0f}", ""))
     rows.append(("idle CPU, renderer: page / empty page", f"{page_idle[0]:.2f} %", f"{blank_idle[0]:.2f} %",
                  "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
     rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",

@@ -9,12 +9,18 @@ gets one line naming PORT, not the address and then a traceback.
 import errno
 import functools
 import http.server
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web"))
+
+import serve  # noqa: E402
 
 
 def main():
     port, folder = int(sys.argv[1]), sys.argv[2]
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+    # Each file as its precompressed NAME.gz to a browser that takes gzip.
+    handler = functools.partial(serve.PageHandler, directory=folder)
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     except OSError as error:

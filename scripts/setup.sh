@@ -19,18 +19,20 @@ packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgt
 # With --display-tools, also what checks the window on a virtual display, by
 # hand or in the X11 tests (which skip without it; CI installs it): Xvfb, xwd
 # to capture the screen, xdotool to press keys and click.
-# With --bench-tools, what bench/run.py needs: Python 3 to run it, Xvfb, and
-# valgrind for callgrind.
+# With --bench-tools, what bench/run.py needs: Python 3 to run it, Xvfb,
+# valgrind for callgrind, openssl for the certificate of its local HTTPS
+# server, and GNU time for the bot's peak memory.
 # With --web, also what builds the page and runs the core's tests under
 # node: emscripten (with node-acorn, which its JavaScript optimiser loads) and
-# fontTools, which cuts the page's faces. With --browser, that and what the
+# fontTools, which cuts the page's faces, and zopfli, which compresses its
+# files for the server to send as they are. With --browser, that and what the
 # page's tests drive: headless chromium through WebDriver from python3.
 for option in "$@"; do
   case "$option" in
     --display-tools) packages+=(xvfb x11-apps xdotool) ;;
-    --bench-tools) packages+=(python3 xvfb valgrind) ;;
-    --web) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli) ;;
-    --browser) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli
+    --bench-tools) packages+=(python3 xvfb valgrind openssl time) ;;
+    --web) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli) ;;
+    --browser) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli
       chromium chromium-driver python3-selenium) ;;
   esac
 done

@@ -122,7 +122,15 @@ add_custom_command(OUTPUT ${QUIBBIX_PAGE}/fonts/fonts.css
   DEPENDS ${CMAKE_SOURCE_DIR}/web/subset-fonts.py ${QUIBBIX_TEXT_SOURCES}
   COMMENT "Cutting the DejaVu faces to the game's glyphs"
   VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${QUIBBIX_PAGE_OUTPUTS} ${QUIBBIX_PAGE}/fonts/fonts.css quibbix_page)
+# Each file also as NAME.gz, for a server to send as it is (web/serve.py).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page-precompressed.stamp
+  COMMAND ${QUIBBIX_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/web/precompress.py ${QUIBBIX_PAGE}
+    ${CMAKE_BINARY_DIR}/page-precompressed.stamp
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/precompress.py ${QUIBBIX_PAGE_OUTPUTS} ${QUIBBIX_PAGE}/fonts/fonts.css quibbix_page
+  COMMENT "Compressing the page's files"
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${QUIBBIX_PAGE_OUTPUTS} ${QUIBBIX_PAGE}/fonts/fonts.css quibbix_page
+  ${CMAKE_BINARY_DIR}/page-precompressed.stamp)
 
 if(QUIBBIX_TESTS)
   enable_testing()

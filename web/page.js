@@ -249,7 +249,7 @@
     if (!force && list.signature === drawnSignature) {
       return;
     }
-    renderer.draw(list.commands);
+    renderer.draw(list.commands, force);
     drawnSignature = list.signature;
     ++counts.drawn;
   }
@@ -427,7 +427,8 @@
     preferences: () => JSON.parse(game.ccall("quibbix_preferences", "string", [], [])),
     toPage: (x, y) => renderer.toPage(x, y),
     toCanvas: (x, y) => renderer.toCanvas(x, y),
-    counts: () => ({ ...counts }),
+    counts: () => ({ ...counts, partial: renderer.partial }),
+    drawWhole: () => draw(true),
     ended: () => ended,
   };
 

@@ -62,6 +62,26 @@ const QuibbixDraw = (() => {
     return { commands, signature: `${view[5]}:${view[4]}` };
   }
 
+  function overlaps(a, b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+
+  function contains(a, b) {
+    return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+  }
+
+  function unite(a, b) {
+    const x = Math.min(a.x, b.x);
+    const y = Math.min(a.y, b.y);
+    return { x, y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
+  }
+
+  function clipTo(r, width, height) {
+    const x = Math.max(r.x, 0);
+    const y = Math.max(r.y, 0);
+    return { x, y, w: Math.min(r.x + r.w, width) - x, h: Math.min(r.y + r.h, height) - y };
+  }
+
   function isBackground(c) {
     return c.kind === KIND.image && c.color[3] >= 1 && c.radius < 0.5 && c.x <= 0 && c.y <= 0 &&
       c.x + c.w >= WIDTH && c.y + c.h >= HEIGHT;
@@ -84,6 +104,8 @@ const QuibbixDraw = (() => {
       // Laid-out labels by string, size, face and box: a label is measured
       // again only when one of them changes.
       this.labels = new Map();
+      // Draws that drew only some parts of the canvas.
+      this.partial = 0;
     }
 
     // The element's size in device pixels; true when it changed.
@@ -123,20 +145,62 @@ const QuibbixDraw = (() => {
       return { x: rect.left + (this.box.x + x * this.box.scale) * ratioX, y: rect.top + (this.box.y + y * this.box.scale) * ratioY };
     }
 
-    draw(commands) {
+    // Draws the list over the last one drawn: only where a command came, went
+    // or changed (its place, colour, text or looks) is the canvas drawn
+    // again, clipped, with every command over that part, as the desktop
+    // does. Where most of it changed, and with `whole`, all of it.
+    draw(commands, whole) {
       const g = this.context;
       const box = this.box;
-      g.setTransform(1, 0, 0, 1, 0, 0);
       const bar = barColor(commands);
-      g.fillStyle = css(bar[0], bar[1], bar[2], 1);
-      g.fillRect(0, 0, this.canvas.width, this.canvas.height);
-      g.save();
+      const barColour = css(bar[0], bar[1], bar[2], 1);
+      const shown = this.resolve(commands);
+      let parts = null;
+      if (!whole && this.last && this.last.barColour === barColour && this.last.box === box) {
+        parts = this.damage(this.last.shown, shown);
+      }
+      this.last = { shown, barColour, box };
+      if (parts && parts.length === 0) {
+        return;
+      }
+      if (parts) {
+        ++this.partial;
+      }
+      const areas = parts || [{ x: 0, y: 0, w: this.canvas.width, h: this.canvas.height }];
       // Whatever slides past the canvas's edge stays off the bars.
       const left = Math.round(box.x);
       const top = Math.round(box.y);
-      g.beginPath();
-      g.rect(left, top, Math.round(box.x + WIDTH * box.scale) - left, Math.round(box.y + HEIGHT * box.scale) - top);
-      g.clip();
+      const right = Math.round(box.x + WIDTH * box.scale);
+      const bottom = Math.round(box.y + HEIGHT * box.scale);
+      for (const area of areas) {
+        g.setTransform(1, 0, 0, 1, 0, 0);
+        g.save();
+        g.beginPath();
+        g.rect(area.x, area.y, area.w, area.h);
+        g.clip();
+        g.fillStyle = barColour;
+        g.fillRect(area.x, area.y, area.w, area.h);
+        g.beginPath();
+        g.rect(left, top, right - left, bottom - top);
+        g.clip();
+        for (const d of shown) {
+          if (parts && !overlaps(d.bounds, area)) {
+            continue;
+          }
+          this.paint(d);
+        }
+        g.restore();
+      }
+      if (this.labels.size > 2000) {
+        this.labels.clear();
+      }
+    }
+
+    // Each command as it is drawn: pressed and disabled looks applied, its
+    // look as one string to compare, and the device pixels it may touch.
+    resolve(commands) {
+      const box = this.box;
+      const shown = [];
       // The pressed button shrinks about its own centre, with everything on it.
       let pressedCentre = null;
       for (const c of commands) {
@@ -168,27 +232,110 @@ const QuibbixDraw = (() => {
           continue;
         }
         const colour = css(r, gr, b, a);
-        switch (c.kind) {
-          case KIND.image:
-            this.fillRect(rect, c.radius * radiusScale, colour);
-            break;
-          case KIND.text:
-            this.drawText(c, rect, colour, fontScale);
-            break;
-          case KIND.fill:
-            this.drawFill(c, rect, colour, box.scale);
-            break;
-          case KIND.slider:
-            this.drawSlider(c, rect, colour, disabled ? DISABLED_ALPHA : 1);
-            break;
-          case KIND.inputField:
-            this.drawInputField(c, rect, colour, fontScale);
-            break;
+        const key = [c.kind, rect.x, rect.y, rect.w, rect.h, colour, c.radius * radiusScale, c.fontSize * fontScale,
+          c.align, c.flags, c.fillAmount, c.direction, c.value, c.track.join(), disabled, c.text].join("|");
+        shown.push({ c, rect, colour, fontScale, radiusScale, disabled, key, bounds: this.bounds(c, rect, fontScale) });
+      }
+      return shown;
+    }
+
+    // Whole device pixels around everything a command may paint: a label's
+    // lines past its box, a slider's knob, antialiased edges.
+    bounds(c, rect, fontScale) {
+      let grow = 2;
+      if (c.kind === KIND.text || c.kind === KIND.inputField) {
+        grow += Math.ceil(c.fontSize * fontScale);
+      } else if (c.kind === KIND.slider) {
+        grow += Math.ceil(rect.h);
+      }
+      let { x, y, w, h } = rect;
+      if (c.kind === KIND.text && c.text !== "") {
+        const size = Math.round(c.fontSize * fontScale);
+        const fit = (c.flags & FLAG.shrinkToFit) !== 0;
+        if (size > 0) {
+          const laid = this.layout(c.text, size, (c.flags & FLAG.bold) !== 0, fit ? 0 : Math.max(Math.floor(rect.w), 1),
+            fit ? Math.max(Math.floor(rect.w), 1) : 0, fit ? Math.max(Math.floor(rect.h), 1) : 0);
+          const top = rect.y + (rect.h - laid.height) / 2;
+          const lineLeft = Math.min(rect.x, rect.x + (rect.w - laid.width) / 2, rect.x + rect.w - laid.width);
+          x = Math.min(x, lineLeft);
+          w = Math.max(rect.x + rect.w, lineLeft + laid.width) - x;
+          y = Math.min(y, top);
+          h = Math.max(rect.y + rect.h, top + laid.height) - y;
         }
       }
-      g.restore();
-      if (this.labels.size > 2000) {
-        this.labels.clear();
+      const left = Math.floor(x) - grow;
+      const top = Math.floor(y) - grow;
+      return { x: left, y: top, w: Math.ceil(x + w) + grow - left, h: Math.ceil(y + h) + grow - top };
+    }
+
+    // The parts of the canvas to draw again, none when nothing changed; null
+    // when most of it did. Commands of the two lists are paired in order:
+    // the same ones at both ends, all between them changed.
+    damage(before, now) {
+      let head = 0;
+      while (head < before.length && head < now.length && before[head].key === now[head].key) {
+        ++head;
+      }
+      let beforeEnd = before.length;
+      let nowEnd = now.length;
+      while (beforeEnd > head && nowEnd > head && before[beforeEnd - 1].key === now[nowEnd - 1].key) {
+        --beforeEnd;
+        --nowEnd;
+      }
+      const changed = [];
+      for (const [list, from, to] of [[before, head, beforeEnd], [now, head, nowEnd]]) {
+        for (let i = from; i < to; ++i) {
+          const r = clipTo(list[i].bounds, this.canvas.width, this.canvas.height);
+          if (r.w > 0 && r.h > 0) {
+            changed.push(r);
+          }
+        }
+      }
+      // A part takes in the whole of every curve or label it cuts through:
+      // the browser antialiases a clipped path a little differently.
+      // Overlapping parts merge, so that no pixel is drawn twice over.
+      const curved = now.filter((d) => d.c.kind !== KIND.image || d.c.radius * d.radiusScale >= 0.75)
+        .map((d) => clipTo(d.bounds, this.canvas.width, this.canvas.height));
+      for (let grown = true; grown;) {
+        grown = false;
+        for (let i = 0; i < changed.length; ++i) {
+          for (const r of curved) {
+            if (overlaps(r, changed[i]) && !contains(changed[i], r)) {
+              changed[i] = unite(changed[i], r);
+              grown = true;
+            }
+          }
+          for (let j = i + 1; j < changed.length; ++j) {
+            if (overlaps(changed[i], changed[j])) {
+              changed[i] = unite(changed[i], changed[j]);
+              changed.splice(j--, 1);
+              grown = true;
+            }
+          }
+        }
+      }
+      const area = changed.reduce((sum, r) => sum + r.w * r.h, 0);
+      return area > 0.5 * this.canvas.width * this.canvas.height || changed.length > 6 ? null : changed;
+    }
+
+    paint(d) {
+      const { c, rect, colour } = d;
+      switch (c.kind) {
+        case KIND.image:
+          this.fillRect(rect, c.radius * d.radiusScale, colour);
+          break;
+        case KIND.text:
+          this.drawText(c, rect, colour, d.fontScale);
+          break;
+        case KIND.fill:
+          this.drawFill(c, rect, colour, this.box.scale);
+          break;
+        case KIND.slider:
+          this.drawSlider(c, rect, colour, d.disabled ? DISABLED_ALPHA : 1);
+          break;
+        case KIND.inputField:
+          this.drawInputField(c, rect, colour, d.fontScale);
+          break;
       }
     }
 

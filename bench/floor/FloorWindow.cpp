@@ -1,13 +1,104 @@
-// The floor the window is measured against: a bare SDL2 program that opens
+// The floors the window is measured against: a bare SDL2 program that opens
 // the same window with the same renderer, clears it, draws one line of text
 // and presents, 60 times a second, for --frames frames. With --wait it then
 // sleeps in SDL_WaitEvent until it is closed (SIGTERM): the idle floor.
+//
+// Built three times (bench/run.py): bare; with FLOOR_HTTPS, which also makes
+// one HTTPS GET of --get URL through libcurl after its first frame, checked
+// against --ca FILE, as the game's start-up probe does; and with
+// FLOOR_MUSIC, which also plays one clip in a loop through an SDL audio
+// callback, as the game plays its music.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#ifdef FLOOR_HTTPS
+#include <curl/curl.h>
+#endif
+
+namespace {
+
+#ifdef FLOOR_HTTPS
+std::size_t discard(char* /*data*/, std::size_t size, std::size_t count, void* /*user*/) {
+    return size * count;
+}
+
+// One GET, moved on once a frame without blocking, as a game loop must.
+struct Get {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    bool done = false;
+
+    void start(const char* url, const char* ca) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 15000L);
+        if (ca != nullptr) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, ca);
+        }
+        curl_multi_add_handle(multi, easy);
+    }
+
+    void step() {
+        if (multi == nullptr || done) {
+            return;
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                long status = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                std::fprintf(stderr, "floor: GET %s, status %ld\n",
+                             message->data.result == CURLE_OK ? "done" : curl_easy_strerror(message->data.result),
+                             status);
+                done = true;
+            }
+        }
+    }
+
+    void end() {
+        if (multi == nullptr) {
+            return;
+        }
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        curl_global_cleanup();
+    }
+};
+#endif
+
+#ifdef FLOOR_MUSIC
+// A clip as long as the game's music, made once, played on and on.
+struct Loop {
+    std::vector<std::int16_t> samples;
+    std::size_t at = 0;
+};
+
+void SDLCALL fill(void* user, Uint8* stream, int length) {
+    auto& loop = *static_cast<Loop*>(user);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    const int frames = length / 4;
+    for (int i = 0; i < frames; ++i) {
+        out[2 * i] = out[2 * i + 1] = loop.samples[loop.at];
+        loop.at = loop.at + 1 == loop.samples.size() ? 0 : loop.at + 1;
+    }
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int frames = 600;
@@ -15,6 +106,9 @@ int main(int argc, char** argv) {
     int height = 960;
     bool accelerated = false;
     bool wait = false;
+    const char* url = nullptr;
+    const char* ca = nullptr;
+    double clipSeconds = 7.24;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
@@ -24,10 +118,23 @@ int main(int argc, char** argv) {
             accelerated = true;
         } else if (std::strcmp(argv[i], "--wait") == 0) {
             wait = true;
+        } else if (std::strcmp(argv[i], "--get") == 0 && i + 1 < argc) {
+            url = argv[++i];
+        } else if (std::strcmp(argv[i], "--ca") == 0 && i + 1 < argc) {
+            ca = argv[++i];
+        } else if (std::strcmp(argv[i], "--clip-seconds") == 0 && i + 1 < argc) {
+            clipSeconds = std::atof(argv[++i]);
         }
     }
+    (void)url;
+    (void)ca;
+    (void)clipSeconds;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, accelerated ? "1" : "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
+    Uint32 systems = SDL_INIT_VIDEO;
+#ifdef FLOOR_MUSIC
+    systems |= SDL_INIT_AUDIO;
+#endif
+    if (SDL_Init(systems) != 0 || TTF_Init() != 0) {
         std::fprintf(stderr, "floor: %s\n", SDL_GetError());
         return 1;
     }
@@ -47,6 +154,30 @@ int main(int argc, char** argv) {
     const SDL_Rect where{(width - surface->w) / 2, height / 3, surface->w, surface->h};
     SDL_FreeSurface(surface);
 
+#ifdef FLOOR_MUSIC
+    // The game's device: its rate, format, channels and buffer.
+    Loop loop;
+    loop.samples.resize(static_cast<std::size_t>(std::max(1.0, clipSeconds * 44100.0)));
+    for (std::size_t i = 0; i < loop.samples.size(); ++i) {
+        loop.samples[i] = static_cast<std::int16_t>(6000.0 * std::sin(static_cast<double>(i) * 0.0627));
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 2048;
+    wanted.callback = fill;
+    wanted.userdata = &loop;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+        std::fprintf(stderr, "floor: %s\n", SDL_GetError());
+        return 1;
+    }
+#endif
+#ifdef FLOOR_HTTPS
+    Get get;
+#endif
+
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 deadline = SDL_GetPerformanceCounter();
     bool running = true;
@@ -56,6 +187,9 @@ int main(int argc, char** argv) {
         while (SDL_PollEvent(&event) != 0) {
             running = running && event.type != SDL_QUIT;
         }
+#ifdef FLOOR_HTTPS
+        get.step();
+#endif
         SDL_SetRenderDrawColor(renderer, 23, 33, 58, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, text, nullptr, &where);
@@ -63,6 +197,14 @@ int main(int argc, char** argv) {
         ++drawn;
         if (frame == 0) {
             std::fprintf(stderr, "floor: first frame drawn\n");
+#ifdef FLOOR_HTTPS
+            if (url != nullptr) {
+                get.start(url, ca);
+            }
+#endif
+#ifdef FLOOR_MUSIC
+            SDL_PauseAudioDevice(device, 0);
+#endif
         }
         deadline += frequency / 60;
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -77,6 +219,12 @@ int main(int argc, char** argv) {
         running = event.type != SDL_QUIT;
     }
     std::fprintf(stderr, "floor: frames drawn: %d\n", drawn);
+#ifdef FLOOR_HTTPS
+    get.end();
+#endif
+#ifdef FLOOR_MUSIC
+    SDL_CloseAudioDevice(device);
+#endif
     SDL_DestroyTexture(text);
     TTF_CloseFont(font);
     SDL_DestroyRenderer(renderer);

@@ -26,20 +26,40 @@ float sampleAt(const std::vector<std::int16_t>& samples, double position, bool l
     if (t == 0.0F) {
         return samples[static_cast<std::size_t>(k)];
     }
-    const auto at = [&](std::ptrdiff_t i) -> float {
-        if (loop) {
-            i = ((i % size) + size) % size;
-        } else if (i < 0 || i >= size) {
-            return 0.0F;
-        }
-        return samples[static_cast<std::size_t>(i)];
-    };
-    const float x0 = at(k - 1);
-    const float x1 = at(k);
-    const float x2 = at(k + 1);
-    const float x3 = at(k + 2);
+    float x0 = 0.0F;
+    float x1 = 0.0F;
+    float x2 = 0.0F;
+    float x3 = 0.0F;
+    if (k >= 1 && k + 2 < size) {
+        // Away from the ends, as nearly always: no wrapping to work out.
+        const std::int16_t* at = samples.data() + k;
+        x0 = at[-1];
+        x1 = at[0];
+        x2 = at[1];
+        x3 = at[2];
+    } else {
+        const auto at = [&](std::ptrdiff_t i) -> float {
+            if (loop) {
+                i = ((i % size) + size) % size;
+            } else if (i < 0 || i >= size) {
+                return 0.0F;
+            }
+            return samples[static_cast<std::size_t>(i)];
+        };
+        x0 = at(k - 1);
+        x1 = at(k);
+        x2 = at(k + 1);
+        x3 = at(k + 2);
+    }
     return x1 + 0.5F * t *
                     (x2 - x0 + t * (2.0F * x0 - 5.0F * x1 + 4.0F * x2 - x3 + t * (3.0F * (x1 - x2) + x3 - x0)));
+}
+
+// Rounded half away from zero, as std::lround, without its call: a float
+// plus a half is exact in double.
+std::int16_t toSample(float sum) {
+    const double value = std::clamp(static_cast<double>(sum), -32768.0, 32767.0);
+    return static_cast<std::int16_t>(value >= 0.0 ? static_cast<int>(value + 0.5) : static_cast<int>(value - 0.5));
 }
 
 }  // namespace
@@ -171,6 +191,29 @@ bool AudioMixer::mixVoice(Voice& v, float* sum, int frames) {
     if (samples.empty()) {
         return false;
     }
+    if (v.step == 1.0 && v.volumeFramesLeft == 0 && v.fadeStep == 0.0 && v.position == std::floor(v.position)) {
+        // At the clip's own rate and a steady volume (the music, nearly
+        // always): the samples in runs, nothing to interpolate or ramp.
+        const float fade = static_cast<float>(v.fade);
+        for (int i = 0; i < frames;) {
+            if (v.position >= size) {
+                if (!v.loop) {
+                    return false;
+                }
+                v.position = std::fmod(v.position, size);
+            }
+            const auto k = static_cast<std::size_t>(v.position);
+            const int run = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(frames - i),
+                                                                   samples.size() - k));
+            const std::int16_t* from = samples.data() + k;
+            for (int j = 0; j < run; ++j) {
+                sum[i + j] += static_cast<float>(from[j]) * v.volume * fade;
+            }
+            i += run;
+            v.position += run;
+        }
+        return true;
+    }
     for (int i = 0; i < frames; ++i) {
         if (v.position >= size) {
             if (!v.loop) {
@@ -210,9 +253,14 @@ void AudioMixer::render(std::int16_t* out, int frames) {
                 v.state = State::Idle;
             }
         }
-        for (int i = 0; i < count; ++i) {
-            const auto sample = static_cast<std::int16_t>(std::clamp(std::lround(sum_[i]), -32768L, 32767L));
-            out = std::fill_n(out, channels_, sample);
+        if (channels_ == 2) {
+            for (int i = 0; i < count; ++i, out += 2) {
+                out[0] = out[1] = toSample(sum_[i]);
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                out = std::fill_n(out, channels_, toSample(sum_[i]));
+            }
         }
         done += count;
     }

@@ -229,6 +229,12 @@ std::uint64_t CurlHttpClient::start(HttpCall call, Completion done) {
     transfer->keepBody = call.maxResponseBytes > 0;
     transfer->maxBody =
         transfer->keepBody ? std::min(call.maxResponseBytes, limits_.maxBodyBytes) : limits_.maxBodyBytes;
+    if (call.url.empty()) {
+        // Nothing to ask (no probe address set): no reason to load libcurl
+        // and its TLS libraries, megabytes of them.
+        finished_.push_back(Finished{id, std::move(transfer->done), HttpResult{0, "no address to ask", {}}});
+        return id;
+    }
     if (!ready()) {
         // Reported at the next deliver(), never from inside the request call.
         const std::string why = unavailable_.empty() ? "the request could not be started" : unavailable_;

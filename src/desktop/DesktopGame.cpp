@@ -565,6 +565,10 @@ std::uint64_t DesktopGame::signature() const {
     return h;
 }
 
+unsigned long long DesktopGame::framesWithPixels() const {
+    return renderer_ != nullptr ? static_cast<unsigned long long>(renderer_->framesWithPixels()) : 0ULL;
+}
+
 bool DesktopGame::redraw(bool force) {
     if (renderer_ == nullptr) {
         return false;
@@ -841,8 +845,9 @@ void DesktopGame::shutDown() {
     }
     shutDown_ = true;
     if (options_.verbose || options_.measureFrames > 0) {
-        // For bench/run.py: a drawn frame's cost is counted over drawn frames only.
-        std::fprintf(stderr, "quibbix: frames drawn: %llu\n", static_cast<unsigned long long>(framesDrawn_));
+        // For bench/run.py: a drawn frame's cost is counted over the frames that changed a pixel.
+        std::fprintf(stderr, "quibbix: frames drawn: %llu, with pixels: %llu\n",
+                     static_cast<unsigned long long>(framesDrawn_), framesWithPixels());
     }
     if (session_ != nullptr) {
         session_->shutDown();
@@ -1060,8 +1065,8 @@ int DesktopGame::runPlay() {
         if (report && host_.runtime().activeSceneName() != shownScene) {
             // Tells a measurement when the splash has made way for the game.
             shownScene = host_.runtime().activeSceneName();
-            std::fprintf(stderr, "quibbix: scene %s, frames drawn: %llu\n", shownScene.c_str(),
-                         static_cast<unsigned long long>(framesDrawn_));
+            std::fprintf(stderr, "quibbix: scene %s, frames drawn: %llu, with pixels: %llu\n", shownScene.c_str(),
+                         static_cast<unsigned long long>(framesDrawn_), framesWithPixels());
         }
         if (options_.measureFrames > 0 && framesDrawn_ >= options_.measureFrames) {
             break;

@@ -104,6 +104,8 @@ public:
     Runtime& runtime() { return host_.runtime(); }
     SDL_Window* window() const { return window_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Of those, the ones that changed a pixel, since the window's last new size.
+    unsigned long long framesWithPixels() const;
     const Renderer* renderer() const { return renderer_.get(); }
     const std::string& notice() const { return notice_; }
     // The button the last click or key pressed, for a command's reply.

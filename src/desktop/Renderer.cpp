@@ -95,10 +95,14 @@ Renderer::Renderer(SDL_Renderer* renderer, const Fonts& fonts, std::function<SDL
 
 namespace {
 
-bool isBackground(const DrawCommand& command) {
-    return command.kind == DrawKind::Image && command.color.a >= 1.0F && command.cornerRadius < 0.5F &&
-           command.rect.x <= 0.0F && command.rect.y <= 0.0F && command.rect.x + command.rect.w >= kCanvasWidth &&
+bool coversWholeCanvas(const DrawCommand& command) {
+    return command.kind == DrawKind::Image && command.cornerRadius < 0.5F && command.rect.x <= 0.0F &&
+           command.rect.y <= 0.0F && command.rect.x + command.rect.w >= kCanvasWidth &&
            command.rect.y + command.rect.h >= kCanvasHeight;
+}
+
+bool isBackground(const DrawCommand& command) {
+    return coversWholeCanvas(command) && command.color.a >= 1.0F;
 }
 
 }  // namespace
@@ -169,6 +173,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderClear(renderer_);
         kept_ = false;
+        ++framesWithPixels_;
         texts_.endFrame();
         discs_.endFrame();
         return;
@@ -190,6 +195,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     }
     const std::size_t first = looks.plain ? 0 : firstShown(list);
     resolve(list, box, looks, first);
+    const std::size_t veil = surface_ != nullptr && blendable(surface_->format) ? findVeil(list, first) : 0;
 
     // Only a surface written here keeps the last frame's pixels for sure.
     const bool keeps = surface_ != nullptr && !looks.transparent;
@@ -205,7 +211,10 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
             if (ground) {
                 writeRects(&rect, 1, SDL_Color{bar.r, bar.g, bar.b, 255});
             }
-            for (std::size_t index = first; index < list.commands.size(); ++index) {
+            if (veil != 0) {
+                drawVeiled(list, first, veil);
+            }
+            for (std::size_t index = veil != 0 ? veil + 1 : first; index < list.commands.size(); ++index) {
                 const Drawn& drawn = now_[index];
                 if (drawn.shown && SDL_HasIntersection(&drawn.bounds, &rect) == SDL_TRUE) {
                     drawCommand(list.commands[index], drawn);
@@ -235,9 +244,15 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
         }
         SDL_RenderSetClipRect(renderer_, &clip);
         clip_ = canvasClip_;
+        if (veil != 0) {
+            for (std::size_t index = first; index <= veil; ++index) {
+                measure(list.commands[index], now_[index]);
+            }
+            drawVeiled(list, first, veil);
+        }
         // What each command touches, for the next frame to compare with.
         gather_ = keeps;
-        for (std::size_t index = first; index < list.commands.size(); ++index) {
+        for (std::size_t index = veil != 0 ? veil + 1 : first; index < list.commands.size(); ++index) {
             Drawn& drawn = now_[index];
             if (!drawn.shown) {
                 continue;
@@ -258,6 +273,9 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     keptBox_ = box;
     keptBar_ = bar;
     keptTextClears_ = texts_.clears();
+    if (drewAll_ || !damage_.empty()) {
+        ++framesWithPixels_;
+    }
     std::swap(now_, before_);
     std::swap(nowText_, beforeText_);
     texts_.endFrame();
@@ -507,9 +525,12 @@ SDL_Surface* Renderer::writableTarget() const {
 }
 
 void Renderer::writeRects(const SDL_Rect* rects, int count, SDL_Color color) {
+    writePixels(rects, count, SDL_MapRGBA(surface_->format, color.r, color.g, color.b, 255));
+}
+
+void Renderer::writePixels(const SDL_Rect* rects, int count, Uint32 value) {
     // What SDL has queued goes first, so that the layers keep their order.
     SDL_RenderFlush(renderer_);
-    const Uint32 value = SDL_MapRGBA(surface_->format, color.r, color.g, color.b, 255);
     for (int i = 0; i < count; ++i) {
         SDL_Rect part;
         if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
@@ -528,18 +549,24 @@ bool Renderer::blendable(const SDL_PixelFormat* format) {
            (format->Amask == 0 || format->Aloss == 0);
 }
 
-void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
-    SDL_RenderFlush(renderer_);
+Renderer::BlendStep Renderer::blendStep(SDL_Color color) const {
     // SDL's blend, in its integer steps: the colour premultiplied, then each
     // channel as src + dst * (255 - a) / 255 rounded down, the alpha channel
     // likewise. Every byte of a pixel takes the same step, so the channels'
     // order does not matter; a padding byte ends up 0, as SDL leaves it.
     const SDL_PixelFormat& f = *surface_->format;
     const unsigned a = color.a;
-    const unsigned inverse = 255U - a;
-    const Uint32 src = (color.r * a / 255U) << f.Rshift | (color.g * a / 255U) << f.Gshift |
-                       (color.b * a / 255U) << f.Bshift | (f.Amask != 0 ? a << f.Ashift : 0U);
-    const Uint32 keep = f.Rmask | f.Gmask | f.Bmask | f.Amask;
+    BlendStep step;
+    step.inverse = 255U - a;
+    step.src = (color.r * a / 255U) << f.Rshift | (color.g * a / 255U) << f.Gshift | (color.b * a / 255U) << f.Bshift |
+               (f.Amask != 0 ? a << f.Ashift : 0U);
+    step.keep = f.Rmask | f.Gmask | f.Bmask | f.Amask;
+    return step;
+}
+
+void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
+    SDL_RenderFlush(renderer_);
+    const BlendStep step = blendStep(color);
     for (int i = 0; i < count; ++i) {
         SDL_Rect part;
         if (SDL_IntersectRect(&rects[i], &clip_, &part) == SDL_FALSE) {
@@ -547,9 +574,81 @@ void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
         }
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
-            blendRow(reinterpret_cast<Uint32*>(row) + part.x, static_cast<std::size_t>(part.w), src, keep, inverse);
+            blendRow(reinterpret_cast<Uint32*>(row) + part.x, static_cast<std::size_t>(part.w), step.src, step.keep,
+                     step.inverse);
         }
     }
+}
+
+std::size_t Renderer::findVeil(const DrawList& list, std::size_t first) const {
+    if (first >= list.commands.size() || !isBackground(list.commands[first]) || !now_[first].shown ||
+        now_[first].pressed || now_[first].color.a != 255) {
+        return 0;
+    }
+    for (std::size_t index = first + 1; index < list.commands.size(); ++index) {
+        const DrawCommand& command = list.commands[index];
+        const Drawn& drawn = now_[index];
+        if (drawn.shown && !drawn.pressed && coversWholeCanvas(command) && drawn.color.a < 255) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+void Renderer::drawVeiled(const DrawList& list, std::size_t first, std::size_t veil) {
+    // Where nothing lies between the background and the veil, a pixel ends
+    // up the background's colour blended once with the veil's: written so in
+    // one pass. Only what lies between is drawn and then blended, in place.
+    covered_.clear();
+    for (std::size_t index = first + 1; index < veil; ++index) {
+        SDL_Rect part;
+        if (now_[index].shown && SDL_IntersectRect(&now_[index].bounds, &clip_, &part) == SDL_TRUE) {
+            covered_.push_back(part);
+        }
+    }
+    // Disjoint, so that no pixel is blended twice.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t a = 0; a < covered_.size() && !merged; ++a) {
+            for (std::size_t b = a + 1; b < covered_.size() && !merged; ++b) {
+                if (SDL_HasIntersection(&covered_[a], &covered_[b]) == SDL_TRUE) {
+                    covered_[a] = unite(covered_[a], covered_[b]);
+                    covered_.erase(covered_.begin() + static_cast<std::ptrdiff_t>(b));
+                    merged = true;
+                }
+            }
+        }
+    }
+    const SDL_Color ground = now_[first].color;
+    const Uint32 plain = SDL_MapRGBA(surface_->format, ground.r, ground.g, ground.b, 255);
+    Uint32 veiled = plain;
+    const BlendStep step = blendStep(now_[veil].color);
+    blendRow(&veiled, 1, step.src, step.keep, step.inverse);
+    // Row by row, each pixel written once: the veiled colour, or the plain
+    // one where something lies on the background.
+    SDL_RenderFlush(renderer_);
+    std::sort(covered_.begin(), covered_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.x < b.x; });
+    auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(clip_.y) * surface_->pitch;
+    for (int y = clip_.y; y < clip_.y + clip_.h; ++y, row += surface_->pitch) {
+        Uint32* pixels = reinterpret_cast<Uint32*>(row);
+        int x = clip_.x;
+        for (const SDL_Rect& part : covered_) {
+            if (y < part.y || y >= part.y + part.h) {
+                continue;
+            }
+            fillRow(pixels + x, static_cast<std::size_t>(part.x - x), veiled);
+            fillRow(pixels + part.x, static_cast<std::size_t>(part.w), plain);
+            x = part.x + part.w;
+        }
+        fillRow(pixels + x, static_cast<std::size_t>(clip_.x + clip_.w - x), veiled);
+    }
+    const int count = static_cast<int>(covered_.size());
+    for (std::size_t index = first + 1; index < veil; ++index) {
+        if (now_[index].shown && SDL_HasIntersection(&now_[index].bounds, &clip_) == SDL_TRUE) {
+            drawCommand(list.commands[index], now_[index]);
+        }
+    }
+    blendRects(covered_.data(), count, now_[veil].color);
 }
 
 DiscCache::~DiscCache() {
@@ -677,23 +776,34 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
 }
 
 void Renderer::drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale) {
-    const int pixelSize = static_cast<int>(std::lround(command.fontSize * fontScale));
-    const int wrap = std::max(static_cast<int>(rect.w), 1);
-    const TextFit fit = command.shrinkToFit
-                            ? TextFit{std::max(static_cast<int>(rect.w), 1), std::max(static_cast<int>(rect.h), 1)}
-                            : TextFit{};
+    // A label scaled down on its way in or out (every settled scale is 1) is
+    // its label at rest, shrunk: fitted and rasterised once, not each frame.
+    const float scale = command.scale > 0.0F && command.scale < 1.0F ? command.scale : 1.0F;
+    // The box at rest, as it is truncated at rest: the slack absorbs the
+    // rounding of the scaling there and back.
+    const float slack = scale < 1.0F ? 1e-3F : 0.0F;
+    const int width = static_cast<int>(rect.w / scale + slack);
+    const int height = static_cast<int>(rect.h / scale + slack);
+    const int pixelSize = static_cast<int>(std::lround(command.fontSize / scale * fontScale));
+    const int wrap = std::max(width, 1);
+    const TextFit fit = command.shrinkToFit ? TextFit{std::max(width, 1), std::max(height, 1)} : TextFit{};
     const TextCache::Entry* entry =
         texts_.get(command.text, pixelSize, command.bold, wrap, command.alignment, color, fit);
     if (entry == nullptr) {
         return;
     }
+    const float boxWidth = static_cast<float>(entry->width) * scale;
     float x = rect.x;
     if (command.alignment == TextAlign::Center) {
-        x = rect.x + (rect.w - static_cast<float>(entry->width)) / 2.0F;
+        x = rect.x + (rect.w - boxWidth) / 2.0F;
     } else if (command.alignment == TextAlign::Right) {
-        x = rect.x + rect.w - static_cast<float>(entry->width);
+        x = rect.x + rect.w - boxWidth;
     }
-    const float y = rect.y + (rect.h - static_cast<float>(entry->height)) / 2.0F;
+    const float y = rect.y + (rect.h - static_cast<float>(entry->height) * scale) / 2.0F;
+    if (scale < 1.0F) {
+        copyInkScaled(*entry, x, y, scale, color.a);
+        return;
+    }
     // Glyphs on whole pixels stay sharp.
     copyInk(*entry, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), color.a);
 }
@@ -702,7 +812,24 @@ void Renderer::copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha)
     if (entry.texture == nullptr) {
         return;
     }
-    const SDL_Rect target{x + entry.ink.x, y + entry.ink.y, entry.ink.w, entry.ink.h};
+    placeInk(entry, SDL_Rect{x + entry.ink.x, y + entry.ink.y, entry.ink.w, entry.ink.h}, alpha);
+}
+
+void Renderer::copyInkScaled(const TextCache::Entry& entry, float x, float y, float scale, Uint8 alpha) {
+    if (entry.texture == nullptr) {
+        return;
+    }
+    const int left = static_cast<int>(std::lround(x + static_cast<float>(entry.ink.x) * scale));
+    const int top = static_cast<int>(std::lround(y + static_cast<float>(entry.ink.y) * scale));
+    const int right = static_cast<int>(std::lround(x + static_cast<float>(entry.ink.x + entry.ink.w) * scale));
+    const int bottom = static_cast<int>(std::lround(y + static_cast<float>(entry.ink.y + entry.ink.h) * scale));
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    placeInk(entry, SDL_Rect{left, top, right - left, bottom - top}, alpha);
+}
+
+void Renderer::placeInk(const TextCache::Entry& entry, const SDL_Rect& target, Uint8 alpha) {
     if (gather_) {
         bounds_ = unite(bounds_, target);
         label_ = &entry;

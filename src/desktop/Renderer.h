@@ -83,6 +83,8 @@ public:
     // target (none when nothing changed).
     bool drewAll() const { return drewAll_; }
     std::span<const SDL_Rect> drawnRects() const { return damage_; }
+    // The draws that changed a pixel: the frames a player sees.
+    std::uint64_t framesWithPixels() const { return framesWithPixels_; }
 
     TextCache& texts() { return texts_; }
     // The bars' colour: the background's darkest shade.
@@ -147,11 +149,27 @@ private:
     SDL_Surface* writableTarget() const;
     // Opaque rectangles written into `surface_`, within `clip_`.
     void writeRects(const SDL_Rect* rects, int count, SDL_Color color);
+    void writePixels(const SDL_Rect* rects, int count, Uint32 value);
     // Translucent rectangles blended into `surface_`, within `clip_`.
     void blendRects(const SDL_Rect* rects, int count, SDL_Color color);
+    struct BlendStep {
+        Uint32 src = 0;
+        Uint32 keep = 0;
+        unsigned inverse = 0;
+    };
+    BlendStep blendStep(SDL_Color color) const;
+    // A popup's backdrop: the first translucent image after the background
+    // `first` that covers the canvas, or 0. Only when both are written here.
+    std::size_t findVeil(const DrawList& list, std::size_t first) const;
+    // The background, what lies on it and the veil over both, within `clip_`;
+    // every command's bounds known.
+    void drawVeiled(const DrawList& list, std::size_t first, std::size_t veil);
     static bool blendable(const SDL_PixelFormat* format);
     // A label whose box has its top left corner at (x, y).
     void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
+    // The same label shrunk by `scale`, its box's top left corner at (x, y).
+    void copyInkScaled(const TextCache::Entry& entry, float x, float y, float scale, Uint8 alpha);
+    void placeInk(const TextCache::Entry& entry, const SDL_Rect& target, Uint8 alpha);
     void drawText(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float fontScale);
     void drawFill(const DrawCommand& command, const PixelRect& rect, SDL_Color color);
     void drawSlider(const DrawCommand& command, const PixelRect& rect, SDL_Color color, float alpha);
@@ -180,6 +198,8 @@ private:
     std::string nowText_;
     std::string beforeText_;
     std::vector<SDL_Rect> damage_;
+    // Under the veil: the parts something lies on, for `drawVeiled`.
+    std::vector<SDL_Rect> covered_;
     // Whether the target still holds the last frame, drawn in `keptBox_`
     // over bars of `keptBar_`.
     bool kept_ = false;
@@ -187,6 +207,7 @@ private:
     SDL_Color keptBar_{0, 0, 0, 0};
     std::uint64_t keptTextClears_ = 0;
     bool drewAll_ = true;
+    std::uint64_t framesWithPixels_ = 0;
 };
 
 SDL_Color toSdl(const Color& color);

@@ -98,6 +98,12 @@ std::size_t TextCache::Hash::operator()(const KeyView& k) const {
     return h;
 }
 
+TextCache::TextCache(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), fonts_(fonts) {
+    SDL_RendererInfo info{};
+    readsBack_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                 (info.flags & SDL_RENDERER_SOFTWARE) != 0U;
+}
+
 TextCache::~TextCache() {
     clear();
 }
@@ -166,7 +172,12 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, boo
         return &it->second;
     }
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    // Drawn shrunk while its popup grows: smoothed, not every other pixel.
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
     paint(entry, tint);
+    if (readsBack_ && entry.painted) {
+        std::vector<std::uint8_t>().swap(entry.coverage);
+    }
     auto [it, inserted] = entries_.emplace(Key{owned, pixelSize, wrapWidth, fit, bold, align}, std::move(entry));
     return &it->second;
 }
@@ -230,7 +241,28 @@ bool TextCache::readInk(SDL_Surface* surface, Entry& entry) {
     return true;
 }
 
-void TextCache::paint(Entry& entry, SDL_Color tint) {
+std::vector<std::uint8_t> TextCache::coverageOf(const Entry& entry) const {
+    if (!entry.coverage.empty() || entry.texture == nullptr) {
+        return entry.coverage;
+    }
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(entry.ink.w) * static_cast<std::size_t>(entry.ink.h));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(entry.texture, nullptr, &pixels, &pitch) != 0) {
+        return {};
+    }
+    for (int y = 0; y < entry.ink.h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < entry.ink.w; ++x) {
+            alpha[static_cast<std::size_t>(y * entry.ink.w + x)] = static_cast<std::uint8_t>(row[x] >> 24U);
+        }
+    }
+    SDL_UnlockTexture(entry.texture);
+    return alpha;
+}
+
+void TextCache::paint(Entry& entry, SDL_Color tint) const {
     if (entry.texture == nullptr) {
         return;
     }
@@ -243,8 +275,15 @@ void TextCache::paint(Entry& entry, SDL_Color tint) {
         return;
     }
     const Uint32 rgb = static_cast<Uint32>(tint.r) << 16U | static_cast<Uint32>(tint.g) << 8U | tint.b;
+    const bool fromTexture = entry.coverage.empty();
     for (int y = 0; y < entry.ink.h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        if (fromTexture) {
+            for (int x = 0; x < entry.ink.w; ++x) {
+                row[x] = (row[x] & 0xFF000000U) | rgb;
+            }
+            continue;
+        }
         const std::uint8_t* alpha = entry.coverage.data() + static_cast<std::ptrdiff_t>(y) * entry.ink.w;
         for (int x = 0; x < entry.ink.w; ++x) {
             row[x] = static_cast<Uint32>(alpha[x]) << 24U | rgb;

@@ -55,10 +55,12 @@ struct TextFit {
 };
 
 // Rasterised labels: a label is rasterised again only when its string, pixel
-// size, face, wrap width or fitting box changes. Its coverage is kept, so a new colour only
-// repaints the texture from it; the texture carries the colour itself because
+// size, face, wrap width or fitting box changes. A new colour only repaints
+// the texture from its coverage; the texture carries the colour itself because
 // the software renderer blends a modulated copy several times slower than a
-// plain one. Entries not drawn for a while are dropped.
+// plain one. The software renderer's texture is its pixels, whose alpha is
+// the coverage: there the label is kept once, as its texture. Entries not
+// drawn for a while are dropped.
 class TextCache {
 public:
     struct Entry {
@@ -72,13 +74,14 @@ public:
         int pixelSize = 0;
         // Set through `keep` too, for a label left on screen undrawn.
         mutable std::uint64_t lastUsed = 0;
-        // Alpha per inked pixel, row by row, and the colour the texture is painted in.
+        // Alpha per inked pixel, row by row, unless the texture keeps it; and
+        // the colour the texture is painted in.
         std::vector<std::uint8_t> coverage;
         SDL_Color tint{0, 0, 0, 0};
         bool painted = false;
     };
 
-    TextCache(SDL_Renderer* renderer, const Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
+    TextCache(SDL_Renderer* renderer, const Fonts& fonts);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -88,6 +91,9 @@ public:
     // a box is never wrapped: `wrapWidth` is then ignored.
     const Entry* get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
                      SDL_Color tint = {255, 255, 255, 255}, TextFit fit = {});
+    // The entry's alpha per inked pixel, row by row, read back from its
+    // texture where it does not keep it.
+    std::vector<std::uint8_t> coverageOf(const Entry& entry) const;
     // A label still shown though not drawn again this frame: it stays.
     void keep(const Entry& entry) const { entry.lastUsed = frame_; }
     // Counts drawn frames and drops what the last `kKeepFrames` did not use.
@@ -137,10 +143,13 @@ private:
     // The largest size up to `pixelSize` at which `text` fits `fit` on one line.
     static int fittedSize(TTF_Font* font, const std::string& text, int pixelSize, TextFit fit);
     static bool readInk(SDL_Surface* surface, Entry& entry);
-    static void paint(Entry& entry, SDL_Color tint);
+    void paint(Entry& entry, SDL_Color tint) const;
 
     SDL_Renderer* renderer_;
     const Fonts& fonts_;
+    // A locked texture shows its pixels as they are (the software renderer's
+    // does): the coverage can be read back from their alpha.
+    bool readsBack_ = false;
     std::unordered_map<Key, Entry, Hash, Equal> entries_;
     std::uint64_t frame_ = 0;
     std::uint64_t rasterisations_ = 0;

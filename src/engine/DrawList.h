@@ -47,6 +47,9 @@ struct DrawCommand {
     bool bold = false;
     // Text: one line, at most `fontSize`, as large as fits `rect`.
     bool shrinkToFit = false;
+    // Text: the ancestors' scale that `rect` and `fontSize` carry, when it is
+    // the same on both axes; else 1. A popup growing in scales its labels.
+    float scale = 1.0F;
 
     // Fill: the filled part of `rect`, drawn from `direction`'s start.
     float fillAmount = 1.0F;

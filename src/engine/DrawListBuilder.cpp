@@ -50,6 +50,9 @@ std::size_t appendCommands(const LayoutNode& node, std::vector<DrawCommand>& out
             command.alignment = text->alignment();
             command.bold = text->bold();
             command.shrinkToFit = text->shrinkToFit();
+            if (std::abs(node.scaleX) == std::abs(node.scaleY)) {
+                command.scale = lengthScale(node);
+            }
         } else if (const auto* fill = exactly<FillImage>(part)) {
             DrawCommand& command = out.emplace_back(commandFor(node, DrawKind::Fill));
             command.color = fill->color();

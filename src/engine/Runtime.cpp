@@ -212,14 +212,34 @@ void Runtime::forEachObject(const std::function<void(GameObject&)>& visit) const
     }
 }
 
-Component* Runtime::findFirst(const TypeInfo& type) const {
-    Component* found = nullptr;
-    forEachObject([&](GameObject& object) {
-        if (found == nullptr) {
-            found = object.getComponent(type);
+namespace {
+
+// Stops at the first find: a popup's button sound looks its player up on
+// every close.
+Component* firstInTree(GameObject& object, const TypeInfo& type) {
+    if (object.isDestroyed()) {
+        return nullptr;
+    }
+    if (Component* found = object.getComponent(type); found != nullptr) {
+        return found;
+    }
+    for (const auto& child : object.children()) {
+        if (Component* found = firstInTree(*child, type); found != nullptr) {
+            return found;
         }
-    });
-    return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Component* Runtime::findFirst(const TypeInfo& type) const {
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        if (Component* found = firstInTree(*roots_[i], type); found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<Component*> Runtime::findAll(const TypeInfo& type) const {

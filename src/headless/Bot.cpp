@@ -25,6 +25,7 @@ constexpr const char* kModeButton = "Canvas/HomeScreen/Mode";
 constexpr const char* kChosenMode = "Canvas/HomeScreen/Play/Mode";
 constexpr const char* kResultScore = "Canvas/HomeScreen/Result/Score";
 constexpr const char* kChoiceDone = "Canvas/GameSelection/Body/Dialog/Close";
+constexpr const char* kChooserBackdrop = "Canvas/GameSelection/Backdrop";
 constexpr const char* kGamePlay = "Canvas/GamePlay";
 constexpr const char* kEquation = "Canvas/GamePlay/EquationTween/Equation";
 constexpr const char* kOffer = "Canvas/FreeGift";
@@ -224,6 +225,7 @@ bool Bot::resolve() {
     modeText_ = find(kChosenMode);
     resultScore_ = find(kResultScore);
     choiceDone_ = find(kChoiceDone);
+    chooserBackdrop_ = find(kChooserBackdrop);
     gamePlay_ = find(kGamePlay);
     equation_ = find(kEquation);
     offer_ = find(kOffer);
@@ -271,18 +273,29 @@ void Bot::onHome() {
     if (!shown(home_)) {
         return;
     }
-    const Mode wanted = options_.mode ? *options_.mode : static_cast<Mode>(started_ % kModes);
-    // The chooser stays shown at scale 0 while closed: whether a tap would
-    // reach its buttons tells it open from closed.
-    if (shownMode() != wanted) {
-        const std::size_t index = static_cast<std::size_t>(wanted);
-        if (!(choices_[index] && tapOn(*choices_[index])) && modeButton_) {
-            tapOn(*modeButton_);
-        }
-        choosing_ = true;
+    // A closing chooser covers Play until it hides; trying meanwhile would lay
+    // the shrinking screen out again every frame.
+    if (!choosing_ && shown(chooserBackdrop_)) {
         return;
     }
+    const Mode wanted = options_.mode ? *options_.mode : static_cast<Mode>(started_ % kModes);
+    // The chooser's backdrop shows from its opening until it hides; its
+    // buttons take taps as soon as it has begun to grow.
+    if (shownMode() != wanted) {
+        const std::size_t index = static_cast<std::size_t>(wanted);
+        if (!shown(chooserBackdrop_)) {
+            if (modeButton_ && tapOn(*modeButton_)) {
+                choosing_ = true;
+            }
+            return;
+        }
+        if (!(choices_[index] && tapOn(*choices_[index]))) {
+            return;
+        }
+        choosing_ = true;
+    }
     if (choosing_) {
+        // Done at once, as a quick thumb would, from the same layout.
         if (choiceDone_ && tapOn(*choiceDone_)) {
             choosing_ = false;
         }
@@ -369,7 +382,7 @@ void Bot::act() {
         if (!shown(gamePlay_)) {
             const std::string* score = textOf(resultScore_);
             const long value = score != nullptr ? std::strtol(score->c_str(), nullptr, 10) : 0;
-            result_.scores[static_cast<std::size_t>(playing_)].push_back(static_cast<std::int32_t>(value));
+            result_.scores[static_cast<std::size_t>(playing_)].add(static_cast<std::int32_t>(value));
             step_ = Step::Home;
             onHome();
             return;
@@ -384,8 +397,8 @@ Bot::Result Bot::play() {
     const auto begin = std::chrono::steady_clock::now();
     const auto finished = [this] {
         std::uint64_t games = 0;
-        for (const auto& scores : result_.scores) {
-            games += scores.size();
+        for (const auto& tally : result_.scores) {
+            games += tally.games;
         }
         return games;
     };
@@ -414,26 +427,23 @@ void Bot::report(const Result& result, const Options& options, std::ostream& out
     std::uint64_t total = 0;
     char line[160];
     for (std::size_t m = 0; m < kModes; ++m) {
-        const auto& scores = result.scores[m];
-        if (scores.empty()) {
+        const Tally& tally = result.scores[m];
+        if (tally.games == 0) {
             continue;
         }
-        total += scores.size();
-        const std::int32_t best = *std::max_element(scores.begin(), scores.end());
-        double sum = 0.0;
-        for (const auto score : scores) {
-            sum += score;
-        }
-        std::snprintf(line, sizeof line, "%s: %zu games, mean score %.2f, best %d\n", modeName(static_cast<Mode>(m)),
-                      scores.size(), sum / static_cast<double>(scores.size()), best);
+        total += tally.games;
+        const std::int32_t best = tally.counts.rbegin()->first;
+        std::snprintf(line, sizeof line, "%s: %llu games, mean score %.2f, best %d\n", modeName(static_cast<Mode>(m)),
+                      static_cast<unsigned long long>(tally.games),
+                      static_cast<double>(tally.sum) / static_cast<double>(tally.games), best);
         out << line;
-        const std::int32_t least = std::max(0, *std::min_element(scores.begin(), scores.end()));
+        const std::int32_t least = std::max(0, tally.counts.begin()->first);
         const std::int32_t width = std::max<std::int32_t>(1, (best - least + kMaxRows) / kMaxRows);
-        std::vector<std::size_t> counts(static_cast<std::size_t>((best - least) / width + 1), 0);
-        for (const auto score : scores) {
-            ++counts[static_cast<std::size_t>((std::max(score, least) - least) / width)];
+        std::vector<std::uint64_t> counts(static_cast<std::size_t>((best - least) / width + 1), 0);
+        for (const auto& [score, count] : tally.counts) {
+            counts[static_cast<std::size_t>((std::max(score, least) - least) / width)] += count;
         }
-        const std::size_t most = *std::max_element(counts.begin(), counts.end());
+        const std::uint64_t most = *std::max_element(counts.begin(), counts.end());
         for (std::size_t row = 0; row < counts.size(); ++row) {
             const auto low = least + static_cast<std::int32_t>(row) * width;
             char range[32];
@@ -442,9 +452,10 @@ void Bot::report(const Result& result, const Options& options, std::ostream& out
             } else {
                 std::snprintf(range, sizeof range, "%d-%d", low, low + width - 1);
             }
-            const std::size_t bar = counts[row] == 0 ? 0 : std::max<std::size_t>(1, counts[row] * kBarWidth / most);
-            std::snprintf(line, sizeof line, "  %9s | %-40s %zu\n", range, std::string(bar, '#').c_str(),
-                          counts[row]);
+            const std::size_t bar =
+                counts[row] == 0 ? 0 : std::max<std::size_t>(1, static_cast<std::size_t>(counts[row] * kBarWidth / most));
+            std::snprintf(line, sizeof line, "  %9s | %-40s %llu\n", range, std::string(bar, '#').c_str(),
+                          static_cast<unsigned long long>(counts[row]));
             out << line;
         }
     }

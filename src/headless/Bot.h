@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,9 +38,22 @@ public:
         std::uint32_t answersPerGame = 50;
     };
 
+    // A mode's final scores by how often each came: the report needs no
+    // more, and a run of a million games keeps a few hundred entries.
+    struct Tally {
+        std::uint64_t games = 0;
+        std::int64_t sum = 0;
+        std::map<std::int32_t, std::uint64_t> counts;
+
+        void add(std::int32_t score) {
+            ++games;
+            sum += score;
+            ++counts[score];
+        }
+    };
+
     struct Result {
-        // Final scores of each mode's games, in the order played.
-        std::array<std::vector<std::int32_t>, kModes> scores;
+        std::array<Tally, kModes> scores;
         std::uint64_t frames = 0;
         double seconds = 0.0;
         // Why the run stopped early (a game that never ended, a quit), if it did.
@@ -95,6 +109,7 @@ private:
     std::array<Ref<GameObject>, kModes> layouts_;
     std::array<Ref<GameObject>, kModes> choices_;
     Ref<GameObject> choiceDone_;
+    Ref<GameObject> chooserBackdrop_;
 
     Step step_ = Step::Home;
     std::uint64_t started_ = 0;

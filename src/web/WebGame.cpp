@@ -181,18 +181,33 @@ void WebGame::runFrame(double seconds) {
     }
 }
 
+void WebGame::runSleep(double seconds) {
+    // The sleep goes by in one frame that stops a frame short of the wait's
+    // end, and the frame that reaches it is a frame long, as in the window:
+    // a step scaled by the frame's length (the timer bar's) moves as far as
+    // when no frame is slept through.
+    const double last = std::min(seconds, kFrameSeconds);
+    if (seconds > last) {
+        runFrame(seconds - last);
+    }
+    runFrame(last);
+}
+
 bool WebGame::frame(double now) {
     if (!started_ || ended_ || options_.manual) {
         return !ended_;
     }
     const double raw = lastNow_ ? std::max(0.0, now - *lastNow_) : 0.0;
-    // Woken at a timed wait's end: the frame reaches it, however long the
+    // Woken at a timed wait's end: the frames reach it, however long the
     // sleep was. Otherwise a long gap (a hidden tab) is one short frame.
-    const double seconds = sleeping_ && std::isfinite(untilDue_) ? std::min(raw, std::max(kLongestFrame, untilDue_))
-                                                                 : std::min(raw, kLongestFrame);
+    const bool woken = sleeping_ && std::isfinite(untilDue_);
     lastNow_ = now;
     sleeping_ = false;
-    runFrame(seconds);
+    if (woken) {
+        runSleep(std::min(raw, std::max(kLongestFrame, untilDue_)));
+    } else {
+        runFrame(std::min(raw, kLongestFrame));
+    }
     return !ended_;
 }
 
@@ -202,7 +217,9 @@ void WebGame::catchUp(double now) {
     }
     if (lastNow_ && std::isfinite(untilDue_)) {
         const double slept = std::clamp(now - *lastNow_, 0.0, untilDue_);
-        if (slept > 0.0) {
+        if (slept >= untilDue_) {
+            runSleep(slept);
+        } else if (slept > 0.0) {
             runFrame(slept);
         }
     }

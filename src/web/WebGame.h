@@ -56,6 +56,7 @@ public:
     // A frame of play lasts at most this long, however long the page slept
     // while something moved (a hidden tab).
     static constexpr double kLongestFrame = 0.1;
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
     static constexpr double kManualFps = 60.0;
 
     explicit WebGame(Options options);
@@ -112,6 +113,8 @@ private:
     // slept towards, so the wait ends when it would have.
     void catchUp(double now);
     void runFrame(double seconds);
+    // A sleep through to a timed wait's end, `seconds` long.
+    void runSleep(double seconds);
     void finish();
     void refreshLayout();
 

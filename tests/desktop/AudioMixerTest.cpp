@@ -94,6 +94,19 @@ TEST(AudioMixerTest, AClipAtItsOwnRateIsMixedAsMadeAtItsVolumeThenEnds) {
     }
 }
 
+TEST(AudioMixerTest, TheSumIsRoundedHalfAwayFromZeroAndClippedToSixteenBits) {
+    // Halves from a volume of one half, and two loud voices over the range.
+    AudioMixer mixer(kClipSampleRate, 2);
+    const int quiet = mixer.addVoice();
+    mixer.play(quiet, clipOf({-3, -1, 1, 3, -32767, 32767}), 1.0F, false, 0.5F);
+    EXPECT_EQ(render(mixer, 6), (std::vector<std::int16_t>{-2, -1, 1, 2, -16384, 16384}));
+    const int loud = mixer.addVoice();
+    for (const int voice : {quiet, loud}) {
+        mixer.play(voice, clipOf({30000, -30000, 20000, -20000}), 1.0F, false, 1.0F);
+    }
+    EXPECT_EQ(render(mixer, 4), (std::vector<std::int16_t>{32767, -32768, 32767, -32768}));
+}
+
 TEST(AudioMixerTest, AClipNotYetMadeStartsFromItsBeginningOnceItIs) {
     auto clip = clipOf(ramp(500), false);
     AudioMixer mixer(kClipSampleRate, 2);

@@ -210,6 +210,9 @@ TEST(CurlHttpClient, LibcurlIsLoadedAtTheFirstRequestOnly) {
         int faults = curlIsMapped() ? 1 : 0;
         CurlHttpClient client(testLimits());
         faults |= curlIsMapped() ? 2 : 0;
+        // No address (an empty `probeUrl`): it fails without libcurl.
+        const auto nowhere = fetch(client, "");
+        faults |= !nowhere || nowhere->ok() || curlIsMapped() ? 16 : 0;
         const auto result = fetch(client, "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok");
         faults |= !result || result->ok() || result->error.find("not available") != std::string::npos ? 4 : 0;
         faults |= curlIsMapped() ? 0 : 8;
@@ -223,6 +226,7 @@ TEST(CurlHttpClient, LibcurlIsLoadedAtTheFirstRequestOnly) {
     EXPECT_EQ(faults & 2, 0) << "mapped by making the client";
     EXPECT_EQ(faults & 4, 0) << "the request did not go through libcurl";
     EXPECT_EQ(faults & 8, 0) << "not mapped after the request";
+    EXPECT_EQ(faults & 16, 0) << "an empty address did not fail, or mapped libcurl";
 }
 
 // A library that is missing, or lacks a function, fails every request with

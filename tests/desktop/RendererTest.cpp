@@ -414,6 +414,49 @@ TEST(Renderer, AFittingTextShrinksOntoOneLineInsideItsBoxWhereAPlainOneWraps) {
     EXPECT_GT(fitted.right - fitted.left, 400) << "shrunk no more than it needs";
 }
 
+TEST(Renderer, ALabelGrowingInWithItsPopupIsFittedAndRasterisedOnceAndDrawnAtItsScale) {
+    // The box about its centre and the size scaled, as the layout scales them.
+    const CanvasRect rest{40.0F, 500.0F, 1000.0F, 260.0F};
+    const auto labelAt = [&](Canvas& canvas, float scale) {
+        canvas.list.commands.resize(1);
+        const float cx = rest.x + rest.w / 2.0F;
+        const float cy = rest.y + rest.h / 2.0F;
+        DrawCommand& label = canvas.add(
+            DrawKind::Text, {cx - rest.w * scale / 2.0F, cy - rest.h * scale / 2.0F, rest.w * scale, rest.h * scale},
+            Color{1.0F, 1.0F, 1.0F, 1.0F});
+        label.text = "1+1-1+(2÷2)=?";
+        label.fontSize = 150.0F * scale;
+        label.bold = true;
+        label.shrinkToFit = true;
+        label.scale = scale;
+    };
+    Canvas canvas(540, 960);
+    labelAt(canvas, 1.0F);
+    canvas.draw();
+    const Ink full = inkOf(canvas, 540, 960);
+    ASSERT_GE(full.right, 0);
+    const auto rasterised = canvas.painter().texts().rasterisations();
+    for (const float scale : {0.05F, 0.3F, 0.55F, 0.8F, 0.97F}) {
+        labelAt(canvas, scale);
+        canvas.draw();
+        if (scale < 0.1F) {
+            continue;  // a few pixels of faint ink
+        }
+        const Ink ink = inkOf(canvas, 540, 960);
+        ASSERT_GE(ink.right, 0) << scale;
+        const float expected = static_cast<float>(full.right - full.left) * scale;
+        EXPECT_NEAR(static_cast<float>(ink.right - ink.left), expected, 3.0F) << scale;
+        EXPECT_NEAR((ink.left + ink.right) / 2.0F, (full.left + full.right) / 2.0F, 2.0F) << "centred, " << scale;
+    }
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), rasterised) << "no new fitting or rasterisation";
+    labelAt(canvas, 1.0F);
+    canvas.draw();
+    const Ink back = inkOf(canvas, 540, 960);
+    EXPECT_EQ(back.left, full.left);
+    EXPECT_EQ(back.right, full.right);
+    EXPECT_EQ(canvas.painter().texts().rasterisations(), rasterised);
+}
+
 TEST(Renderer, TheInputFieldShowsItsTextAndACaretOnlyWhileFocused) {
     for (const bool focused : {false, true}) {
         Canvas canvas(1080, 1920);

@@ -76,9 +76,13 @@ std::vector<Vec2> Ink::points(const DrawCommand& command, int step) {
         return inked;
     }
     const TextCache::Entry& entry = *placed.entry;
+    const std::vector<std::uint8_t> coverage = texts_->coverageOf(entry);
+    if (coverage.empty()) {
+        return inked;
+    }
     for (int y = 0; y < entry.ink.h; y += step) {
         for (int x = 0; x < entry.ink.w; x += step) {
-            if (entry.coverage[static_cast<std::size_t>(y * entry.ink.w + x)] >= 128) {
+            if (coverage[static_cast<std::size_t>(y * entry.ink.w + x)] >= 128) {
                 inked.push_back(Vec2{placed.x + static_cast<float>(entry.ink.x + x) + 0.5F,
                                      placed.y + static_cast<float>(entry.ink.y + y) + 0.5F});
             }

@@ -15,12 +15,16 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import urllib.request
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "web"))
+
+import serve  # noqa: E402
 from selenium import webdriver
 from selenium.webdriver.chromium.remote_connection import ChromiumRemoteConnection
 
@@ -28,9 +32,8 @@ CHROMIUM = os.environ.get("QUIBBIX_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("QUIBBIX_CHROMEDRIVER", "/usr/bin/chromedriver")
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+class QuietHandler(serve.PageHandler):
+    """The page as web/serve.py sends it: compressed where it was precompressed."""
 
     def end_headers(self):
         # Every load fetches the files anew: a test never sees a stale build.

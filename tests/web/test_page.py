@@ -15,11 +15,15 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import browser  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "bench"))
+import run as bench_run  # noqa: E402
 
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
@@ -132,6 +136,17 @@ class Page:
                 const py = Math.floor((p.y - box.top) * c.height / box.height);
                 return Array.from(g.getImageData(px, py, 1, 1).data.slice(0, 3));
             });""", [list(point) for point, _ in points])
+
+    def canvas_digest(self):
+        """A digest of every pixel of the canvas as it stands."""
+        return self.js("""
+            const c = document.querySelector('canvas');
+            const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let h = 2166136261;
+            for (let i = 0; i < data.length; ++i) {
+                h = Math.imul(h ^ data[i], 16777619);
+            }
+            return h >>> 0;""")
 
     def storage(self):
         return self.js("return Object.fromEntries(Object.entries(localStorage))")
@@ -297,6 +312,32 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(off_by(page.canvas_pixels(probes), probes), [])
                 self.assertEqual(page.errors(), [])
 
+    def test_2c_a_frame_drawn_over_the_last_is_the_frame_drawn_whole(self):
+        # The chooser opening and closing, a game's question coming in and its
+        # bar draining: each frame, as drawn over the one before, and drawn whole.
+        page = self.fresh(6)
+        stretches = [("Canvas/HomeScreen/Mode", 40), ("Canvas/GameSelection/Body/Dialog/Close", 30),
+                     ("Canvas/HomeScreen/Play", 70), (None, 90)]
+        partial = page.js("return window.quibbix.counts().partial")
+        for button, frames in stretches:
+            if button is None:
+                equation = page.command("Canvas/GamePlay/EquationTween/Equation")["text"]
+                value = evaluate(equation.split("=")[0])
+                buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
+                button = [b for b in buttons if int(page.command(b + "/Label")["text"]) == value][0]
+            page.click_button(button)
+            for frame in range(frames):
+                page.step(1)
+                # A face drawn for the first time arrives later, and is drawn
+                # whole then: compare once it has.
+                page.driver.execute_async_script(
+                    "const done = arguments[0]; document.fonts.ready.then(() => setTimeout(done, 0));")
+                drawn = page.canvas_digest()
+                page.js("window.quibbix.drawWhole()")
+                self.assertEqual(drawn, page.canvas_digest(), f"{button}, frame {frame + 1}")
+        self.assertGreater(page.js("return window.quibbix.counts().partial") - partial, 20)
+        self.assertEqual(page.errors(), [])
+
     def test_3_a_game_is_played_by_clicks_to_its_result(self):
         # Mouse clicks and finger taps in turn: a tap is one press, never a
         # second one from the mouse events the browser makes of it.
@@ -311,6 +352,38 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(page.command("Canvas/HomeScreen/Result/Score")["text"], str(score))
                 self.assertIn(f"Best Score: {score}", texts)
                 self.assertEqual(page.errors(), [])
+
+    def test_3b_in_play_the_timer_bar_drains_as_fast_as_when_every_frame_runs(self):
+        # Played at the browser's own pace, which sleeps between the bar's
+        # steps: each step still takes off what one frame's does. The probe
+        # goes to a local HTTPS server, so that no popup stands in the way.
+        scratch = tempfile.mkdtemp(prefix="quibbix-page-test-")
+        https = bench_run.LocalHttps(scratch)
+        port = https.httpd.server_address[1]
+        play = browser.Browser(arguments=[
+            f"--host-resolver-rules=MAP www.example.com:443 127.0.0.1:{port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+            "--ignore-certificate-errors"])
+        try:
+            page = Page(play.driver)
+            play.driver.get(server.url("index.html?seed=2"))
+            drawn = lambda path: next((c for c in page.draw_list() if c.get("object") == path), None)
+            time.sleep(3.5)
+            page.click_button("Canvas/HomeScreen/Play")
+            time.sleep(1.2)
+            equation = drawn("Canvas/GamePlay/EquationTween/Equation")["text"]
+            value = evaluate(equation.split("=")[0])
+            buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
+            page.click_button([b for b in buttons if int(drawn(b + "/Label")["text"]) == value][0])
+            time.sleep(1.5)
+            bar = "Canvas/GamePlay/TimerObject/Bar"
+            start, first = time.monotonic(), drawn(bar)["fillAmount"]
+            time.sleep(3.0)
+            rate = (first - drawn(bar)["fillAmount"]) / (time.monotonic() - start)
+            # At a score of 1 a full bar lasts 12 s: a twelfth a second.
+            self.assertAlmostEqual(rate, 1.0 / 12.0, delta=0.03)
+        finally:
+            play.close()
+            https.close()
 
     def test_4_preferences_survive_a_reload(self):
         page = self.fresh(4)

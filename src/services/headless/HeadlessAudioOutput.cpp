@@ -6,8 +6,16 @@
 
 namespace quibbix {
 
+void RecordingAudioSource::record(const char* op) {
+    // The fields are built only for a stream that keeps them: the bot plays
+    // a sound every few frames and reads none.
+    if (events_.enabled()) {
+        events_.emit("sound", {{"op", op}, {"clip", clip()}, {"audible", enabled()}});
+    }
+}
+
 void RecordingAudioSource::play() {
-    events_.emit("sound", {{"op", "play"}, {"clip", clip()}, {"audible", enabled()}});
+    record("play");
     playing_ = enabled();
     if (playing_) {
         start();
@@ -15,7 +23,7 @@ void RecordingAudioSource::play() {
 }
 
 void RecordingAudioSource::stop() {
-    events_.emit("sound", {{"op", "stop"}, {"clip", clip()}, {"audible", enabled()}});
+    record("stop");
     if (playing_) {
         playing_ = false;
         voiceStopped();
@@ -33,7 +41,7 @@ bool RecordingAudioSource::isPlaying() const {
 void RecordingAudioSource::changed() {
     if (enabled() != wasEnabled_) {
         wasEnabled_ = enabled();
-        events_.emit("sound", {{"op", enabled() ? "enable" : "disable"}, {"clip", clip()}, {"audible", enabled()}});
+        record(enabled() ? "enable" : "disable");
     }
     if (!playing_) {
         return;

@@ -33,6 +33,7 @@ protected:
 
 private:
     void start();
+    void record(const char* op);
 
     EventStream& events_;
     const double* clock_;

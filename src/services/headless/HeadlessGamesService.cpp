@@ -13,7 +13,13 @@ bool HeadlessGamesService::isSignedIn() {
 }
 
 void HeadlessGamesService::reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) {
-    events_.emit("games", {{"op", "report"}, {"score", score}, {"leaderboard", leaderboard}});
+    if (events_.enabled()) {
+        events_.emit("games", {{"op", "report"}, {"score", score}, {"leaderboard", leaderboard}});
+    }
+    // A script that never answers (the bot's) would keep every game's report.
+    if (reports_.size() == kMaxReportsWaiting) {
+        reports_.pop_front();
+    }
     reports_.push_back(std::move(done));
 }
 

@@ -16,6 +16,10 @@ namespace quibbix {
 // answer to the signed-in query from then on (false at first).
 class HeadlessGamesService final : public GamesService {
 public:
+    // The oldest report beyond these goes unanswered, as by a client that
+    // gave up on it.
+    static constexpr std::size_t kMaxReportsWaiting = 100;
+
     explicit HeadlessGamesService(EventStream& events) : events_(events) {}
 
     void initialize() override { record("initialize"); }
@@ -37,7 +41,11 @@ public:
     void setSignedIn(bool signedIn) { signedIn_ = signedIn; }
 
 private:
-    void record(const char* op) { events_.emit("games", {{"op", op}}); }
+    void record(const char* op) {
+        if (events_.enabled()) {
+            events_.emit("games", {{"op", op}});
+        }
+    }
 
     EventStream& events_;
     std::deque<Outcome> signIns_;

@@ -4,6 +4,7 @@
 // `games` commands, as a platform's would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,24 @@ TEST_F(Games, EveryFinishedGameIsReportedOnceWithItsOwnScore) {
     game.ok("call GamePlayScript.onReplayClick");
     game.ok("step 2");
     EXPECT_EQ(ops(seen().calls), (std::vector<std::string>{"signin"})) << "an ended game is not reported again";
+}
+
+TEST_F(Games, ReportsNeverAnsweredAreKeptOnlyUpToTheNewestHundred) {
+    // A script that never answers (the bot) must not keep every game's report.
+    signInAtStart(true);
+    for (int score = 1; score <= 101; ++score) {
+        game.ok("call LeaderboardScript.UpdateLeaderboard " + std::to_string(score));
+    }
+    for (int i = 0; i < 100; ++i) {
+        game.ok("games report ok");
+    }
+    const Json refused = game.cmd("games report ok");
+    EXPECT_EQ(refused["ok"], false) << "the oldest went unanswered";
+    seen();
+    game.ok("step");
+    const auto lines = seen().lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "error: Score Updated score 101"), 100)
+        << "each answered report logs its line";
 }
 
 TEST_F(Games, AReportLogsTheLatestScoreWhenItIsTakenAndNothingWhenRefused) {
