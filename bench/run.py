@@ -486,10 +486,17 @@ def replay_scripts(question_frames):
         # From the first frames of the splash to its last, before the main scene.
         "splash": ["step 10", MARK, "step 100", "get SplashSceneScript.activeInHierarchy == true"],
         # The home screen at rest, then the no-internet popup growing in over
-        # it with its backdrop darkening.
-        "opening": at_home + [MARK, "http fail", "wait 1", "get InGamePopup.activeInHierarchy == true"],
-        # PLAY: the home screen makes way and the first question slides in.
-        "slide": at_home + [MARK, PLAY, "wait 1", "get GamePlayScript.activeInHierarchy == true"],
+        # it with its backdrop darkening, and closing at OK, four times over
+        # (the next probe fails at once): a few dozen frames alone are lost
+        # in the noise of two starts.
+        "opening": at_home + [MARK] + ["http fail", "wait 1", "get InGamePopup.activeInHierarchy == true",
+                                       "press InGamePopup.onOkayClick", "wait 1",
+                                       "get InGamePopup.activeInHierarchy == false"] * 4,
+        # PLAY: the home screen makes way and the first question slides in;
+        # a wrong answer, and the result slides in on the home screen; four
+        # times over.
+        "slide": at_home + [MARK] + [PLAY, "wait 1", "get GamePlayScript.activeInHierarchy == true", "# wrong",
+                                     "wait 3", "get HomeScreen.activeInHierarchy == true"] * 4,
         "timed": timed,
     }
 
@@ -497,22 +504,25 @@ def replay_scripts(question_frames):
 def record_all(quibbix, folder, question_frames):
     replays = {}
     for name, script in replay_scripts(question_frames).items():
-        if "# answer" in script:
+        while "# answer" in script or "# wrong" in script:
             script = answered(quibbix, folder, script)
         replays[name] = record_replays(quibbix, folder, name, script)
     return replays
 
 
 def answered(quibbix, folder, script):
-    """The script with `# answer` replaced by the press of the right answer,
-    found by playing the same seed headless up to there."""
+    """The script with its first `# answer` or `# wrong` replaced by the press
+    of the right answer or of a wrong one, found by playing the same seed
+    headless up to there."""
+    position = min(script.index(mark) for mark in ("# answer", "# wrong") if mark in script)
     session = Session(quibbix, fresh_prefs(folder, "answer"))
-    for line in script[:script.index("# answer")]:
-        session.one(line.partition(" == ")[0])
+    for line in script[:position]:
+        if line != MARK:
+            session.one(line.partition(" == ")[0])
     answer = session.one("get GamePlayScript.ansValue")["value"]
     session.close()
-    position = script.index("# answer")
-    return script[:position] + [answer_press(answer, right=True)] + script[position + 1:]
+    press = answer_press(answer, right=script[position] == "# answer")
+    return script[:position] + [press] + script[position + 1:]
 
 
 def check(programs, folder):
@@ -813,8 +823,9 @@ def print_table(f, opts):
 
     floor_frame = lambda r, kind: (r["floor long"]["cpu"] - r["floor short"]["cpu"]) * 1000.0 / \
         (r["floor long"]["pixels"] - r["floor short"]["pixels"]) if kind == "floor" else None
-    screens = (("splash", "the splash"), ("opening", "the home screen's opening: the no-internet popup growing in"),
-               ("slide", "PLAY: the first question sliding in"))
+    screens = (("splash", "the splash"),
+               ("opening", "the home screen's opening: the no-internet popup growing in and closing, 4 times"),
+               ("slide", "PLAY: the first question sliding in, a wrong answer and the result, 4 times"))
     for name, what in screens:
         frames = median_of([r[f"{name} long"]["pixels"] - r[f"{name} short"]["pixels"] for r in rounds])
         against(f"CPU per frame with pixels, {what} ({frames:.0f} frames)", "ms", 3, 1.5, floor_frame,

@@ -676,10 +676,14 @@ SDL_Texture* DiscCache::get(int radius, SDL_Color color) {
     const auto r = static_cast<float>(radius);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const float distance = std::hypot(static_cast<float>(x) + 0.5F - r, static_cast<float>(y) + 0.5F - r);
+            // A square root, not std::hypot's call: a popup growing in needs
+            // a disc of a new radius every frame.
+            const float dx = static_cast<float>(x) + 0.5F - r;
+            const float dy = static_cast<float>(y) + 0.5F - r;
+            const float distance = std::sqrt(dx * dx + dy * dy);
             const float coverage = std::clamp(r + 0.5F - distance, 0.0F, 1.0F);
             pixels[static_cast<std::size_t>(y * size + x)] =
-                static_cast<Uint32>(std::lround(coverage * 255.0F)) << 24U | rgb;
+                static_cast<Uint32>(coverage * 255.0F + 0.5F) << 24U | rgb;
         }
     }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
