@@ -9,6 +9,10 @@ function(quibbix_folder_library name folder)
   list(FILTER sources EXCLUDE REGEX ".*/src/services/jni/.*")
   # The page's exports are the page's own executable.
   list(FILTER sources EXCLUDE REGEX ".*/src/web/WebMain\\.cpp$")
+  # The page has no command line (nor CLI11).
+  if(EMSCRIPTEN)
+    list(FILTER sources EXCLUDE REGEX ".*/src/headless/CommandLine\\.cpp$")
+  endif()
   add_library(${name} STATIC ${sources})
 endfunction()
 quibbix_folder_library(quibbix_engine engine)

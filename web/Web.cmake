@@ -178,7 +178,10 @@ if(QUIBBIX_TESTS)
   list(JOIN QUIBBIX_TESTS_NOT_ON_WEB ":" QUIBBIX_WEB_TEST_FILTER)
   add_executable(quibbix_tests ${QUIBBIX_TEST_SOURCES})
   target_include_directories(quibbix_tests PRIVATE tests)
-  target_link_libraries(quibbix_tests PRIVATE quibbix_core gtest gtest_main)
+  # With src/web's own classes, on a stand-in for the page's `web` object.
+  target_link_libraries(quibbix_tests PRIVATE quibbix_web gtest gtest_main)
+  target_link_options(quibbix_tests PRIVATE "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/tests/web/page-stand-in.js")
+  set_property(TARGET quibbix_tests PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/page-stand-in.js)
   add_dependencies(quibbix_tests ${QUIBBIX_LINK_CHECKS})
   target_compile_definitions(quibbix_tests PRIVATE QUIBBIX_BINARY="")
   # The real file system under node, for the scene files and temporary folders.

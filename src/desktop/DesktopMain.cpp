@@ -6,17 +6,31 @@
 #include "desktop/DesktopGame.h"
 #include "host/ExitStatus.h"
 
-extern "C" int quibbix_desktop_main(quibbix::DesktopStart* start) {
+extern "C" int quibbix_desktop_main(quibbix::CommandLine* line) {
     using namespace quibbix;
-    DesktopOptions& options = start->options;
+    DesktopOptions options;
+    options.host = line->host;
+    options.fps = line->fps;
+    options.control = line->control;
+    options.config = std::move(line->config);
+    options.scene = line->scene;
+    options.fullscreen = line->fullscreen;
+    options.accelerated = line->accelerated;
+    options.windowWidth = line->windowWidth;
+    options.windowHeight = line->windowHeight;
+    options.fontsFolder = line->fontsFolder;
+    options.measureFrames = line->measureFrames;
+    options.verbose = line->verbose;
+    options.recordFile = line->recordFile;
     const bool control = options.control;
-    if (start->replay) {
+    const std::optional<Replay>& replay = line->replay;
+    if (replay) {
         // Played back on the protocol's services, answered as recorded, with
         // the preferences in memory, as headless.
         options.control = true;
         options.answeredGames = true;
         options.host.preferencesFile.clear();
-        options.startPreferences = start->replay->preferences;
+        options.startPreferences = replay->preferences;
     }
     DesktopGame game(std::move(options));
     std::string error;
@@ -31,8 +45,8 @@ extern "C" int quibbix_desktop_main(quibbix::DesktopStart* start) {
             return kExitPlatformFailure;
         }
     }
-    if (start->replay) {
-        if (!game.replay(start->replay->steps, true, error)) {
+    if (replay) {
+        if (!game.replay(replay->steps, true, error)) {
             std::fprintf(stderr, "quibbix: %s\n", error.c_str());
             game.shutDown();
             return kExitBadStart;

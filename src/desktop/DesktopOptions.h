@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "headless/CommandLine.h"
 #include "host/GameHost.h"
 #include "services/AppConfig.h"
 
@@ -21,7 +22,7 @@ namespace quibbix {
 // How the desktop front end starts: the host's options and the window's.
 struct DesktopOptions {
     // The most points a window side takes, from the command line or `resize`.
-    static constexpr int kLargestWindowSide = 16384;
+    static constexpr int kLargestWindowSide = CommandLine::kLargestWindowSide;
 
     GameHost::Options host;
     AppConfig config;

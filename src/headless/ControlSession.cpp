@@ -9,9 +9,10 @@
 #include "engine/HitTest.h"
 #include "engine/JsonInput.h"
 #include "engine/Layout.h"
-#include "headless/ControlLines.h"
 #include "engine/widgets/Button.h"
 #include "headless/CommandWords.h"
+#include "headless/ControlLines.h"
+#include "host/FrontEnd.h"
 #include "host/PlayerInput.h"
 #include "services/PreferenceStore.h"
 #include "services/headless/HeadlessHttpClient.h"
@@ -58,38 +59,73 @@ std::optional<Json> parseArgument(const std::string& text, std::string& error) {
     return Json(text);
 }
 
-ControlSession::ControlSession(Runtime& runtime, PlayerInput& input, PreferenceStore& preferences,
-                               double framesPerSecond)
-    : runtime_(runtime),
-      input_(input),
-      preferences_(preferences),
-      access_(runtime),
-      frameSeconds_(1.0 / framesPerSecond) {
-    // Each command once, with whether it acts on the game: those are refused
-    // once the game has quit.
-    const auto own = [this](const char* name, bool changesGame, Json (ControlSession::*run)(std::string&)) {
-        addCommand(name, changesGame, [this, run](std::string& rest) { return (this->*run)(rest); });
+ControlSession::ControlSession(FrontEnd& front, double framesPerSecond)
+    : front_(front),
+      runtime_(front.runtime()),
+      input_(front.input()),
+      preferences_(front.preferences()),
+      access_(front.runtime()),
+      frameSeconds_(1.0 / framesPerSecond),
+      http_(dynamic_cast<HeadlessHttpClient*>(&front.http())),
+      ads_(dynamic_cast<HeadlessAdsSdk*>(&front.ads())),
+      bridge_(dynamic_cast<HeadlessJavaBridge*>(&front.bridge())),
+      games_(dynamic_cast<HeadlessGamesService*>(&front.games())) {
+    for (const Builtin& builtin : builtins()) {
+        addCommand(std::string(builtin.name), builtin.changesGame,
+                   [this, run = builtin.run](std::string& rest) { return (this->*run)(rest); });
+    }
+}
+
+// Every command of the protocol once: what it is for, whether it acts on the
+// game (refused once the game has quit), and its handler.
+const std::vector<ControlSession::Builtin>& ControlSession::builtins() {
+    using Use = CommandUse;
+    static const std::vector<Builtin> table = {
+        {"step", Use::PlayerInput, true, &ControlSession::step},
+        {"wait", Use::PlayerInput, true, &ControlSession::wait},
+        {"press", Use::PlayerInput, true, &ControlSession::press},
+        {"tap", Use::PlayerInput, true, &ControlSession::tap},
+        {"key", Use::PlayerInput, true, &ControlSession::key},
+        {"focus", Use::PlayerInput, true, &ControlSession::focus},
+        {"http", Use::PlayerInput, true, &ControlSession::http},
+        {"ads", Use::PlayerInput, true, &ControlSession::ads},
+        {"games", Use::PlayerInput, true, &ControlSession::games},
+        // Arms a failure of the platform's, which the game has not seen yet.
+        {"bridge", Use::PlayerInput, false, &ControlSession::bridge},
+        {"call", Use::Scripting, true, &ControlSession::call},
+        {"set", Use::Scripting, true, &ControlSession::set},
+        {"load", Use::Scripting, true, &ControlSession::load},
+        // Reads after the quit, refuses writes (the store has had its last flush).
+        {"pref", Use::Scripting, false, &ControlSession::pref},
+        {"get", Use::Read, false, &ControlSession::get},
+        {"state", Use::Read, false, &ControlSession::state},
+        {"events", Use::Read, false, &ControlSession::events},
+        {"draw", Use::Read, false, &ControlSession::draw},
+        {"quit", Use::Quit, false, &ControlSession::quit},
     };
-    own("step", true, &ControlSession::step);
-    own("wait", true, &ControlSession::wait);
-    own("press", true, &ControlSession::press);
-    own("tap", true, &ControlSession::tap);
-    own("call", true, &ControlSession::call);
-    own("key", true, &ControlSession::key);
-    own("focus", true, &ControlSession::focus);
-    own("load", true, &ControlSession::load);
-    own("set", true, &ControlSession::set);
-    own("ads", true, &ControlSession::ads);
-    own("games", true, &ControlSession::games);
-    own("http", true, &ControlSession::http);
-    // Reads after the quit, refuses writes (the store has had its last flush).
-    own("pref", false, &ControlSession::pref);
-    own("bridge", false, &ControlSession::bridge);
-    own("get", false, &ControlSession::get);
-    own("events", false, &ControlSession::events);
-    own("state", false, &ControlSession::state);
-    own("draw", false, &ControlSession::draw);
-    own("quit", false, &ControlSession::quit);
+    return table;
+}
+
+std::string_view ControlSession::nameOf(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const auto begin = line.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    line.remove_prefix(begin);
+    return line.substr(0, line.find_first_of(" \t"));
+}
+
+std::optional<CommandUse> ControlSession::useOf(std::string_view line) {
+    const std::string_view name = nameOf(line);
+    for (const Builtin& builtin : builtins()) {
+        if (builtin.name == name) {
+            return builtin.use;
+        }
+    }
+    return std::nullopt;
 }
 
 void ControlSession::addCommand(std::string name, bool changesGame, Handler run) {
@@ -244,10 +280,7 @@ bool ControlSession::advance(double seconds) {
     if (gameQuit_) {
         return false;
     }
-    for (const auto& input : frameInputs_) {
-        input();
-    }
-    runtime_.frame(seconds);
+    front_.step(seconds);
     if (runtime_.quitRequested()) {
         gameQuit_ = true;
         shutDown();
@@ -465,6 +498,9 @@ void ControlSession::shutDown() {
     shutDown_ = true;
     if (shutdownHook_) {
         shutdownError_ = shutdownHook_();
+    } else {
+        front_.host().shutDown();
+        shutdownError_ = front_.host().unsavedPreferences().value_or("");
     }
     runtime_.events().emit("quit");
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Layout.h"
@@ -13,27 +14,45 @@
 
 namespace quibbix {
 
-class HeadlessJavaBridge;
-class PreferenceStore;
-class HeadlessHttpClient;
+class FrontEnd;
 class HeadlessAdsSdk;
 class HeadlessGamesService;
+class HeadlessHttpClient;
+class HeadlessJavaBridge;
 class PlayerInput;
+class PreferenceStore;
 
-// The headless control protocol: one command in, one JSON reply out. Its
-// `tap` and `press` go through the front end's input, as a pointer's would.
+// What a command of the protocol is for, as a replay's reader sorts them.
+enum class CommandUse {
+    // What a player's hands and the platform's answers do: frames, taps,
+    // presses, keys, focus, a service's result.
+    PlayerInput,
+    // A script's own reach into the game: calls, sets, loads, preferences.
+    Scripting,
+    // Only looks: a replay without it plays the same.
+    Read,
+    Quit,
+};
+
+// The headless control protocol: one command in, one JSON reply out, on the
+// front end's assembly. Its `tap` and `press` go through the front end's
+// input, as a pointer's would; each frame is the front end's step. The
+// commands that answer for a service (`http`, `ads`, `bridge`, `games`)
+// answer for the front end's recording one, where it has one.
 class ControlSession {
 public:
-    ControlSession(Runtime& runtime, PlayerInput& input, PreferenceStore& preferences, double framesPerSecond);
+    ControlSession(FrontEnd& front, double framesPerSecond);
 
     // One reply per command. `finished()` turns true after `quit`, and after
     // the reply of the frame the game itself quit in: the run ends there.
     Json execute(const std::string& line);
     bool finished() const { return finished_ || gameQuit_; }
     bool gameQuit() const { return gameQuit_; }
-    // Flushes what must survive and records the quit; called once at the end.
+    // Writes the preferences for the last time and records the quit; called
+    // once at the end.
     void shutDown();
-    // The hook saves what must survive and gives the reason when it could not.
+    // In place of the host's last write: a front end's own end (what it must
+    // send first), giving the reason when something did not survive.
     void setShutdownHook(std::function<std::string()> hook) { shutdownHook_ = std::move(hook); }
     // A command's handler gets the words after the command's name.
     using Handler = std::function<Json(std::string& rest)>;
@@ -41,18 +60,11 @@ public:
     // one table beside the protocol's. One that acts on the game
     // (`changesGame`) is refused once the game has quit.
     void addCommand(std::string name, bool changesGame, Handler run);
-    // Answered by `http STATUS [BODY]|fail`.
-    void setHttp(HeadlessHttpClient& http) { http_ = &http; }
-    // Run between frames, right before each one, after the commands' own
-    // input: where services deliver what has arrived.
-    void addFrameInput(std::function<void()> input) { frameInputs_.push_back(std::move(input)); }
-    // The ads whose results `ads ...` gives; none: the command is refused.
-    void setAds(HeadlessAdsSdk* ads) { ads_ = ads; }
-    // The recording bridge that `bridge fail` arms.
-    void setBridge(HeadlessJavaBridge& bridge) { bridge_ = &bridge; }
-    // The games service the `games` result commands answer for; none on a
-    // front end whose games service is a real one.
-    void setGamesService(HeadlessGamesService* games) { games_ = games; }
+    // The protocol's own command a line starts with; nothing for an unknown
+    // one (or a front end's own).
+    static std::optional<CommandUse> useOf(std::string_view line);
+    // The command's name: a line's first word.
+    static std::string_view nameOf(std::string_view line);
     // One frame, as `step` runs it, for a driver in process; false once the
     // game has quit.
     bool advance();
@@ -90,7 +102,15 @@ private:
         bool changesGame;
         Handler run;
     };
+    struct Builtin {
+        std::string_view name;
+        CommandUse use;
+        bool changesGame;
+        Json (ControlSession::*run)(std::string& rest);
+    };
+    static const std::vector<Builtin>& builtins();
 
+    FrontEnd& front_;
     Runtime& runtime_;
     PlayerInput& input_;
     PreferenceStore& preferences_;
@@ -102,11 +122,13 @@ private:
     std::function<std::string()> shutdownHook_;
     std::string shutdownError_;
     std::vector<Command> commands_;
-    HeadlessHttpClient* http_ = nullptr;
-    std::vector<std::function<void()>> frameInputs_;
-    HeadlessAdsSdk* ads_ = nullptr;
-    HeadlessJavaBridge* bridge_ = nullptr;
-    HeadlessGamesService* games_ = nullptr;
+    // The front end's services the protocol answers for; none where the
+    // service answers by itself (the window's house ads, its local games
+    // service) or has nothing to arm.
+    HeadlessHttpClient* http_;
+    HeadlessAdsSdk* ads_;
+    HeadlessJavaBridge* bridge_;
+    HeadlessGamesService* games_;
 };
 
 // A bare word is a string; anything that parses as JSON is that value.

@@ -1,47 +1,39 @@
 #include "headless/HeadlessGame.h"
 
 #include <cstdio>
-#include <thread>
 #include <istream>
 #include <ostream>
+#include <thread>
 
 #include "game/data/GameGlobal.h"
 #include "headless/ControlLines.h"
 #include "host/RecordedHttpClient.h"
 #include "services/AtomicFile.h"
+#include "services/headless/HeadlessAddressOpener.h"
+#include "services/headless/HeadlessAdsSdk.h"
+#include "services/headless/HeadlessAudioOutput.h"
+#include "services/headless/HeadlessGamesService.h"
+#include "services/headless/HeadlessHttpClient.h"
+#include "services/headless/HeadlessJavaBridge.h"
 
 namespace quibbix {
 
 namespace {
 
 bool isQuit(const std::string& line) {
-    const auto begin = line.find_first_not_of(" \t");
-    if (begin == std::string::npos) {
-        return false;
-    }
-    const auto end = line.find_first_of(" \t\r", begin);
-    return line.compare(begin, end == std::string::npos ? std::string::npos : end - begin, "quit") == 0;
+    return ControlSession::useOf(line) == CommandUse::Quit;
 }
 
 }  // namespace
 
 HeadlessGame::HeadlessGame(Options options)
     : options_(std::move(options)),
-      host_(options_.host),
-      audio_(host_.runtime().events(), host_.runtime().timeSource()),
-      addresses_(host_.runtime().events()),
-      http_(host_.runtime().events()),
-      ads_(host_.runtime().events()),
-      bridge_(host_.runtime().events()),
-      games_(host_.runtime().events()) {}
+      front_(FrontEnd::Options{.host = options_.host, .config = options_.config, .controlled = true}) {}
 
-HeadlessGame::~HeadlessGame() {
-    session_.reset();
-    host_.tearDown();
-}
+HeadlessGame::~HeadlessGame() = default;
 
 bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error) {
-    if (!host_.open(sceneNameOrFile, error)) {
+    if (!front_.open(sceneNameOrFile, error)) {
         return false;
     }
     goOnline();
@@ -53,7 +45,7 @@ bool HeadlessGame::start(const std::string& sceneNameOrFile, std::string& error)
 }
 
 bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& error) {
-    if (!host_.openText(sceneJson, error) || !prepare("none", error)) {
+    if (!front_.openText(sceneJson, error) || !prepare("none", error)) {
         return false;
     }
     begin();
@@ -62,13 +54,7 @@ bool HeadlessGame::startFromText(const std::string& sceneJson, std::string& erro
 
 bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     if (options_.startPreferences) {
-        for (const auto& [key, value] : options_.startPreferences->items()) {
-            if (value.is_string()) {
-                host_.preferences().setString(key, value.get<std::string>());
-            } else {
-                host_.preferences().setInt(key, value.get<std::int32_t>());
-            }
-        }
+        front_.setPreferences(*options_.startPreferences);
     }
     if (options_.recordFile.empty() && !options_.ticketGame) {
         return true;
@@ -80,7 +66,7 @@ bool HeadlessGame::prepare(const std::string& scene, std::string& error) {
     header.fps = options_.fps;
     header.version = Runtime::version();
     header.scene = scene;
-    header.preferences = host_.preferences().toJson();
+    header.preferences = front_.preferences().toJson();
     // The player's token and unsent games are the client's, not the game's:
     // a replay is handed to others (a bug report, a server's public evidence).
     for (const char* key :
@@ -97,9 +83,9 @@ Json HeadlessGame::execute(const std::string& line) {
     // `quit` is left out: a replay goes on to take commands of its own. An
     // overlong line is refused and changes nothing: not worth a line either.
     const bool kept = !session_->finished() && !isQuit(line) && line.size() <= kLongestControlLine;
-    const bool unrecorded = recorder_.isOpen() && kept && !recorder_.record(host_.runtime().frameCount(), line);
+    const bool unrecorded = recorder_.isOpen() && kept && !recorder_.record(front_.runtime().frameCount(), line);
     if (ticketRecorder_.isOpen() && kept && !isRead(line)) {
-        ticketRecorder_.record(host_.runtime().frameCount(), line);
+        ticketRecorder_.record(front_.runtime().frameCount(), line);
     }
     Json reply = session_->execute(line);
     if (unrecorded) {
@@ -117,7 +103,7 @@ Json HeadlessGame::inspect(const std::string& line) {
 }
 
 void HeadlessGame::addFrameObserver(std::function<void()> observer) {
-    session_->addFrameInput(std::move(observer));
+    front_.addBeforeFrame(std::move(observer));
 }
 
 void HeadlessGame::watchTicketGame() {
@@ -133,15 +119,15 @@ void HeadlessGame::watchTicketGame() {
     if (leaderboard_ != nullptr) {
         // Sent at the session's end, once the game could have been played.
         endedGame_ = EndedGame{body["replay"].get<std::string>(), ticketWatch_->score(), ticketWatch_->endTime()};
-        host_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()));
+        front_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()));
         return;
     }
     const auto& file = options_.ticketGame->submission;
     if (const auto problem = atomic_file::replaceFile(file, body.dump() + "\n")) {
-        host_.log().error("cannot write the submission " + file.string() + ": " + *problem);
+        front_.log().error("cannot write the submission " + file.string() + ": " + *problem);
         return;
     }
-    host_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()) +
+    front_.log().info("the ticket's game has ended with a score of " + std::to_string(ticketWatch_->score()) +
                      "; its submission is in " + file.string());
 }
 
@@ -151,7 +137,7 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
     // the answer is recorded at its frame and is given there again.
     std::size_t i = 0;
     replayAnswers_ = [&] {
-        while (i + 1 < steps.size() && !steps[i + 1].seconds && steps[i + 1].frame == host_.runtime().frameCount() &&
+        while (i + 1 < steps.size() && !steps[i + 1].seconds && steps[i + 1].frame == front_.runtime().frameCount() &&
                isHttpAnswer(steps[i + 1].command)) {
             execute(steps[++i].command);
         }
@@ -161,7 +147,7 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
         ~Done() { answers = nullptr; }
     } done{replayAnswers_};
     for (; i < steps.size() && !finished(); ++i) {
-        const auto frame = host_.runtime().frameCount();
+        const auto frame = front_.runtime().frameCount();
         if (frame != steps[i].frame) {
             error = replayLeftItsRecording(steps, i, frame);
             return false;
@@ -182,48 +168,40 @@ bool HeadlessGame::replay(const std::vector<ReplayStep>& steps, std::string& err
 }
 
 void HeadlessGame::begin() {
-    platform_.emplace(
-        Platform{host_.preferences(), audio_, addresses_, options_.config, http(), ads_, bridge_, games_});
-    session_ = std::make_unique<ControlSession>(host_.runtime(), input_, host_.preferences(), options_.fps);
-    if (realHttp_ == nullptr) {
-        session_->setHttp(http_);
+    EventStream& events = front_.runtime().events();
+    FrontEnd::Services services;
+    services.audio = std::make_unique<HeadlessAudioOutput>(events, front_.runtime().timeSource());
+    services.addresses = std::make_unique<HeadlessAddressOpener>(events);
+    if (realHttp_ != nullptr) {
+        services.http = std::move(realHttp_);
     } else {
-        session_->addFrameInput([this] {
-            if (realHttp_->busy()) {
-                host_.runtime().queueInput([this] { realHttp_->deliver(); });
-            }
-        });
+        services.http = std::make_unique<HeadlessHttpClient>(events);
     }
-    session_->addFrameInput([this] {
+    services.ads = std::make_unique<HeadlessAdsSdk>(events);
+    services.bridge = std::make_unique<HeadlessJavaBridge>(events);
+    services.games = std::make_unique<HeadlessGamesService>(events);
+    front_.begin(std::move(services));
+    session_ = std::make_unique<ControlSession>(front_, options_.fps);
+    front_.addFrameInput([this] {
         if (replayAnswers_) {
             replayAnswers_();
         }
     });
-    session_->setAds(&ads_);
-    session_->addFrameInput([this] { ads_.deliver(); });
-    session_->setBridge(bridge_);
-    session_->setGamesService(&games_);
-    session_->addFrameInput([this] {
-        if (games_.awaitsDelivery()) {
-            host_.runtime().queueInput([this] { games_.deliver(); });
-        }
-    });
     session_->setShutdownHook([this] {
         sendLeaderboardGames();
-        host_.shutDown();
-        std::string lost = host_.unsavedPreferences().value_or("");
+        front_.host().shutDown();
+        std::string lost = front_.host().unsavedPreferences().value_or("");
         if (!recorder_.failure().empty()) {
             lost += (lost.empty() ? "" : "; ") + recorder_.failure();
         }
         return lost;
     });
     if (options_.ticketGame) {
-        ticketWatch_ = std::make_unique<GameWatch>(host_.runtime());
-        session_->addFrameInput([this] { watchTicketGame(); });
+        ticketWatch_ = std::make_unique<GameWatch>(front_.runtime());
+        front_.addBeforeFrame([this] { watchTicketGame(); });
     }
-    host_.begin(*platform_);
     // No window to lose: the game has the focus from the start.
-    host_.runtime().notifyFocus(true);
+    front_.runtime().notifyFocus(true);
 }
 
 int HeadlessGame::run(std::istream& in, std::ostream& out) {
@@ -244,10 +222,10 @@ int HeadlessGame::run(std::istream& in, std::ostream& out) {
 }
 
 int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
-    host_.deferWrites();
+    front_.host().deferWrites();
     // Events are for a script to read; the bot reads the scene.
-    host_.runtime().events().setEnabled(false);
-    Bot player(host_.runtime(), *session_, bot);
+    front_.runtime().events().setEnabled(false);
+    Bot player(front_.runtime(), *session_, bot);
     const Bot::Result result = player.play();
     shutDown();
     Bot::report(result, bot, out);
@@ -260,10 +238,6 @@ int HeadlessGame::runBot(const Bot::Options& bot, std::ostream& out) {
         std::fprintf(stderr, "quibbix: bot: %s\n", unsaved->c_str());
     }
     return result.error.empty() && !unsaved ? 0 : 1;
-}
-
-HttpClient& HeadlessGame::http() {
-    return realHttp_ != nullptr ? *realHttp_ : static_cast<HttpClient&>(http_);
 }
 
 namespace {
@@ -290,8 +264,8 @@ void HeadlessGame::goOnline() {
     }
     // The game's own GETs answered for real are its input: each goes into the
     // recordings as the command a headless replay answers them with.
-    realHttp_ = std::make_unique<RecordedHttpClient>(options_.realHttp(host_.log()), [this](const std::string& answer) {
-        const auto frame = host_.runtime().frameCount();
+    realHttp_ = std::make_unique<RecordedHttpClient>(options_.realHttp(front_.log()), [this](const std::string& answer) {
+        const auto frame = front_.runtime().frameCount();
         if (recorder_.isOpen()) {
             recorder_.record(frame, answer);
         }
@@ -299,12 +273,13 @@ void HeadlessGame::goOnline() {
             ticketRecorder_.record(frame, answer);
         }
     });
+    online_ = realHttp_.get();
     if (options_.config.leaderboardServer.empty() || options_.ticketGame) {
         return;
     }
-    leaderboard_ = std::make_unique<LeaderboardClient>(*realHttp_, host_.preferences(), host_.log(),
+    leaderboard_ = std::make_unique<LeaderboardClient>(*online_, front_.preferences(), front_.log(),
                                                        options_.config.leaderboardServer, "Player");
-    leaderboard_->setMode(LeaderboardClient::modeOf(host_.preferences().getString(GameGlobal::GAMETYPE)));
+    leaderboard_->setMode(LeaderboardClient::modeOf(front_.preferences().getString(GameGlobal::GAMETYPE)));
     bool answered = false;
     bool signedIn = false;
     leaderboard_->signIn([&](bool ok) {
@@ -312,25 +287,25 @@ void HeadlessGame::goOnline() {
         signedIn = ok;
     });
     double now = 0.0;
-    pumpUntil(*realHttp_, *leaderboard_, now, kOnlineWaitSeconds, [&] {
-        return (answered && !signedIn) || leaderboard_->ticket().has_value() || (signedIn && !realHttp_->busy());
+    pumpUntil(*online_, *leaderboard_, now, kOnlineWaitSeconds, [&] {
+        return (answered && !signedIn) || leaderboard_->ticket().has_value() || (signedIn && !online_->busy());
     });
     onlineTicket_ = leaderboard_->takeTicket();
     if (!onlineTicket_ || onlineTicket_->version != Runtime::version()) {
-        host_.log().info("no leaderboard ticket: this session's games are local");
+        front_.log().info("no leaderboard ticket: this session's games are local");
         onlineTicket_.reset();
         return;
     }
     // The session is the ticket's game from its start, as the server will play it.
     ticketAt_ = std::chrono::steady_clock::now();
     const std::string& mode = onlineTicket_->mode;
-    host_.preferences().setString(GameGlobal::GAMETYPE, mode == "truefalse" ? GameGlobal::TrueFalseGameType
-                                                        : mode == "fill"    ? GameGlobal::FillBlanksGameType
-                                                                            : GameGlobal::AnswerGameType);
+    front_.preferences().setString(GameGlobal::GAMETYPE, mode == "truefalse" ? GameGlobal::TrueFalseGameType
+                                                         : mode == "fill"    ? GameGlobal::FillBlanksGameType
+                                                                             : GameGlobal::AnswerGameType);
     options_.host.seed = onlineTicket_->seed;
-    host_.runtime().random().reseed(onlineTicket_->seed);
+    front_.runtime().random().reseed(onlineTicket_->seed);
     options_.ticketGame = Options::TicketGame{onlineTicket_->ticket, {}};
-    host_.log().info("signed in to the leaderboard server: the first game is played on its ticket");
+    front_.log().info("signed in to the leaderboard server: the first game is played on its ticket");
 }
 
 void HeadlessGame::sendLeaderboardGames() {
@@ -345,11 +320,11 @@ void HeadlessGame::sendLeaderboardGames() {
         leaderboard_->submit(*onlineTicket_, endedGame_->replay, endedGame_->score);
         endedGame_.reset();
     }
-    pumpUntil(*realHttp_, *leaderboard_, now, kOnlineWaitSeconds,
-              [&] { return leaderboard_->queued() == 0 && !realHttp_->busy(); });
+    pumpUntil(*online_, *leaderboard_, now, kOnlineWaitSeconds,
+              [&] { return leaderboard_->queued() == 0 && !online_->busy(); });
     if (leaderboard_->queued() > 0) {
-        host_.log().info(std::to_string(leaderboard_->queued()) +
-                         " leaderboard games could not be sent: they wait for the next session");
+        front_.log().info(std::to_string(leaderboard_->queued()) +
+                          " leaderboard games could not be sent: they wait for the next session");
     }
 }
 

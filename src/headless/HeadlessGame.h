@@ -8,20 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "host/GameHost.h"
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
 #include "headless/GameWatch.h"
 #include "headless/Replay.h"
-#include "host/PlayerInput.h"
+#include "host/FrontEnd.h"
+#include "host/GameHost.h"
 #include "services/AppConfig.h"
 #include "services/online/LeaderboardClient.h"
-#include "services/headless/HeadlessAddressOpener.h"
-#include "services/headless/HeadlessAdsSdk.h"
-#include "services/headless/HeadlessAudioOutput.h"
-#include "services/headless/HeadlessHttpClient.h"
-#include "services/headless/HeadlessJavaBridge.h"
-#include "services/headless/HeadlessGamesService.h"
 
 namespace quibbix {
 
@@ -62,7 +56,7 @@ public:
     bool start(const std::string& sceneNameOrFile, std::string& error);
     bool startFromText(const std::string& sceneJson, std::string& error);
     // After a failed start: another game holds the preference file.
-    bool preferencesInUse() const { return host_.preferencesInUse(); }
+    bool preferencesInUse() const { return front_.host().preferencesInUse(); }
 
     // Commands from `in`, one JSON reply per line to `out`, until `quit` or the
     // end of input; then the last write. The exit status: 0, or 1 when the
@@ -73,7 +67,7 @@ public:
     // end and prints the bot's report to `out`. The exit status: 0, or 1 when
     // the games did not all end or the preferences could not be saved.
     int runBot(const Bot::Options& bot, std::ostream& out);
-    std::uint64_t preferenceWrites() const { return host_.preferenceWrites(); }
+    std::uint64_t preferenceWrites() const { return front_.host().preferenceWrites(); }
 
     // Runs one command, recorded when the game records. A reply whose line
     // could not be recorded says so in "record".
@@ -90,13 +84,13 @@ public:
     bool finished() const { return session_->finished(); }
     void shutDown() { session_->shutDown(); }
     // After shutDown(): why some preferences are not on disk, if they are not.
-    std::optional<std::string> unsavedPreferences() const { return host_.unsavedPreferences(); }
+    std::optional<std::string> unsavedPreferences() const { return front_.host().unsavedPreferences(); }
     // Why the recording stopped before the end; empty when it did not.
     const std::string& recordingStopped() const { return recorder_.failure(); }
 
-    Runtime& runtime() { return host_.runtime(); }
-    PreferenceStore& preferences() { return host_.preferences(); }
-    Log& log() { return host_.log(); }
+    Runtime& runtime() { return front_.runtime(); }
+    PreferenceStore& preferences() { return front_.preferences(); }
+    Log& log() { return front_.log(); }
 
 private:
     // Between the open and the scene's start: the start preferences, the recording.
@@ -108,23 +102,17 @@ private:
     void goOnline();
     // Sends what waits, once its game could have been played, for a bounded time.
     void sendLeaderboardGames();
-    HttpClient& http();
 
     Options options_;
-    GameHost host_;
-    PlayerInput input_{host_.runtime()};
-    HeadlessAudioOutput audio_;
-    HeadlessAddressOpener addresses_;
-    HeadlessHttpClient http_;
-    HeadlessAdsSdk ads_;
-    HeadlessJavaBridge bridge_;
-    HeadlessGamesService games_;
-    std::optional<Platform> platform_;
+    FrontEnd front_;
     std::unique_ptr<ControlSession> session_;
     ReplayRecorder recorder_;
     ReplayRecorder ticketRecorder_;
     std::unique_ptr<GameWatch> ticketWatch_;
+    // Online: the real client until begin() hands it to the front end, and
+    // where it is after.
     std::unique_ptr<HttpClient> realHttp_;
+    HttpClient* online_ = nullptr;
     std::unique_ptr<LeaderboardClient> leaderboard_;
     std::optional<LeaderboardClient::Ticket> onlineTicket_;
     std::chrono::steady_clock::time_point ticketAt_;

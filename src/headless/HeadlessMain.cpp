@@ -48,35 +48,53 @@ std::optional<TicketStart> readTicketGame(const std::filesystem::path& ticketFil
     return start;
 }
 
-int runHeadless(HeadlessStart start) {
-    HeadlessGame::Options& options = start.options;
-    if (start.bot) {
+int runHeadless(CommandLine line, std::function<std::unique_ptr<HttpClient>(Log&)> onlineHttp) {
+    HeadlessGame::Options options;
+    options.host = line.host;
+    options.fps = line.fps;
+    options.config = std::move(line.config);
+    options.recordFile = line.recordFile;
+    if (line.online) {
+        options.realHttp = std::move(onlineHttp);
+    }
+    if (!line.ticketFile.empty()) {
+        std::string problem;
+        const auto ticket = readTicketGame(line.ticketFile, line.submissionFile, problem);
+        if (!ticket) {
+            std::fprintf(stderr, "quibbix: %s\n", problem.c_str());
+            return kExitBadStart;
+        }
+        options.host.seed = ticket->seed;
+        options.startPreferences = ticket->preferences;
+        options.ticketGame = ticket->game;
+    }
+    if (line.bot) {
         // Every answer writes a log line: a report of thousands of games
         // would drown in them.
         options.host.echoLogToStderr = false;
     }
-    if (start.replay) {
+    if (line.replay) {
         // A replay starts from the recorded preferences and keeps what it
         // writes in memory: playing a bug report back costs no one a score.
         options.host.preferencesFile.clear();
-        options.startPreferences = start.replay->preferences;
+        options.startPreferences = line.replay->preferences;
     }
     HeadlessGame game(std::move(options));
     std::string error;
-    if (!game.start(start.scene, error)) {
+    if (!game.start(line.scene, error)) {
         std::fprintf(stderr, "quibbix: %s\n", error.c_str());
         return game.preferencesInUse() ? kExitPreferencesRefused : kExitBadStart;
     }
-    if (start.bot) {
-        return game.runBot(*start.bot, std::cout);
+    if (line.bot) {
+        return game.runBot(*line.bot, std::cout);
     }
-    if (start.replay) {
-        if (!game.replay(start.replay->steps, error)) {
+    if (line.replay) {
+        if (!game.replay(line.replay->steps, error)) {
             std::fprintf(stderr, "quibbix: %s\n", error.c_str());
             game.shutDown();
             return kExitBadStart;
         }
-        if (!start.control) {
+        if (!line.control) {
             // Where it ended, for a script to compare.
             std::cout << game.inspect("state").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
             game.shutDown();

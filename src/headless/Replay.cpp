@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 
 #include "engine/JsonInput.h"
 #include "engine/Runtime.h"
+#include "headless/ControlSession.h"
 
 namespace quibbix {
 
@@ -163,15 +162,6 @@ bool readStep(const Json& line, std::uint64_t previousFrame, ReplayStep& step, s
     return true;
 }
 
-std::string_view firstWord(std::string_view command) {
-    const auto begin = command.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    command.remove_prefix(begin);
-    return command.substr(0, command.find_first_of(" \t"));
-}
-
 enum class LineEnd { Whole, Unended, TooLong, None };
 
 // One line of at most kLongestReplayLine bytes: what a longer one holds is
@@ -197,18 +187,15 @@ LineEnd readLine(std::istream& in, std::string& text) {
 }  // namespace
 
 bool isPlayerInput(std::string_view command) {
-    static constexpr std::array<std::string_view, 10> kInputs = {"step",  "wait", "tap",   "press", "key",
-                                                                 "focus", "http", "games", "ads",   "bridge"};
-    return std::find(kInputs.begin(), kInputs.end(), firstWord(command)) != kInputs.end();
+    return ControlSession::useOf(command) == CommandUse::PlayerInput;
 }
 
 bool isHttpAnswer(std::string_view command) {
-    return firstWord(command) == "http";
+    return ControlSession::nameOf(command) == "http";
 }
 
 bool isRead(std::string_view command) {
-    static constexpr std::array<std::string_view, 4> kReads = {"get", "state", "events", "draw"};
-    return std::find(kReads.begin(), kReads.end(), firstWord(command)) != kReads.end();
+    return ControlSession::useOf(command) == CommandUse::Read;
 }
 
 std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame) {

@@ -9,7 +9,7 @@
 
 namespace quibbix {
 
-GameHost::GameHost(Options options) : options_(std::move(options)) {
+GameHost::GameHost(Options options, Log& log) : options_(std::move(options)), log_(log) {
     registerGameTypes(types_);
     if (options_.extraTypes) {
         options_.extraTypes(types_);
@@ -25,7 +25,12 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
 }
 
 GameHost::~GameHost() {
-    tearDown();
+    // Components hold audio sources and handles: the scene goes first, while
+    // the platform's services are still there.
+    log_.setSink({});
+    startScene_.reset();
+    loader_.reset();
+    runtime_.reset();
 }
 
 bool GameHost::open(const std::string& sceneNameOrFile, std::string& error) {
@@ -79,6 +84,9 @@ void GameHost::begin(Platform& platform) {
         if (!writesDeferred_) {
             preferences_->flushIfDirty(runtime_->time());
         }
+        if (afterFrame_) {
+            afterFrame_();
+        }
     });
     if (startScene_) {
         runtime_->adoptScene(std::move(startScene_));
@@ -109,14 +117,6 @@ std::uint64_t GameHost::preferenceWrites() const {
 
 std::optional<std::string> GameHost::unsavedPreferences() const {
     return preferences_ != nullptr ? preferences_->unsaved() : std::nullopt;
-}
-
-void GameHost::tearDown() {
-    // Components hold audio sources and handles: the scene goes first.
-    log_.setSink({});
-    startScene_.reset();
-    loader_.reset();
-    runtime_.reset();
 }
 
 }  // namespace quibbix

@@ -15,12 +15,13 @@
 
 namespace quibbix {
 
-// What every front end shares: the type registry, the runtime, the scene
-// source, the preference store with its flush each frame and at quit, and the
-// teardown order. A front end wraps one host, builds the platform around the
-// host's preference store and drives frames.
+// The game's side of every front end: the type registry, the runtime, the
+// scene source and the preference store with its flush each frame and at
+// quit. The front-end kit (host/FrontEnd.h) holds one, with the platform
+// around the host's preference store; the host's end is the scene's, so the
+// platform and the log it is given outlive it there.
 //
-//   GameHost host(options);
+//   GameHost host(options, log);
 //   host.open("MainScene", error);     // reads the scene, then the preferences
 //   Platform platform{host.preferences(), audio, opener, settings, games};
 //   host.begin(platform);              // the scene comes alive
@@ -42,7 +43,10 @@ public:
         std::function<void(TypeRegistry&)> extraTypes;
     };
 
-    explicit GameHost(Options options);
+    // `log` must outlive the host (and what the scene's services write to it).
+    GameHost(Options options, Log& log);
+    // Destroys the scene, so that the platform given to begin() must still
+    // be there.
     ~GameHost();
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
@@ -59,8 +63,11 @@ public:
     PreferenceStore& preferences() { return *preferences_; }
 
     // Hands the platform to the game and brings the start scene to life. The
-    // platform must outlive the host's scene (see tearDown()).
+    // platform must outlive the host.
     void begin(Platform& platform);
+    // At the end of every frame, after the preferences' write (a front end's
+    // own store to keep in step).
+    void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
 
     void frame(double frameSeconds) { runtime_->frame(frameSeconds); }
     bool quitRequested() const { return runtime_->quitRequested(); }
@@ -74,9 +81,6 @@ public:
     void shutDown();
     // After shutDown(): why some preferences are not on disk, if they are not.
     std::optional<std::string> unsavedPreferences() const;
-    // Destroys the scene while the platform's services still exist; the front
-    // end calls it before it drops them.
-    void tearDown();
 
     Runtime& runtime() { return *runtime_; }
     // The runtime's idleSeconds(), and the preference file's next try.
@@ -88,12 +92,13 @@ private:
     bool openPreferences(std::string& error);
 
     Options options_;
-    Log log_;
+    Log& log_;
     TypeRegistry types_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<SceneData> startScene_;
     std::unique_ptr<PreferenceStore> preferences_;
+    std::function<void()> afterFrame_;
     bool shutDown_ = false;
     bool writesDeferred_ = false;
     bool preferencesInUse_ = false;

@@ -113,6 +113,13 @@ public:
     // Raises the events that have arrived; the front end calls it between
     // frames, right after its own input.
     virtual void deliver() = 0;
+    // Frame time until deliver() has something to do; an SDK that cannot
+    // tell is asked every frame.
+    virtual double idleSeconds() const { return 0.0; }
+    // Escape over a full-screen ad drawn by the game's side (the house
+    // ads): true when it closed one. A platform's own ad takes the back key
+    // itself.
+    virtual bool closeTopAd() { return false; }
 };
 
 }  // namespace quibbix

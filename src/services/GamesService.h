@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace quibbix {
@@ -42,6 +43,13 @@ public:
     virtual void deliver() = 0;
     // Something is on its way: a result, or a view to show.
     virtual bool awaitsDelivery() const = 0;
+    // Frame time until deliver() has something to do: 0 when it has now,
+    // infinity when nothing is under way. A front end that sleeps asks it.
+    virtual double idleSeconds() const { return awaitsDelivery() ? 0.0 : std::numeric_limits<double>::infinity(); }
+    // Escape over the service's own view drawn over the game (the local
+    // leaderboard's overlay): true when it closed one, and the key goes no
+    // further. A service whose view is the platform's has none.
+    virtual bool closeOverlay() { return false; }
 };
 
 }  // namespace quibbix

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace quibbix {
@@ -53,6 +54,9 @@ public:
     virtual void deliver() = 0;
     // A request is under way or a result waits for deliver().
     virtual bool busy() const = 0;
+    // Frame time until deliver() has something to do: a client that must be
+    // polled while busy wants every frame then.
+    virtual double idleSeconds() const { return busy() ? 0.0 : std::numeric_limits<double>::infinity(); }
 
 protected:
     friend class HttpRequest;

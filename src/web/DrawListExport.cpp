@@ -1,24 +1,13 @@
 #include "web/DrawListExport.h"
 
-#include <cstring>
-#include <functional>
-
 #include "engine/DrawListJson.h"
+#include "engine/DrawSignature.h"
 
 namespace quibbix {
-
-namespace {
-
-void mix(std::uint64_t& h, std::uint64_t value) {
-    h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U);
-}
-
-}  // namespace
 
 void DrawListExport::encode(const DrawList& list, bool caretOn) {
     floats_.resize(list.commands.size() * kFloats);
     text_.clear();
-    std::uint64_t h = 1469598103934665603ULL;
     for (std::size_t i = 0; i < list.commands.size(); ++i) {
         const DrawCommand& c = list.commands[i];
         float* f = floats_.data() + i * kFloats;
@@ -52,14 +41,8 @@ void DrawListExport::encode(const DrawList& list, bool caretOn) {
         f[kTextStart] = static_cast<float>(text_.size());
         f[kTextBytes] = static_cast<float>(c.text.size());
         text_.append(c.text);
-        for (std::size_t k = 0; k < kTextStart; ++k) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f[k], sizeof bits);
-            mix(h, bits);
-        }
-        mix(h, std::hash<std::string_view>{}(c.text));
     }
-    signature_ = h;
+    signature_ = drawSignature(list, caretOn);
 }
 
 nlohmann::json DrawListExport::toJson(const DrawList& list) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -24,8 +25,10 @@ public:
 
     void deliver() override;
     bool busy() const override { return !running_.empty() || !finished_.empty(); }
-    // Answers that the next frame hands over.
-    bool hasResults() const { return !finished_.empty(); }
+    // A request in flight needs no frame: its answer comes as input.
+    double idleSeconds() const override {
+        return !finished_.empty() ? 0.0 : std::numeric_limits<double>::infinity();
+    }
 
     // From the page: how request `id` ended. `status` 0 with no error is an
     // answer whose status the browser keeps to itself.

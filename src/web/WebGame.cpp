@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/widgets/Widgets.h"
-#include "game/data/GameGlobal.h"
-#include "game/data/PlayerRecord.h"
+#include "services/ForwardingGamesService.h"
 #include "services/headless/HeadlessAddressOpener.h"
 #include "services/headless/HeadlessHttpClient.h"
 #include "services/headless/HeadlessJavaBridge.h"
-#include "services/local/HouseAdsSdk.h"
-#include "services/local/LocalGamesService.h"
-#include "services/online/LeaderboardClient.h"
-#include "services/local/LocalServiceTypes.h"
 #include "web/FetchHttpClient.h"
-#include "web/StorageMirror.h"
 #include "web/WebAddressOpener.h"
 #include "web/WebAudioOutput.h"
 #include "web/WebPreferenceStore.h"
@@ -23,160 +16,102 @@ namespace quibbix {
 
 namespace {
 
-GameHost::Options webHostOptions(const WebGame::Options& options) {
-    GameHost::Options host = options.host;
-    // The page keeps the preferences itself, in localStorage.
-    host.preferencesFile.clear();
-    host.extraTypes = [extra = options.host.extraTypes](TypeRegistry& types) {
-        registerLocalServiceTypes(types);
-        if (extra) {
-            extra(types);
-        }
+FrontEnd::Options frontEndOptions(const WebGame::Options& options) {
+    FrontEnd::Options front;
+    front.host = options.host;
+    // The page keeps the preferences itself, in localStorage, written as the
+    // preference file would be.
+    front.host.preferencesFile.clear();
+    front.host.preferenceStore = [key = options.preferencesKey](Log& log) {
+        return std::make_unique<WebPreferenceStore>(key, log);
     };
-    return host;
+    front.config = options.config;
+    front.localServices = true;
+    front.controlled = options.manual;
+    return front;
 }
 
-// Only a score report writes the leaderboard's file (the read before it may
-// move a bad file aside), or a delivery that writes a report kept for a later
-// try, so the mirror looks at the file only after one.
-class MirroredGamesService final : public GamesService {
+// The local games service with its leaderboard's file kept in localStorage.
+// Only a score report writes the file (the read before it may move a bad
+// file aside), or a delivery that writes a report kept for a later try, so
+// the mirror looks at the file only after one.
+class MirroredGamesService final : public ForwardingGamesService {
 public:
-    MirroredGamesService(GamesService& games, StorageMirror& mirror) : games_(games), mirror_(mirror) {}
+    MirroredGamesService(std::unique_ptr<GamesService> games, std::unique_ptr<StorageMirror> mirror)
+        : ForwardingGamesService(std::move(games)), mirror_(std::move(mirror)) {}
 
-    void initialize() override { games_.initialize(); }
-    void enableDebugLog(bool enabled) override { games_.enableDebugLog(enabled); }
-    void activate() override { games_.activate(); }
-    void signIn(Outcome done) override { games_.signIn(std::move(done)); }
-    void signOut() override { games_.signOut(); }
-    bool isSignedIn() override { return games_.isSignedIn(); }
     void reportScore(std::int64_t score, const std::string& leaderboard, Outcome done) override {
-        games_.reportScore(score, leaderboard, std::move(done));
-        mirror_.markWritten();
+        ForwardingGamesService::reportScore(score, leaderboard, std::move(done));
+        mirror_->markWritten();
     }
-    void showLeaderboard() override { games_.showLeaderboard(); }
-    // A report kept for a later try is written in a delivery.
     void deliver() override {
-        games_.deliver();
-        mirror_.markWritten();
+        ForwardingGamesService::deliver();
+        mirror_->markWritten();
     }
-    bool awaitsDelivery() const override { return games_.awaitsDelivery(); }
 
 private:
-    GamesService& games_;
-    StorageMirror& mirror_;
+    std::unique_ptr<StorageMirror> mirror_;
 };
 
 }  // namespace
 
-WebGame::WebGame(Options options) : options_(std::move(options)), host_(webHostOptions(options_)) {
+WebGame::WebGame(Options options) : options_(std::move(options)), front_(frontEndOptions(options_)) {
     // Only the test interface reads events; in play they would be dropped.
-    host_.runtime().events().setEnabled(options_.manual);
-    host_.log().setEchoDiagnostics(options_.manual);
+    front_.runtime().events().setEnabled(options_.manual);
+    front_.log().setEchoDiagnostics(options_.manual);
 }
 
 WebGame::~WebGame() {
     finish();
-    session_.reset();
-    // The scene holds audio sources and requests: it goes before the services.
-    host_.tearDown();
-    platform_.reset();
-    ads_.reset();
-    mirroredGames_.reset();
-    games_.reset();
-    leaderboard_.reset();
-    audio_.reset();
-    addresses_.reset();
-    http_.reset();
-    bridge_.reset();
 }
 
 bool WebGame::start(std::string& error) {
-    if (!host_.open(options_.scene, error)) {
+    if (!front_.open(options_.scene, error)) {
         return false;
     }
-    preferences_ = std::make_unique<WebPreferenceStore>(options_.preferencesKey, host_.log());
-    Runtime& runtime = host_.runtime();
-    audio_ = std::make_unique<WebAudioOutput>(runtime.events(), runtime.timeSource());
+    front_.host().setAfterFrame([this] {
+        leaderboardMirror_->sync();
+        layoutStale_ = true;
+    });
+    front_.begin(services());
     if (options_.manual) {
-        addresses_ = std::make_unique<HeadlessAddressOpener>(runtime.events());
-        auto http = std::make_unique<HeadlessHttpClient>(runtime.events());
-        answeredHttp_ = http.get();
-        http_ = std::move(http);
-    } else {
-        addresses_ = std::make_unique<WebAddressOpener>(host_.log());
-        auto http = std::make_unique<FetchHttpClient>();
-        fetch_ = http.get();
-        http_ = std::move(http);
+        session_ = std::make_unique<ControlSession>(front_, kManualFps);
     }
-    auto bridge = std::make_unique<HeadlessJavaBridge>(runtime.events());
-    recordingBridge_ = bridge.get();
-    bridge_ = std::move(bridge);
-    ads_ = std::make_unique<HouseAdsSdk>(runtime, *addresses_, options_.config.otherAppStoreUrl);
-    leaderboardMirror_ = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey, host_.log());
-    leaderboardMirror_->restore();
-    games_ = std::make_unique<LocalGamesService>(runtime, options_.leaderboardFile,
-                                                 [this] { return PlayerRecord::playerName(*preferences_); });
-    leaderboardMirror_->sync();
-    if (!options_.config.leaderboardServer.empty()) {
-        // The page's own server, as a rule: one origin. Its token and unsent
-        // games live with the preferences, in localStorage.
-        leaderboard_ = std::make_unique<LeaderboardClient>(*http_, *preferences_, host_.log(),
-                                                           options_.config.leaderboardServer,
-                                                           PlayerRecord::playerName(*preferences_));
-        leaderboard_->setMode(LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE)));
-        games_->setOnline(leaderboard_.get(), [this] {
-            return LeaderboardClient::modeOf(preferences_->getString(GameGlobal::GAMETYPE));
-        });
-        leaderboard_->signIn();
-    }
-    mirroredGames_ = std::make_unique<MirroredGamesService>(*games_, *leaderboardMirror_);
-    platform_.emplace(
-        Platform{*preferences_, *audio_, *addresses_, options_.config, *http_, *ads_, *bridge_, *mirroredGames_});
-    if (options_.manual) {
-        session_ = std::make_unique<ControlSession>(runtime, input_, *preferences_, kManualFps);
-        session_->setHttp(*answeredHttp_);
-        session_->setBridge(*recordingBridge_);
-        session_->addFrameInput([this] { ads_->deliver(); });
-        session_->addFrameInput([this] { queueServiceResults(); });
-        session_->setShutdownHook([this] {
-            finish();
-            return unsaved_;
-        });
-    }
-    host_.begin(*platform_);
-    // After the host's own hook, which has no file to write here.
-    runtime.setEndOfFrameHook([this] { endOfFrame(); });
     // The page starts focused; a hidden tab tells otherwise.
-    runtime.notifyFocus(true);
+    front_.runtime().notifyFocus(true);
     started_ = true;
     return true;
 }
 
-void WebGame::endOfFrame() {
-    preferences_->flushIfDirty(host_.runtime().time());
-    leaderboardMirror_->sync();
-    layoutStale_ = true;
-}
-
-void WebGame::queueServiceResults() {
-    if (games_->awaitsDelivery()) {
-        host_.runtime().queueInput([this] { games_->deliver(); });
+FrontEnd::Services WebGame::services() {
+    Runtime& runtime = front_.runtime();
+    FrontEnd::Services services;
+    services.audio = std::make_unique<WebAudioOutput>(runtime.events(), runtime.timeSource());
+    if (options_.manual) {
+        services.addresses = std::make_unique<HeadlessAddressOpener>(runtime.events());
+        services.http = std::make_unique<HeadlessHttpClient>(runtime.events());
+    } else {
+        services.addresses = std::make_unique<WebAddressOpener>(front_.log());
+        auto fetch = std::make_unique<FetchHttpClient>();
+        fetch_ = fetch.get();
+        services.http = std::move(fetch);
     }
+    services.bridge = std::make_unique<HeadlessJavaBridge>(runtime.events());
+    services.ads = front_.houseAds(*services.addresses);
+    auto mirror = std::make_unique<StorageMirror>(options_.leaderboardFile, options_.leaderboardKey, front_.log());
+    leaderboardMirror_ = mirror.get();
+    leaderboardMirror_->restore();
+    // With a leaderboard server, the page's own as a rule (one origin): its
+    // token and unsent games live with the preferences, in localStorage.
+    auto games = front_.localGames(options_.leaderboardFile, *services.http);
+    leaderboardMirror_->sync();
+    services.games = std::make_unique<MirroredGamesService>(std::move(games), std::move(mirror));
+    return services;
 }
 
 void WebGame::runFrame(double seconds) {
-    // Only while a request is out, so that an idle frame queues nothing.
-    if (http_->busy()) {
-        host_.runtime().queueInput([this] { http_->deliver(); });
-    }
-    ads_->deliver();
-    queueServiceResults();
-    input_.advance(seconds);
-    if (leaderboard_ != nullptr) {
-        leaderboard_->update(host_.runtime().time());
-    }
-    host_.frame(seconds);
-    if (host_.quitRequested()) {
+    front_.step(seconds);
+    if (front_.host().quitRequested()) {
         finish();
     }
 }
@@ -231,12 +166,7 @@ double WebGame::nextFrameIn() {
     if (!started_ || ended_ || options_.manual) {
         return std::numeric_limits<double>::infinity();
     }
-    // A request in flight needs no frame: its answer comes as input.
-    const bool answered = fetch_ != nullptr && fetch_->hasResults();
-    untilDue_ = answered || games_->awaitsDelivery()
-                    ? 0.0
-                    : std::min({host_.idleSeconds(), ads_->idleSeconds(), games_->idleSeconds(),
-                                input_.caretIdleSeconds()});
+    untilDue_ = front_.idleSeconds();
     // Anything due within a frame is run by the next animation frame.
     if (untilDue_ <= 1.0 / 60.0) {
         sleeping_ = false;
@@ -252,10 +182,14 @@ Json WebGame::command(const std::string& line) {
     }
     Json reply = session_->execute(line);
     layoutStale_ = true;
-    if (session_->gameQuit()) {
+    if (session_->finished()) {
         finish();
     }
     return reply;
+}
+
+bool WebGame::editing() const {
+    return front_.input().focused() != nullptr;
 }
 
 void WebGame::pointerDown(int pointer, std::optional<Vec2> point, double now) {
@@ -264,7 +198,7 @@ void WebGame::pointerDown(int pointer, std::optional<Vec2> point, double now) {
     }
     catchUp(now);
     // A browser's pointer events never copy a touch as a mouse's.
-    input_.pointerDown(Pointer::touch(pointer), point);
+    front_.input().pointerDown(Pointer::touch(pointer), point);
     layoutStale_ = true;
 }
 
@@ -273,17 +207,20 @@ void WebGame::pointerUp(int pointer, std::optional<Vec2> point, double now) {
         return;
     }
     catchUp(now);
-    input_.pointerUp(Pointer::touch(pointer), point);
+    front_.input().pointerUp(Pointer::touch(pointer), point);
     layoutStale_ = true;
-    if (host_.quitRequested()) {
+    if (front_.host().quitRequested()) {
         // Asked between frames: it takes effect at the end of the next one.
         sleeping_ = false;
     }
 }
 
 void WebGame::pointerCancel(int pointer) {
+    if (!started_ || ended_) {
+        return;
+    }
     // An up off every button: nothing is tapped and the press ends.
-    input_.pointerUp(Pointer::touch(pointer), std::nullopt);
+    front_.input().pointerUp(Pointer::touch(pointer), std::nullopt);
     layoutStale_ = true;
 }
 
@@ -293,38 +230,32 @@ void WebGame::keyDown(std::string_view name, bool repeat, double now) {
     }
     catchUp(now);
     layoutStale_ = true;
-    // Escape closes an overlay and goes no further, also while held on.
-    if (name == "escape") {
-        if (escapeClosedOverlay_) {
-            return;
-        }
-        if (games_->closeOverlay() || (!repeat && ads_->closeTopAd())) {
-            escapeClosedOverlay_ = true;
-            return;
-        }
+    if (name == "escape" && front_.escapeDown(repeat) != FrontEnd::Escape::ToTheGame) {
+        return;
     }
-    if (input_.focused() != nullptr) {
-        input_.editKey(name, repeat);
+    PlayerInput& input = front_.input();
+    if (input.focused() != nullptr) {
+        input.editKey(name, repeat);
     } else if (!repeat && !name.empty()) {
-        input_.pressKey(name);
+        input.pressKey(name);
     }
-    if (host_.quitRequested()) {
+    if (front_.host().quitRequested()) {
         sleeping_ = false;
     }
 }
 
 void WebGame::keyUp(std::string_view name) {
     if (name == "escape") {
-        escapeClosedOverlay_ = false;
+        front_.escapeUp();
     }
 }
 
 void WebGame::type(std::string_view utf8, double now) {
-    if (!started_ || ended_ || input_.focused() == nullptr) {
+    if (!started_ || ended_ || front_.input().focused() == nullptr) {
         return;
     }
     catchUp(now);
-    input_.type(utf8);
+    front_.input().type(utf8);
     layoutStale_ = true;
 }
 
@@ -333,7 +264,7 @@ void WebGame::focus(bool focused, double now) {
         return;
     }
     catchUp(now);
-    host_.runtime().notifyFocus(focused);
+    front_.runtime().notifyFocus(focused);
 }
 
 void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body) {
@@ -347,8 +278,8 @@ void WebGame::refreshLayout() {
         return;
     }
     layoutStale_ = false;
-    list_ = host_.runtime().drawList();
-    input_.mark(list_);
+    list_ = front_.runtime().drawList();
+    front_.input().mark(list_);
 }
 
 const DrawList& WebGame::drawList() {
@@ -358,7 +289,7 @@ const DrawList& WebGame::drawList() {
 
 const DrawListExport& WebGame::drawn() {
     refreshLayout();
-    export_.encode(list_, options_.manual || input_.caretOn());
+    export_.encode(list_, front_.caretShown());
     return export_;
 }
 
@@ -372,9 +303,8 @@ void WebGame::finish() {
         return;
     }
     ended_ = true;
-    if (!preferences_->flush()) {
-        unsaved_ = "the browser refused to keep the preferences";
-    }
+    front_.host().shutDown();
+    unsaved_ = front_.host().unsavedPreferences().value_or("");
     leaderboardMirror_->sync();
 }
 

@@ -7,27 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "host/GameHost.h"
-#include "host/PlayerInput.h"
 #include "engine/DrawList.h"
-#include "engine/DrawListBuilder.h"
-#include "engine/Ref.h"
 #include "headless/ControlSession.h"
+#include "host/FrontEnd.h"
+#include "host/GameHost.h"
 #include "services/AppConfig.h"
 #include "web/DrawListExport.h"
+#include "web/StorageMirror.h"
 
 namespace quibbix {
 
-class Button;
 class FetchHttpClient;
-class HeadlessHttpClient;
-class HeadlessJavaBridge;
-class HouseAdsSdk;
-class LeaderboardClient;
-class LocalGamesService;
-class StorageMirror;
-class WebAudioOutput;
-class WebPreferenceStore;
 
 // The game in a web page: the page hands it pointer input, keys and the
 // wall clock, and draws the draw list it gives back (web/renderer.js).
@@ -88,7 +78,7 @@ public:
     void keyUp(std::string_view name);
     void type(std::string_view utf8, double now);
     // Whether an input field has the keyboard (the page then takes typing).
-    bool editing() const { return input_.focused() != nullptr; }
+    bool editing() const;
     // A hidden tab or a window that lost the focus.
     void focus(bool focused, double now);
     // From the page: how an HTTP request ended.
@@ -102,13 +92,11 @@ public:
     // After the end: why some preferences are not kept, if they are not.
     const std::string& unsaved() const { return unsaved_; }
 
-    Runtime& runtime() { return host_.runtime(); }
-    WebPreferenceStore& preferences() { return *preferences_; }
+    Runtime& runtime() { return front_.runtime(); }
+    PreferenceStore& preferences() { return front_.preferences(); }
 
 private:
-    void begin();
-    void queueServiceResults();
-    void endOfFrame();
+    FrontEnd::Services services();
     // Before input in play: the time slept counts, up to the timed wait it
     // slept towards, so the wait ends when it would have.
     void catchUp(double now);
@@ -119,24 +107,13 @@ private:
     void refreshLayout();
 
     Options options_;
-    GameHost host_;
-    PlayerInput input_{host_.runtime()};
-    std::unique_ptr<WebPreferenceStore> preferences_;
-    std::unique_ptr<WebAudioOutput> audio_;
-    std::unique_ptr<AddressOpener> addresses_;
-    std::unique_ptr<HttpClient> http_;
-    FetchHttpClient* fetch_ = nullptr;
-    HeadlessHttpClient* answeredHttp_ = nullptr;
-    std::unique_ptr<JavaBridge> bridge_;
-    HeadlessJavaBridge* recordingBridge_ = nullptr;
-    std::unique_ptr<HouseAdsSdk> ads_;
-    std::unique_ptr<LocalGamesService> games_;
-    std::unique_ptr<LeaderboardClient> leaderboard_;
-    // What the game is given: games_, telling the mirror of each score.
-    std::unique_ptr<GamesService> mirroredGames_;
-    std::unique_ptr<StorageMirror> leaderboardMirror_;
-    std::optional<Platform> platform_;
+    FrontEnd front_;
+    // The leaderboard's file kept in localStorage, by the games service that
+    // writes it.
+    StorageMirror* leaderboardMirror_ = nullptr;
     std::unique_ptr<ControlSession> session_;
+    // In play: the fetch client the page's answers go to.
+    FetchHttpClient* fetch_ = nullptr;
 
     DrawList list_;
     DrawListExport export_;
@@ -147,9 +124,6 @@ private:
     std::optional<double> lastNow_;
     bool sleeping_ = false;
     double untilDue_ = std::numeric_limits<double>::infinity();
-
-    // An Escape that closed an ad or the leaderboard goes no further while held.
-    bool escapeClosedOverlay_ = false;
 
     bool started_ = false;
     bool ended_ = false;

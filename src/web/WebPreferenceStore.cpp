@@ -76,4 +76,11 @@ bool WebPreferenceStore::flush() {
     return !dirty_ || (!untouchable_ && write());
 }
 
+std::optional<std::string> WebPreferenceStore::unsaved() const {
+    if (!dirty_ || (failures_ == 0 && !untouchable_)) {
+        return std::nullopt;
+    }
+    return "the browser refused to keep the preferences";
+}
+
 }  // namespace quibbix

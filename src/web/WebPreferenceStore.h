@@ -33,7 +33,8 @@ public:
     // At the end of the game: one more try, whatever the wait. False when
     // values are left unsaved (logged once per streak of failures).
     bool flush() override;
-    std::uint64_t writes() const { return writes_; }
+    std::optional<std::string> unsaved() const override;
+    std::uint64_t attempts() const override { return writes_; }
     const std::string& key() const { return key_; }
 
 private:

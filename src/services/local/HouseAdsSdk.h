@@ -52,10 +52,10 @@ public:
     // Frame time until a deliver() has something to do (a load completes):
     // 0 while the video's countdown runs or results wait, infinity when
     // nothing is under way.
-    double idleSeconds() const;
+    double idleSeconds() const override;
 
     // Escape: closes the full-screen ad, if one is up; false when none is.
-    bool closeTopAd();
+    bool closeTopAd() override;
     // From a house ad's buttons.
     void closeAd(GameObject& view);
     void visit();

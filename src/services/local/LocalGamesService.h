@@ -46,11 +46,11 @@ public:
     // Frame time until a deliver() has something to do: the sign-in's end, a
     // kept report's next try, 0 while results wait, infinity when nothing is
     // under way.
-    double idleSeconds() const;
+    double idleSeconds() const override;
 
     bool overlayShown() const;
     // Escape: true when it closed the overlay (and so the key goes no further).
-    bool closeOverlay();
+    bool closeOverlay() override;
 
     const LocalLeaderboard& leaderboard() const { return board_; }
     // A leaderboard server's board beside this computer's in the view; `mode`
