@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/JsonInput.h"
 #include "game/data/GameGlobal.h"
 #include "host/ExitStatus.h"
 #include "services/AtomicFile.h"
@@ -18,7 +19,8 @@ std::optional<TicketStart> readTicketGame(const std::filesystem::path& ticketFil
         error = "cannot read the ticket " + ticketFile.string() + (read.problem.empty() ? "" : ": " + read.problem);
         return std::nullopt;
     }
-    const auto answer = nlohmann::json::parse(read.text, nullptr, false);
+    std::string problem;
+    const auto answer = parseJson(read.text, problem).value_or(nlohmann::json());
     const auto field = [&answer](const char* name) {
         return answer.is_object() && answer.contains(name) ? answer[name] : nlohmann::json();
     };

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 #include "server/Clock.h"
 #include "server/Crypto.h"
@@ -32,12 +33,15 @@ std::string line(const std::string& text) {
 
 // The body as a JSON object, or a refusal sent.
 std::optional<Json> bodyObject(const httplib::Request& request, httplib::Response& response) {
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) {
-        refuse(response, 400, "the body is not JSON");
+    // Depth-bounded: a megabyte of brackets would take the whole process down
+    // through the stack.
+    std::string problem;
+    auto body = parseJson(request.body, problem);
+    if (!body) {
+        refuse(response, 400, "the body is not JSON: " + problem);
         return std::nullopt;
     }
-    if (!body.is_object()) {
+    if (!body->is_object()) {
         refuse(response, 400, "the body is not a JSON object");
         return std::nullopt;
     }

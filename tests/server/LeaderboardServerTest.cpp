@@ -213,6 +213,12 @@ TEST_F(LeaderboardServerTest, TamperedSubmissionsAreRefusedAndNothingStored) {
              return post(http, "/v1/games", body.dump(), bearer(ann));
          }},
         {"malformed JSON", 400, "not JSON", [&] { return post(http, "/v1/games", "{\"ticket\":", bearer(ann)); }},
+        // Half a megabyte of brackets took the server down through its stack.
+        {"JSON nested half a million deep", 400, "nested deeper", [&] {
+             const std::size_t depth = 500000;
+             return post(http, "/v1/games", "{\"ticket\":" + std::string(depth, '[') + std::string(depth, ']') + "}",
+                         bearer(ann));
+         }},
         {"no token", 401, "no token", [&] { return post(http, "/v1/games", foreign.body.dump()); }},
         {"a wrong token", 401, "not a player's", [&] {
              Json wrong = ann;

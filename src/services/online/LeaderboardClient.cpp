@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 #include "services/PreferenceStore.h"
 
@@ -11,9 +12,11 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Depth-bounded: the answer is another machine's text.
 Json parseObject(const std::string& text) {
-    Json parsed = Json::parse(text, nullptr, false);
-    return parsed.is_object() ? parsed : Json();
+    std::string problem;
+    auto parsed = parseJson(text, problem);
+    return parsed && parsed->is_object() ? std::move(*parsed) : Json();
 }
 
 // Refused for good: the same body would be refused again. 408 and 429 are
@@ -277,7 +280,8 @@ void LeaderboardClient::loadQueue() {
     if (!preferences_.hasKey(kQueueKey)) {
         return;
     }
-    const Json kept = Json::parse(preferences_.getString(kQueueKey), nullptr, false);
+    std::string problem;
+    const Json kept = parseJson(preferences_.getString(kQueueKey), problem).value_or(Json());
     if (!kept.is_array()) {
         log_.error("the leaderboard queue kept with the preferences is not a list: it is dropped");
         return;
