@@ -12,7 +12,11 @@
 - idle: the CPU of chromium's renderer process, read from /proc, over some
   seconds on the home screen after the splash, beside all of chromium's
   processes, and the same on an empty page (goal: the page's renderer below
-  1 % of a core).
+  1 % of a core); then after a first tap, with the music on and off;
+- a timed question played by clicks, its bar draining, silent (the page's
+  music switched off, as the desktop's replay plays no sound), all of
+  chromium against the window's CPU over the same question (goal: at most
+  3 times), and the page's again with the music on.
 
     /usr/bin/python3 bench/web_bench.py [--web build-web/page] [--build build] [--repeat 5] [--idle 10]
     /usr/bin/python3 bench/web_bench.py --size [--web build-web/page]   (the download alone, no browser)
@@ -184,12 +188,18 @@ def drawn(driver, path):
     return None
 
 
-def page_timed(chromium, url, seconds):
+def page_timed(chromium, url, seconds, music):
     """CPU (renderer, all of chromium; % of a core) over `seconds` of a timed
     question played by clicks, as a player plays it: PLAY, the first
-    question answered right, then the second's bar draining. Also the
+    question answered right, then the second's bar draining; with the music
+    on or switched off in the preferences, as a player switches it. Also the
     frames the page ran and drew meanwhile."""
     driver = chromium.driver
+    # The preferences set from another document of the page's origin, which
+    # no running game overwrites.
+    driver.get(url.split("index.html")[0] + "fonts/fonts.css")
+    driver.execute_script("localStorage.clear(); localStorage.setItem('quibbix.preferences', arguments[0])",
+                          f'{{"MUSIC": {1 if music else 0}}}')
     driver.get(url)
     time.sleep(SPLASH_SECONDS + 1.0)
     x, y, w, h = drawn(driver, "Canvas/HomeScreen/Play")["rect"]
@@ -279,7 +289,20 @@ def measure_idle(chromium, url, seconds):
     before = driver.execute_script("return window.quibbix.counts().frames")
     sounding = idle_cpu(chromium, seconds)
     sounding_frames = driver.execute_script("return window.quibbix.counts().frames") - before
-    return blank, page, frames, sounding, sounding_frames
+    # The same with the music switched off: the audio context is suspended
+    # again once the tap's sound has played.
+    driver.get(url.split("index.html")[0] + "fonts/fonts.css")
+    driver.execute_script("localStorage.setItem('quibbix.preferences', '{\"MUSIC\": 0}')")
+    driver.get(url)
+    time.sleep(SPLASH_SECONDS + 1.5)
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(point["x"]), int(point["y"]))
+    actions.pointer_action.pointer_down(MouseButton.LEFT)
+    actions.pointer_action.pointer_up(MouseButton.LEFT)
+    actions.perform()
+    time.sleep(1.0)
+    silent = idle_cpu(chromium, seconds)
+    return blank, page, frames, sounding, sounding_frames, silent
 
 
 def main():
@@ -343,11 +366,12 @@ def main():
         chromium = browser.Browser(arguments=[
             f"--host-resolver-rules=MAP www.example.com:443 127.0.0.1:{https.port}, MAP * ~NOTFOUND, "
             "EXCLUDE 127.0.0.1", "--ignore-certificate-errors"])
-        timed = []
+        timed, with_music = [], []
         for _ in range(args.rounds):
-            page, frames, draws = page_timed(chromium, play, args.timed)
+            page, frames, draws = page_timed(chromium, play, args.timed, music=False)
             desktop = desktop_timed(args.build, env, timed_replays, bench_run.QUESTION_FRAMES / 60.0)
             timed.append((page, frames, draws, desktop))
+            with_music.append(page_timed(chromium, play, args.timed, music=True)[0])
         errors += page_errors(chromium.driver)
         chromium.close()
         # Idle in a browser of its own: none of the work above (its pages'
@@ -363,7 +387,7 @@ def main():
             xvfb.kill()
             xvfb.wait()
 
-    blank_idle, page_idle, idle_frames, sounding_idle, sounding_frames = idle
+    blank_idle, page_idle, idle_frames, sounding_idle, sounding_frames, silent_idle = idle
     page_start, desktop_start = statistics.median(page_starts), statistics.median(desktop_starts)
     rows = download_rows(sizes)
     ratio = page_start / desktop_start
@@ -376,18 +400,23 @@ def main():
     page_renderer = statistics.median(t[0][0] for t in timed)
     desktop_cpu = statistics.median(t[3] for t in timed)
     timed_ratio = statistics.median(t[0][1] / t[3] for t in timed if t[3] > 0)
-    rows.append((f"timed question, CPU: page (all of chromium) / desktop ({args.timed:.0f} s)",
+    rows.append((f"timed question, silent, CPU: page (all of chromium) / desktop ({args.timed:.0f} s)",
                  f"{page_all:.2f} %", f"{desktop_cpu:.2f} %",
                  f"x {timed_ratio:.1f}, at most 3: " + ("met" if timed_ratio <= 3.0 else "MISSED")))
-    rows.append(("timed question: the page's renderer; frames run, drawn", f"{page_renderer:.2f} %",
+    rows.append(("timed question, silent: the page's renderer; frames run, drawn", f"{page_renderer:.2f} %",
                  f"{statistics.median(t[1] for t in timed):.0f}, {statistics.median(t[2] for t in timed):.0f}", ""))
+    rows.append(("timed question, the music on: page, all of chromium / renderer",
+                 f"{statistics.median(m[1] for m in with_music):.2f} %",
+                 f"{statistics.median(m[0] for m in with_music):.2f} %", ""))
     rows.append(("idle CPU, renderer: page / empty page", f"{page_idle[0]:.2f} %", f"{blank_idle[0]:.2f} %",
                  "page below 1 %: " + ("met" if page_idle[0] < 1.0 else "MISSED")))
     rows.append(("idle CPU, all of chromium: page / empty page", f"{page_idle[1]:.2f} %", f"{blank_idle[1]:.2f} %",
                  ""))
     rows.append(("idle: frames the page ran", f"{idle_frames}", f"in {args.idle:.0f} s", "none while nothing moves"))
-    rows.append(("idle after a first tap, audio on: renderer / all", f"{sounding_idle[0]:.2f} %",
+    rows.append(("idle after a first tap, the music on: renderer / all", f"{sounding_idle[0]:.2f} %",
                  f"{sounding_idle[1]:.2f} %", f"{sounding_frames} frames in {args.idle:.0f} s"))
+    rows.append(("idle after a first tap, the music off: renderer / all", f"{silent_idle[0]:.2f} %",
+                 f"{silent_idle[1]:.2f} %", ""))
     print_table(rows)
     print(f"(median of {args.repeat} start-ups, {args.frames} frames stepped, {args.idle:.0f} s idle; "
           f"the desktop in {where}; {len(errors)} console errors)")

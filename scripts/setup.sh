@@ -9,7 +9,7 @@ declare -A size_mb=(
   [libgtest-dev]=5 [libgmock-dev]=2 [libbenchmark-dev]=1 [libsdl2-dev]=55 [libsdl2-ttf-dev]=8
   [libpng-dev]=2 [fonts-dejavu-core]=3 [xdg-utils]=1 [libcurl4-openssl-dev]=10
   [default-jdk-headless]=260 [xvfb]=10 [x11-apps]=3 [xdotool]=1 [valgrind]=80 [python3]=25
-  [emscripten]=600 [node-acorn]=1 [nodejs]=60 [python3-fonttools]=15 [python3-brotli]=1
+  [emscripten]=600 [node-acorn]=1 [esbuild]=5 [nodejs]=60 [python3-fonttools]=15 [python3-brotli]=1
   [chromium]=300 [chromium-driver]=2 [python3-selenium]=2
   [libpq-dev]=5 [postgresql-15]=45 [libssl-dev]=10 [libcpp-httplib-dev]=5
 )
@@ -25,14 +25,15 @@ packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgt
 # With --web, also what builds the page and runs the core's tests under
 # node: emscripten (with node-acorn, which its JavaScript optimiser loads) and
 # fontTools, which cuts the page's faces, and zopfli, which compresses its
-# files for the server to send as they are. With --browser, that and what the
+# files for the server to send as they are, and esbuild, which minifies its
+# scripts. With --browser, that and what the
 # page's tests drive: headless chromium through WebDriver from python3.
 for option in "$@"; do
   case "$option" in
     --display-tools) packages+=(xvfb x11-apps xdotool) ;;
     --bench-tools) packages+=(python3 xvfb valgrind openssl time) ;;
-    --web) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli) ;;
-    --browser) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli
+    --web) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli esbuild) ;;
+    --browser) packages+=(emscripten node-acorn nodejs python3-fonttools python3-brotli zopfli esbuild
       chromium chromium-driver python3-selenium) ;;
   esac
 done

@@ -90,16 +90,23 @@ add_custom_command(TARGET quibbix_page POST_BUILD
   COMMAND ${QUIBBIX_WASM_OPT} --enable-exception-handling --enable-bulk-memory --enable-sign-ext
     --enable-mutable-globals -Oz --converge ${QUIBBIX_PAGE}/quibbix.wasm -o ${QUIBBIX_PAGE}/quibbix.wasm
   VERBATIM)
+# esbuild's minifier on emscripten's glue, which emscripten leaves with its
+# local names and layout without closure: 3 kB gzipped. ES2020 as the
+# target, so that minifying brings in no newer syntax than the sources'.
+find_program(QUIBBIX_ESBUILD NAMES esbuild REQUIRED)
+add_custom_command(TARGET quibbix_page POST_BUILD
+  COMMAND ${QUIBBIX_ESBUILD} --minify --target=es2020 --log-level=warning --allow-overwrite ${QUIBBIX_PAGE}/quibbix.js
+    --outfile=${QUIBBIX_PAGE}/quibbix.js
+  VERBATIM)
 
 set(QUIBBIX_PAGE_FILES index.html page.js renderer.js)
 set(QUIBBIX_PAGE_OUTPUTS)
 foreach(file IN LISTS QUIBBIX_PAGE_FILES)
   if(file MATCHES "\\.js$")
-    # Without comments and layout, by emscripten's own JavaScript printer.
+    # Without comments and layout, local names shortened (1 kB gzipped).
     add_custom_command(OUTPUT ${QUIBBIX_PAGE}/${file}
-      COMMAND sh -c "NODE_PATH=/usr/share/nodejs \"$0\" \"$1\" \"$2\" minifyWhitespace > \"$3\""
-        ${QUIBBIX_NODE} ${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js ${CMAKE_SOURCE_DIR}/web/${file}
-        ${QUIBBIX_PAGE}/${file}
+      COMMAND ${QUIBBIX_ESBUILD} --minify --target=es2020 --log-level=warning ${CMAKE_SOURCE_DIR}/web/${file}
+        --outfile=${QUIBBIX_PAGE}/${file}
       DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
       VERBATIM)
   else()

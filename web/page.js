@@ -30,6 +30,11 @@
       this.context = null;
       this.buffers = new Map();
       this.playing = new Map();
+      // Sources started and not yet ended, fades included: while there are
+      // none the context is kept suspended, its graph rendering nothing.
+      this.live = new Set();
+      this.allowed = false;
+      this.running = false;
     }
     audio() {
       if (!this.context) {
@@ -39,13 +44,23 @@
         }
         // Suspended until the first tap, as browsers require.
         this.context = new Context();
+        this.running = this.context.state === "running";
+        this.allowed = this.allowed || this.running;
       }
       return this.context;
     }
+    // From the first tap on, a context may run; it runs only while a sound
+    // plays, resumed inside a tap's handler where the tap starts one.
     resume() {
-      const context = this.audio();
-      if (context && context.state === "suspended") {
-        context.resume().catch(() => {});
+      this.allowed = true;
+      this.settle();
+    }
+    settle() {
+      const context = this.context;
+      const run = this.allowed && this.live.size > 0;
+      if (context && run !== this.running) {
+        this.running = run;
+        (run ? context.resume() : context.suspend()).catch(() => {});
       }
     }
     clip(name, samples, rate) {
@@ -79,9 +94,13 @@
         if (playing && playing.source === source) {
           this.playing.delete(voice);
         }
+        this.live.delete(source);
+        this.settle();
       };
       source.start();
       this.playing.set(voice, { source, gain, loop });
+      this.live.add(source);
+      this.settle();
     }
     set(voice, volume, pitch, loop) {
       const sounding = this.playing.get(voice);
@@ -279,6 +298,25 @@
     plan();
   }
 
+  // The frames of a timed wait run on a timer: nothing moves between its
+  // steps, and an animation frame would wake the browser's whole frame
+  // machinery for each. The frame that wakes from the wait and the one a
+  // frame later that reaches its end (as in the window) run together, at
+  // the second's time; what they draw shows at the next display frame.
+  function wake(wait) {
+    timer = setTimeout(() => {
+      timer = 0;
+      const now = performance.now();
+      ++counts.frames;
+      ended = !game._quibbix_frame((now - 1000 / 60) / 1000);
+      if (!ended && game._quibbix_next_frame_in() === 0) {
+        frame(now);
+      } else {
+        afterInput();
+      }
+    }, Math.ceil(wait * 1000 + 1000 / 60));
+  }
+
   // The next frame: now, at the next timed wait, or none until input.
   function plan() {
     cancelFrames();
@@ -294,10 +332,7 @@
     if (wait === 0) {
       frameRequest = requestAnimationFrame(frame);
     } else if (Number.isFinite(wait)) {
-      timer = setTimeout(() => {
-        timer = 0;
-        frameRequest = requestAnimationFrame(frame);
-      }, Math.ceil(wait * 1000));
+      wake(wait);
     }
   }
 

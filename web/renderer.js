@@ -99,7 +99,10 @@ const QuibbixDraw = (() => {
   class Renderer {
     constructor(canvas) {
       this.canvas = canvas;
-      this.context = canvas.getContext("2d", { alpha: false });
+      // Desynchronized: a draw goes to the display without a frame of the
+      // whole document (style, layout, a commit) behind it, where the
+      // browser can; nothing of the page shows over the canvas.
+      this.context = canvas.getContext("2d", { alpha: false, desynchronized: true });
       this.box = { scale: 1, x: 0, y: 0, width: 0, height: 0 };
       // Laid-out labels by string, size, face and box: a label is measured
       // again only when one of them changes.
@@ -184,7 +187,7 @@ const QuibbixDraw = (() => {
         g.rect(left, top, right - left, bottom - top);
         g.clip();
         for (const d of shown) {
-          if (parts && !overlaps(d.bounds, area)) {
+          if (parts && !overlaps(d.bounds.ink, area)) {
             continue;
           }
           this.paint(d);
@@ -203,7 +206,13 @@ const QuibbixDraw = (() => {
       const shown = [];
       // The pressed button shrinks about its own centre, with everything on it.
       let pressedCentre = null;
-      for (const c of commands) {
+      // Nothing under an opaque square image over the whole canvas shows
+      // (the screen behind the one shown): it is neither drawn nor compared.
+      let from = commands.length - 1;
+      while (from > 0 && !(isBackground(commands[from]) && !(commands[from].flags & (FLAG.pressed | FLAG.disabled)))) {
+        --from;
+      }
+      for (const c of commands.slice(Math.max(from, 0))) {
         let rect = { x: box.x + c.x * box.scale, y: box.y + c.y * box.scale, w: c.w * box.scale, h: c.h * box.scale };
         let [r, gr, b, a] = c.color;
         let fontScale = box.scale;
@@ -263,9 +272,17 @@ const QuibbixDraw = (() => {
           h = Math.max(rect.y + rect.h, top + laid.height) - y;
         }
       }
-      const left = Math.floor(x) - grow;
-      const top = Math.floor(y) - grow;
-      return { x: left, y: top, w: Math.ceil(x + w) + grow - left, h: Math.ceil(y + h) + grow - top };
+      const around = (by) => {
+        const left = Math.floor(x) - by;
+        const top = Math.floor(y) - by;
+        return { x: left, y: top, w: Math.ceil(x + w) + by - left, h: Math.ceil(y + h) + by - top };
+      };
+      const bounds = around(grow);
+      // Where a label's glyphs reach at most, as far as a part cutting
+      // through it is concerned: a glyph of DejaVu Sans passes its line box
+      // by less than a quarter of the size.
+      bounds.ink = c.kind === KIND.text ? around(Math.ceil(c.fontSize * fontScale / 4) + 2) : bounds;
+      return bounds;
     }
 
     // The parts of the canvas to draw again, none when nothing changed; null
@@ -295,7 +312,7 @@ const QuibbixDraw = (() => {
       // the browser antialiases a clipped path a little differently.
       // Overlapping parts merge, so that no pixel is drawn twice over.
       const curved = now.filter((d) => d.c.kind !== KIND.image || d.c.radius * d.radiusScale >= 0.75)
-        .map((d) => clipTo(d.bounds, this.canvas.width, this.canvas.height));
+        .map((d) => clipTo(d.bounds.ink, this.canvas.width, this.canvas.height));
       for (let grown = true; grown;) {
         grown = false;
         for (let i = 0; i < changed.length; ++i) {

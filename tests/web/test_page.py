@@ -353,6 +353,71 @@ class PageTest(unittest.TestCase):
                 self.assertIn(f"Best Score: {score}", texts)
                 self.assertEqual(page.errors(), [])
 
+    def test_3a_the_audio_context_runs_only_while_a_sound_plays(self):
+        # Each audio context the page makes, and each source it starts.
+        hook = chromium.devtools("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.__audio = { contexts: [], started: [] };
+            const Original = window.AudioContext;
+            window.AudioContext = class extends Original {
+              constructor(...rest) { super(...rest); window.__audio.contexts.push(this); }
+            };
+            const start = AudioBufferSourceNode.prototype.start;
+            AudioBufferSourceNode.prototype.start = function (...rest) {
+              window.__audio.started.push({ seconds: this.buffer.duration, loop: this.loop });
+              return start.apply(this, rest);
+            };"""})["identifier"]
+        page = self.page
+
+        def running(wanted):
+            """Whether the page's one context (made at its first sound) runs,
+            waited for up to 5 s to be `wanted`."""
+            deadline = time.monotonic() + 5
+            while True:
+                states = page.js("return window.__audio.contexts.map((c) => c.state)")
+                self.assertLessEqual(len(states), 1, states)
+                if (states == ["running"]) == wanted or time.monotonic() > deadline:
+                    return states == ["running"]
+
+        try:
+            for music in (0, 1):
+                with self.subTest(music=music):
+                    page.open("manual&seed=6")
+                    page.js("localStorage.clear(); localStorage.setItem('quibbix.preferences', arguments[0])",
+                            json.dumps({"MUSIC": music}))
+                    page.open("manual&seed=6")
+                    page.step(SPLASH_FRAMES)
+                    # Before any tap the browser keeps it suspended; after a
+                    # tap on no button it runs while the music plays, and only then.
+                    self.assertFalse(running(False))
+                    page.click(540, 1560)
+                    time.sleep(0.5)
+                    self.assertEqual(running(music == 1), music == 1)
+                    # A tap's sound (PLAY's, an answer's) resumes it, and
+                    # plays whole before it is suspended again.
+                    played = []
+                    for tap in range(2):
+                        before = len(page.js("return window.__audio.started"))
+                        if tap == 0:
+                            page.click_button("Canvas/HomeScreen/Play")
+                        else:
+                            equation = page.command("Canvas/GamePlay/EquationTween/Equation")["text"]
+                            value = evaluate(equation.split("=")[0])
+                            buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
+                            page.click_button([b for b in buttons if int(page.command(b + "/Label")["text"]) == value][0])
+                        page.step(1)
+                        sounds = page.js("return window.__audio.started")[before:]
+                        if sounds:
+                            self.assertEqual([s["loop"] for s in sounds], [False] * len(sounds), sounds)
+                            self.assertTrue(running(True))
+                            time.sleep(max(s["seconds"] for s in sounds))
+                            self.assertEqual(running(music == 1), music == 1)
+                            played += sounds
+                        page.step(60)
+                    self.assertNotEqual(played, [])
+                    self.assertEqual(page.errors(), [])
+        finally:
+            chromium.devtools("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hook})
+
     def test_3b_in_play_the_timer_bar_drains_as_fast_as_when_every_frame_runs(self):
         # Played at the browser's own pace, which sleeps between the bar's
         # steps: each step still takes off what one frame's does. The probe
