@@ -620,6 +620,8 @@ def main():
     parser.add_argument("--rounds", type=int, help="rounds of the timed runs, floor and game in turn (default 3)")
     parser.add_argument("--pause", type=float, help="seconds between two runs (default 1)")
     parser.add_argument("--json", help="also write every figure, and each round's, to this file")
+    parser.add_argument("--animated", action="store_true",
+                        help="only the animated screens' CPU a frame, against the bare floor's")
     parser.add_argument("--check", action="store_true",
                         help="measure nothing: check that the scripted games still reach what is measured (a test)")
     opts = parser.parse_args()
@@ -691,6 +693,8 @@ def measure(programs, env, opts, folder, memory_folder):
     figures = {"machine at start": machine(), "rounds": opts.rounds, "quick": opts.quick}
     say = lambda what: print(f"run.py: {what}", file=sys.stderr, flush=True)
 
+    if opts.animated:
+        return measure_animated(programs, env, opts, folder, began, figures)
     say("instructions a frame, by callgrind")
     cases = {key: f"main scene, {screen}, {kind}" for key, screen, kind in (
         ("logic home", "home screen", "logic only"), ("logic timed", "timed question", "logic only"),
@@ -774,6 +778,29 @@ def measure(programs, env, opts, folder, memory_folder):
     return figures
 
 
+def measure_animated(programs, env, opts, folder, began, figures):
+    """The window's rounds of the bare floor and the animated screens' replays alone."""
+    replays = record_all(programs["quibbix"], folder, opts.question_frames)
+    window = Window(programs, env, opts, folder, None, None)
+    rounds = []
+    for number in range(opts.rounds):
+        print(f"run.py: window, round {number + 1} of {opts.rounds}", file=sys.stderr, flush=True)
+        runs = [("floor short", lambda: window.floor_frames("bare", opts.lead)),
+                ("floor long", lambda: window.floor_frames("bare", opts.lead + opts.frames))]
+        for name, (short, long) in replays.items():
+            runs += [(f"{name} short", lambda path=short: window.game_replay(path)),
+                     (f"{name} long", lambda path=long: window.game_replay(path))]
+        r = {"question frames": opts.question_frames}
+        for key, measure_run in runs:
+            r[key] = measure_run()
+            pause(opts)
+        rounds.append(r)
+    figures["window rounds"] = rounds
+    figures["machine at end"] = machine()
+    figures["seconds"] = time.monotonic() - began
+    return figures
+
+
 def per_frame(r, name, frames_key="pixels"):
     """CPU ms a frame of the difference of a short and a long run: over the
     frames that changed a pixel, or any other count; None when the
@@ -837,6 +864,9 @@ def print_table(f, opts):
     against(f"CPU per frame of play at 60 fps, timed question ({opts.question_frames} frames, with pixels or not)",
             "ms", 3, 1.2, floor_frame,
             lambda r: per_frame(r, "timed", None), shown=("floor",))
+    if opts.animated:
+        print_rows(rows, f, opts)
+        return
     # The replay plays no music: its audio threads' share on the home screen,
     # a second's worth spread over 60 frames, is added to the game's frame,
     # and the music floor's to the floor's.
@@ -918,7 +948,10 @@ def print_table(f, opts):
     row(f"memory, {opts.memory:,} games with `events` never read (floor: read after each game)",
         [f"{read:.1f} MiB", "—", "—"], f"{unread:.1f} MiB", f"{unread / read:.2f} x (+{unread - read:.1f} MiB)",
         "within 2 MiB of the read case", unread - read <= 2.0)
+    print_rows(rows, f, opts)
 
+
+def print_rows(rows, f, opts):
     print(f"Machine: {f['machine at start']}; at the end, load average {f['machine at end'].rsplit(' ', 1)[1]}.")
     print(f"{opts.rounds} round(s), each figure the median of the rounds' own{'; --quick' if opts.quick else ''}; "
           f"the run took {f['seconds'] / 60.0:.1f} min. * marks the floor a ratio is taken against.")

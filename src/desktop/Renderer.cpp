@@ -51,10 +51,10 @@ void fillRow(Uint32* first, std::size_t count, Uint32 value) {
     std::fill_n(first, count, value);
 }
 
-// Each byte b of the pixels becomes b * inverse / 255 + its byte of `src`,
-// then masked by `keep`. (t + 1 + (t >> 8)) >> 8 is t / 255 for every
-// product of two bytes.
-void blendRow(Uint32* pixel, std::size_t count, Uint32 src, Uint32 keep, unsigned inverse) {
+// Each byte b of the pixels `from` becomes b * inverse / 255 + its byte of
+// `src`, then masked by `keep`, written to `to` (which may be `from`).
+// (t + 1 + (t >> 8)) >> 8 is t / 255 for every product of two bytes.
+void blendRow(const Uint32* from, Uint32* to, std::size_t count, Uint32 src, Uint32 keep, unsigned inverse) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi16(1);
@@ -65,21 +65,46 @@ void blendRow(Uint32* pixel, std::size_t count, Uint32 src, Uint32 keep, unsigne
         const __m128i t = _mm_mullo_epi16(wide, factor);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
     };
-    for (; count >= 4; count -= 4, pixel += 4) {
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    for (; count >= 4; count -= 4, from += 4, to += 4) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i mixed = _mm_add_epi8(
             _mm_packus_epi16(scale(_mm_unpacklo_epi8(old, zero)), scale(_mm_unpackhi_epi8(old, zero))), add);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_and_si128(mixed, mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(mixed, mask));
     }
 #endif
-    for (; count > 0; --count, ++pixel) {
+    for (; count > 0; --count, ++from, ++to) {
         Uint32 out = 0;
         for (unsigned shift = 0; shift < 32U; shift += 8U) {
-            const unsigned byte = ((*pixel >> shift) & 0xFFU) * inverse / 255U + ((src >> shift) & 0xFFU);
+            const unsigned byte = ((*from >> shift) & 0xFFU) * inverse / 255U + ((src >> shift) & 0xFFU);
             out |= (byte & 0xFFU) << shift;
         }
-        *pixel = out & keep;
+        *to = out & keep;
     }
+}
+
+// A rounded rectangle snapped to whole pixels, so that the pieces tile
+// without seams or overlaps: the straight parts are plain fills, only the
+// corners (of radius r, 0 for none) blend.
+struct Snapped {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    int r = 0;
+};
+
+Snapped snap(const PixelRect& rect, float radius) {
+    Snapped out;
+    out.x0 = static_cast<int>(std::lround(rect.x));
+    out.y0 = static_cast<int>(std::lround(rect.y));
+    out.x1 = std::max(static_cast<int>(std::lround(rect.x + rect.w)), out.x0 + 1);
+    out.y1 = std::max(static_cast<int>(std::lround(rect.y + rect.h)), out.y0 + 1);
+    radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
+    if (radius >= 0.75F) {
+        out.r = std::max(
+            0, std::min({static_cast<int>(std::lround(radius)), (out.x1 - out.x0) / 2, (out.y1 - out.y0) / 2}));
+    }
+    return out;
 }
 
 }  // namespace
@@ -196,6 +221,34 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
     const std::size_t first = looks.plain ? 0 : firstShown(list);
     resolve(list, box, looks, first);
     const std::size_t veil = surface_ != nullptr && blendable(surface_->format) ? findVeil(list, first) : 0;
+    // The plain drawing is only a reference: it leaves the kept image alone.
+    bool keepUnder = false;
+    if (surface_ != nullptr) {
+        // A frame may be drawn twice (an expose, a capture): a backdrop has
+        // stopped fading once it stayed put for two draws.
+        const bool still = veil != 0 && hadVeil_ && sameColor(now_[veil].color, lastVeil_);
+        veilStill_ = still ? veilStill_ + 1 : 0;
+        hadVeil_ = veil != 0;
+        lastVeil_ = veil != 0 ? now_[veil].color : SDL_Color{0, 0, 0, 0};
+        underlay_.inUse = veil != 0 && veilStill_ < 2 && underlayFits(first, veil);
+        if (!underlay_.inUse) {
+            dropUnderlay();
+        }
+        keepUnder = veil != 0 && veilStill_ == 0 && !underlay_.inUse;
+        if (underlay_.inUse) {
+            ++framesFromUnderlay_;
+            // Not drawn, yet on screen: their bounds are the kept ones, their
+            // labels stay in the cache.
+            for (std::size_t index = first; index < veil; ++index) {
+                const Drawn& kept = underlay_.drawn[index - first];
+                now_[index].bounds = kept.bounds;
+                now_[index].label = kept.label;
+                if (kept.label != nullptr) {
+                    texts_.keep(*kept.label);
+                }
+            }
+        }
+    }
 
     // Only a surface written here keeps the last frame's pixels for sure.
     const bool keeps = surface_ != nullptr && !looks.transparent;
@@ -212,7 +265,7 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
                 writeRects(&rect, 1, SDL_Color{bar.r, bar.g, bar.b, 255});
             }
             if (veil != 0) {
-                drawVeiled(list, first, veil);
+                drawVeiled(list, first, veil, false);
             }
             for (std::size_t index = veil != 0 ? veil + 1 : first; index < list.commands.size(); ++index) {
                 const Drawn& drawn = now_[index];
@@ -245,10 +298,10 @@ void Renderer::draw(const DrawList& list, const Letterbox& box, const Looks& loo
         SDL_RenderSetClipRect(renderer_, &clip);
         clip_ = canvasClip_;
         if (veil != 0) {
-            for (std::size_t index = first; index <= veil; ++index) {
+            for (std::size_t index = underlay_.inUse ? veil : first; index <= veil; ++index) {
                 measure(list.commands[index], now_[index]);
             }
-            drawVeiled(list, first, veil);
+            drawVeiled(list, first, veil, keepUnder);
         }
         // What each command touches, for the next frame to compare with.
         gather_ = keeps;
@@ -343,6 +396,10 @@ void Renderer::resolve(const DrawList& list, const Letterbox& box, const Looks& 
 }
 
 bool Renderer::sameLook(const Drawn& now, const Drawn& before) const {
+    return sameLook(now, nowText_, before, beforeText_);
+}
+
+bool Renderer::sameLook(const Drawn& now, std::string_view nowText, const Drawn& before, std::string_view beforeText) {
     if (!now.shown || !before.shown) {
         return now.shown == before.shown;
     }
@@ -352,8 +409,7 @@ bool Renderer::sameLook(const Drawn& now, const Drawn& before) const {
            now.value01 == before.value01 && now.trackColor == before.trackColor && now.alignment == before.alignment &&
            now.direction == before.direction && now.pressed == before.pressed && now.disabled == before.disabled &&
            now.bold == before.bold && now.shrinkToFit == before.shrinkToFit && now.caret == before.caret &&
-           std::string_view(nowText_).substr(now.textStart, now.textLength) ==
-               std::string_view(beforeText_).substr(before.textStart, before.textLength);
+           nowText.substr(now.textStart, now.textLength) == beforeText.substr(before.textStart, before.textLength);
 }
 
 bool Renderer::findDamage(const DrawList& list) {
@@ -574,8 +630,8 @@ void Renderer::blendRects(const SDL_Rect* rects, int count, SDL_Color color) {
         }
         auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface_->pitch;
         for (int y = 0; y < part.h; ++y, row += surface_->pitch) {
-            blendRow(reinterpret_cast<Uint32*>(row) + part.x, static_cast<std::size_t>(part.w), step.src, step.keep,
-                     step.inverse);
+            Uint32* pixels = reinterpret_cast<Uint32*>(row) + part.x;
+            blendRow(pixels, pixels, static_cast<std::size_t>(part.w), step.src, step.keep, step.inverse);
         }
     }
 }
@@ -595,60 +651,167 @@ std::size_t Renderer::findVeil(const DrawList& list, std::size_t first) const {
     return 0;
 }
 
-void Renderer::drawVeiled(const DrawList& list, std::size_t first, std::size_t veil) {
+void Renderer::drawVeiled(const DrawList& list, std::size_t first, std::size_t veil, bool keepUnder) {
     // Where nothing lies between the background and the veil, a pixel ends
     // up the background's colour blended once with the veil's: written so in
-    // one pass. Only what lies between is drawn and then blended, in place.
+    // one pass. Only what lies between is drawn and then blended, in place,
+    // or blended from the image kept of it.
+    const bool kept = underlay_.inUse;
     covered_.clear();
-    for (std::size_t index = first + 1; index < veil; ++index) {
-        SDL_Rect part;
-        if (now_[index].shown && SDL_IntersectRect(&now_[index].bounds, &clip_, &part) == SDL_TRUE) {
-            covered_.push_back(part);
+    coveredIn_.clear();
+    if (kept) {
+        for (std::size_t i = 0; i < underlay_.rects.size(); ++i) {
+            SDL_Rect part;
+            if (SDL_IntersectRect(&underlay_.rects[i], &clip_, &part) == SDL_TRUE) {
+                covered_.push_back(part);
+                coveredIn_.push_back(i);
+            }
         }
-    }
-    // Disjoint, so that no pixel is blended twice.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t a = 0; a < covered_.size() && !merged; ++a) {
-            for (std::size_t b = a + 1; b < covered_.size() && !merged; ++b) {
-                if (SDL_HasIntersection(&covered_[a], &covered_[b]) == SDL_TRUE) {
-                    covered_[a] = unite(covered_[a], covered_[b]);
-                    covered_.erase(covered_.begin() + static_cast<std::ptrdiff_t>(b));
-                    merged = true;
+    } else {
+        for (std::size_t index = first + 1; index < veil; ++index) {
+            SDL_Rect part;
+            if (now_[index].shown && SDL_IntersectRect(&now_[index].bounds, &clip_, &part) == SDL_TRUE) {
+                covered_.push_back(part);
+            }
+        }
+        // Disjoint, so that no pixel is blended twice.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t a = 0; a < covered_.size() && !merged; ++a) {
+                for (std::size_t b = a + 1; b < covered_.size() && !merged; ++b) {
+                    if (SDL_HasIntersection(&covered_[a], &covered_[b]) == SDL_TRUE) {
+                        covered_[a] = unite(covered_[a], covered_[b]);
+                        covered_.erase(covered_.begin() + static_cast<std::ptrdiff_t>(b));
+                        merged = true;
+                    }
                 }
             }
         }
+        std::sort(covered_.begin(), covered_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.x < b.x; });
     }
     const SDL_Color ground = now_[first].color;
     const Uint32 plain = SDL_MapRGBA(surface_->format, ground.r, ground.g, ground.b, 255);
     Uint32 veiled = plain;
     const BlendStep step = blendStep(now_[veil].color);
-    blendRow(&veiled, 1, step.src, step.keep, step.inverse);
-    // Row by row, each pixel written once: the veiled colour, or the plain
-    // one where something lies on the background.
+    blendRow(&veiled, &veiled, 1, step.src, step.keep, step.inverse);
+    // Row by row, each pixel written once: the veiled colour, or where
+    // something lies on the background the plain one, or the kept image
+    // blended. Disjoint rectangles on one row come in the order of their
+    // left edges.
+    // Blended from the kept image, the solid middle of an opaque panel drawn
+    // right over the veil is left to it: nothing under it shows.
+    SDL_Rect hole{0, 0, 0, 0};
+    if (kept && veil + 1 < list.commands.size()) {
+        const Drawn& over = now_[veil + 1];
+        if (over.shown && over.kind == DrawKind::Image && over.color.a == 255) {
+            const Snapped solid =
+                snap(over.rect, list.commands[veil + 1].cornerRadius * scale_ * (over.pressed ? kPressedScale : 1.0F));
+            const SDL_Rect middle{solid.x0, solid.y0 + solid.r, solid.x1 - solid.x0, solid.y1 - solid.y0 - 2 * solid.r};
+            if (over.rect.w > 0.0F && over.rect.h > 0.0F && SDL_IntersectRect(&middle, &clip_, &hole) == SDL_FALSE) {
+                hole = SDL_Rect{0, 0, 0, 0};
+            }
+        }
+    }
     SDL_RenderFlush(renderer_);
-    std::sort(covered_.begin(), covered_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.x < b.x; });
     auto* row = static_cast<Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(clip_.y) * surface_->pitch;
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y, row += surface_->pitch) {
         Uint32* pixels = reinterpret_cast<Uint32*>(row);
+        const bool holed = y >= hole.y && y < hole.y + hole.h;
+        // [from, to) of the row, less the hole.
+        const auto around = [&](int from, int to, const auto& write) {
+            if (holed && from < hole.x + hole.w && to > hole.x) {
+                if (from < hole.x) {
+                    write(from, hole.x);
+                }
+                if (to > hole.x + hole.w) {
+                    write(hole.x + hole.w, to);
+                }
+            } else if (to > from) {
+                write(from, to);
+            }
+        };
+        const auto dim = [&](int from, int to) { fillRow(pixels + from, static_cast<std::size_t>(to - from), veiled); };
         int x = clip_.x;
-        for (const SDL_Rect& part : covered_) {
+        for (std::size_t i = 0; i < covered_.size(); ++i) {
+            const SDL_Rect& part = covered_[i];
             if (y < part.y || y >= part.y + part.h) {
                 continue;
             }
-            fillRow(pixels + x, static_cast<std::size_t>(part.x - x), veiled);
-            fillRow(pixels + part.x, static_cast<std::size_t>(part.w), plain);
+            around(x, part.x, dim);
+            if (kept) {
+                const SDL_Rect& whole = underlay_.rects[coveredIn_[i]];
+                const Uint32* from = underlay_.pixels.data() + underlay_.offsets[coveredIn_[i]] +
+                                     static_cast<std::size_t>(y - whole.y) * static_cast<std::size_t>(whole.w);
+                around(part.x, part.x + part.w, [&](int start, int end) {
+                    blendRow(from + (start - whole.x), pixels + start, static_cast<std::size_t>(end - start), step.src,
+                             step.keep, step.inverse);
+                });
+            } else {
+                fillRow(pixels + part.x, static_cast<std::size_t>(part.w), plain);
+            }
             x = part.x + part.w;
         }
-        fillRow(pixels + x, static_cast<std::size_t>(clip_.x + clip_.w - x), veiled);
+        around(x, clip_.x + clip_.w, dim);
     }
-    const int count = static_cast<int>(covered_.size());
+    if (kept) {
+        return;
+    }
     for (std::size_t index = first + 1; index < veil; ++index) {
         if (now_[index].shown && SDL_HasIntersection(&now_[index].bounds, &clip_) == SDL_TRUE) {
             drawCommand(list.commands[index], now_[index]);
         }
     }
-    blendRects(covered_.data(), count, now_[veil].color);
+    if (keepUnder && SDL_RectEquals(&clip_, &canvasClip_) == SDL_TRUE) {
+        keepUnderlay(first, veil);
+    }
+    blendRects(covered_.data(), static_cast<int>(covered_.size()), now_[veil].color);
+}
+
+bool Renderer::underlayFits(std::size_t first, std::size_t veil) const {
+    const Underlay& u = underlay_;
+    if (u.drawn.size() != veil - first || !SDL_RectEquals(&u.canvas, &canvasClip_) ||
+        u.format != surface_->format->format || u.textClears != texts_.clears()) {
+        return false;
+    }
+    for (std::size_t index = first; index < veil; ++index) {
+        if (!sameLook(now_[index], nowText_, u.drawn[index - first], u.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Renderer::keepUnderlay(std::size_t first, std::size_t veil) {
+    // What lies under the veil as drawn, before the veil is blended in.
+    SDL_RenderFlush(renderer_);
+    Underlay& u = underlay_;
+    u.drawn.assign(now_.begin() + static_cast<std::ptrdiff_t>(first), now_.begin() + static_cast<std::ptrdiff_t>(veil));
+    u.text = nowText_;
+    u.rects = covered_;
+    u.offsets.clear();
+    std::size_t total = 0;
+    for (const SDL_Rect& rect : u.rects) {
+        u.offsets.push_back(total);
+        total += static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(rect.h);
+    }
+    u.pixels.resize(total);
+    for (std::size_t i = 0; i < u.rects.size(); ++i) {
+        const SDL_Rect& rect = u.rects[i];
+        const auto* row =
+            static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface_->pitch;
+        Uint32* to = u.pixels.data() + u.offsets[i];
+        for (int y = 0; y < rect.h; ++y, row += surface_->pitch, to += rect.w) {
+            std::copy_n(reinterpret_cast<const Uint32*>(row) + rect.x, rect.w, to);
+        }
+    }
+    u.canvas = canvasClip_;
+    u.format = surface_->format->format;
+    u.textClears = texts_.clears();
+}
+
+void Renderer::dropUnderlay() {
+    // Its memory goes back too: it is kept only while a backdrop fades.
+    underlay_ = Underlay{};
 }
 
 DiscCache::~DiscCache() {
@@ -732,12 +895,7 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     if (rect.w <= 0.0F || rect.h <= 0.0F) {
         return;
     }
-    // Snapped to whole pixels so that the pieces tile without seams or
-    // overlaps: the straight parts are plain fills, only the corners blend.
-    const int x0 = static_cast<int>(std::lround(rect.x));
-    const int y0 = static_cast<int>(std::lround(rect.y));
-    const int x1 = std::max(static_cast<int>(std::lround(rect.x + rect.w)), x0 + 1);
-    const int y1 = std::max(static_cast<int>(std::lround(rect.y + rect.h)), y0 + 1);
+    const auto [x0, y0, x1, y1, r] = snap(rect, radius);
     if (gather_) {
         const SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
         bounds_ = unite(bounds_, whole);
@@ -745,9 +903,7 @@ void Renderer::fillRect(const PixelRect& rect, float radius, SDL_Color color) {
     if (!painting_) {
         return;
     }
-    radius = std::min({radius, rect.w / 2.0F, rect.h / 2.0F});
-    const int r = std::min({static_cast<int>(std::lround(radius)), (x1 - x0) / 2, (y1 - y0) / 2});
-    if (radius < 0.75F || r <= 0) {
+    if (r == 0) {
         // A thin line keeps one pixel rather than vanishing.
         const SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
         plainFill(&whole, 1, color);

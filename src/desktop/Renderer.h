@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // What the last `draw` changed: everything, or these rectangles of the
     // target (none when nothing changed).
     bool drewAll() const { return drewAll_; }
+    // Bytes held for what lies under a popup's backdrop while it fades.
+    std::size_t underlayBytes() const { return underlay_.pixels.capacity() * sizeof(Uint32); }
+    // The draws that blended that kept image instead of drawing what it holds.
+    std::uint64_t framesFromUnderlay() const { return framesFromUnderlay_; }
     std::span<const SDL_Rect> drawnRects() const { return damage_; }
     // The draws that changed a pixel: the frames a player sees.
     std::uint64_t framesWithPixels() const { return framesWithPixels_; }
@@ -135,6 +140,7 @@ private:
 
     void resolve(const DrawList& list, const Letterbox& box, const Looks& looks, std::size_t first);
     bool sameLook(const Drawn& now, const Drawn& before) const;
+    static bool sameLook(const Drawn& a, std::string_view aText, const Drawn& b, std::string_view bText);
     // The damage from the last frame to this one, merged; false when it is
     // most of the canvas.
     bool findDamage(const DrawList& list);
@@ -162,8 +168,15 @@ private:
     // `first` that covers the canvas, or 0. Only when both are written here.
     std::size_t findVeil(const DrawList& list, std::size_t first) const;
     // The background, what lies on it and the veil over both, within `clip_`;
-    // every command's bounds known.
-    void drawVeiled(const DrawList& list, std::size_t first, std::size_t veil);
+    // every command's bounds known. With `underlay_` in use it is blended
+    // from there; else drawn, and kept there when `keepUnder` and the clip
+    // is the whole canvas.
+    void drawVeiled(const DrawList& list, std::size_t first, std::size_t veil, bool keepUnder);
+    // Whether `underlay_` holds the pixels of commands `first` to `veil` - 1
+    // as this frame draws them.
+    bool underlayFits(std::size_t first, std::size_t veil) const;
+    void keepUnderlay(std::size_t first, std::size_t veil);
+    void dropUnderlay();
     static bool blendable(const SDL_PixelFormat* format);
     // A label whose box has its top left corner at (x, y).
     void copyInk(const TextCache::Entry& entry, int x, int y, Uint8 alpha);
@@ -198,8 +211,33 @@ private:
     std::string nowText_;
     std::string beforeText_;
     std::vector<SDL_Rect> damage_;
-    // Under the veil: the parts something lies on, for `drawVeiled`.
+    // Under the veil: the parts something lies on, for `drawVeiled`, and
+    // the rectangle of `underlay_` each is part of.
     std::vector<SDL_Rect> covered_;
+    std::vector<std::size_t> coveredIn_;
+    // While a popup's backdrop fades over a screen that stays still, every
+    // pixel changes every frame: what lies under the backdrop is kept as
+    // pixels, where something lies on the background, and blended with the
+    // backdrop in one pass instead of being drawn again. Kept only while the
+    // backdrop moves: freed once it has stayed put for two draws or gone.
+    struct Underlay {
+        bool inUse = false;
+        // The background and what lies on it, as drawn into `pixels`.
+        std::vector<Drawn> drawn;
+        std::string text;
+        // Disjoint, sorted by their left edges; their pixels one after
+        // another, row by row.
+        std::vector<SDL_Rect> rects;
+        std::vector<std::size_t> offsets;
+        std::vector<Uint32> pixels;
+        SDL_Rect canvas{0, 0, 0, 0};
+        Uint32 format = 0;
+        std::uint64_t textClears = 0;
+    };
+    Underlay underlay_;
+    SDL_Color lastVeil_{0, 0, 0, 0};
+    bool hadVeil_ = false;
+    int veilStill_ = 0;
     // Whether the target still holds the last frame, drawn in `keptBox_`
     // over bars of `keptBar_`.
     bool kept_ = false;
@@ -208,6 +246,7 @@ private:
     std::uint64_t keptTextClears_ = 0;
     bool drewAll_ = true;
     std::uint64_t framesWithPixels_ = 0;
+    std::uint64_t framesFromUnderlay_ = 0;
 };
 
 SDL_Color toSdl(const Color& color);

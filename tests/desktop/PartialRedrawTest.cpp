@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -141,6 +142,21 @@ public:
             << "," << at / shown.width;
     }
 
+    // The frame as the window draws it, then plainly: every command drawn
+    // by SDL, nothing kept from an earlier frame.
+    void checkPlain(const std::string& what) {
+        RgbaImage shown;
+        RgbaImage plain;
+        std::string error;
+        ASSERT_TRUE(game_->capture(shown, error)) << error;
+        ASSERT_TRUE(game_->capture(plain, error, DesktopGame::Drawing::Plain)) << error;
+        ASSERT_EQ(shown.pixels.size(), plain.pixels.size()) << what;
+        const auto differ = std::mismatch(shown.pixels.begin(), shown.pixels.end(), plain.pixels.begin());
+        const auto at = static_cast<int>((differ.first - shown.pixels.begin()) / 4);
+        ASSERT_TRUE(differ.first == shown.pixels.end())
+            << what << ": differs from the plain drawing first at " << at % shown.width << "," << at / shown.width;
+    }
+
 private:
     std::unique_ptr<DesktopGame> game_;
 };
@@ -205,6 +221,46 @@ TEST(PartialRedraw, APopupAndTypingInItsFieldDrawnOverTheLastFrameAreTheFramesDr
     EXPECT_GE(tally.partial, 1);
     play.key(SDLK_RETURN);
     play.frames(20, "the name saved");
+}
+
+// While a popup's backdrop fades in and out over the home screen, what lies
+// under it is kept as pixels and blended from there: every frame must still
+// be the plain drawing's, and the kept image must go with the fading. The
+// no-internet popup hides at once at OK; the exit popup fades out.
+TEST(PartialRedraw, WhatLiesUnderAFadingBackdropIsBlendedFromAKeptImageAsThePlainDrawingDrawsIt) {
+    const struct {
+        const char* open;
+        const char* close;
+        const char* shown;
+        std::uint64_t closingFromKept;
+    } popups[] = {
+        {"call InGamePopup.showInternetPopup", "press InGamePopup.onOkayClick", "InGamePopup", 0},
+        {"press ExitScript.OpenScreen", "press ExitScript.onCancelClick", "ExitScript", 5},
+    };
+    for (const auto& popup : popups) {
+        SCOPED_TRACE(popup.open);
+        BothWays play;
+        play.frames(20, "home coming in");
+        const Renderer& renderer = *play.game().renderer();
+        const std::uint64_t before = renderer.framesFromUnderlay();
+        play.ok(popup.open);
+        for (int frame = 0; frame < 45 && !::testing::Test::HasFatalFailure(); ++frame) {
+            play.ok("step");
+            play.checkPlain("the popup opening, frame " + std::to_string(frame + 1));
+        }
+        EXPECT_TRUE(play.shown(popup.shown));
+        const std::uint64_t opening = renderer.framesFromUnderlay() - before;
+        EXPECT_GE(opening, 10U) << "the backdrop's frames blend the kept image";
+        EXPECT_EQ(renderer.underlayBytes(), 0U) << "the kept image is freed once the backdrop stays put";
+        play.ok(popup.close);
+        for (int frame = 0; frame < 30 && !::testing::Test::HasFatalFailure(); ++frame) {
+            play.ok("step");
+            play.checkPlain("the popup closing, frame " + std::to_string(frame + 1));
+        }
+        EXPECT_FALSE(play.shown(popup.shown));
+        EXPECT_GE(renderer.framesFromUnderlay() - before - opening, popup.closingFromKept);
+        EXPECT_EQ(renderer.underlayBytes(), 0U) << "the kept image is freed once the backdrop is gone";
+    }
 }
 
 // Every screen, its way in and what moves on it, frame by frame both ways.
