@@ -69,6 +69,9 @@ if ! "${as_owner[@]}" "$pg/psql" -h "$socket" -U quibbix -d postgres -tAc "SELEC
   "${as_owner[@]}" "$pg/createdb" -h "$socket" -U quibbix quibbix
 fi
 echo "quibbix: the database is on $socket; its log is $cluster/server.log" >&2
+if [ "$page" -eq 1 ]; then
+  echo "quibbix: the page plays on this server's boards at http://127.0.0.1:$port/?online" >&2
+fi
 # The server prints http://127.0.0.1:PORT/ once it serves; Ctrl-C reaches
 # both, and the trap stops the database after the server.
 build/quibbix-server --database "$conn" --data "$data" --port "$port" "${page_args[@]}" &

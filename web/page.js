@@ -6,11 +6,14 @@
 // services: localStorage, fetch(), WebAudio, window.open and the clipboard.
 //
 // ?manual&seed=N is the test mode: frames run only when window.quibbix.step()
-// says, 1/60 s each (docs/web.md).
+// says, 1/60 s each (docs/web.md). ?online: the page's own origin is its
+// leaderboard server (a page that quibbix-server serves), whatever the
+// settings say.
 
 (() => {
   const params = new URLSearchParams(location.search);
   const manual = params.has("manual");
+  const server = params.has("online") && location.protocol.startsWith("http") ? location.origin + "/" : "";
   const seed = params.has("seed") && /^\d{1,15}$/.test(params.get("seed"))
     ? Number(params.get("seed"))
     : crypto.getRandomValues(new Uint32Array(1))[0];
@@ -504,7 +507,7 @@
     .then(async (module) => {
       await fontsLoaded;
       game = module;
-      if (!game.ccall("quibbix_start", "number", ["number", "number"], [seed, manual ? 1 : 0])) {
+      if (!game.ccall("quibbix_start", "number", ["number", "number", "string"], [seed, manual ? 1 : 0, server])) {
         throw new Error(game.UTF8ToString(game._quibbix_error()));
       }
       listen();

@@ -40,6 +40,7 @@ FrontEnd::Options frontEndOptions(const DesktopOptions& options) {
     front.config = options.config;
     front.localServices = true;
     front.controlled = options.control;
+    front.ticketGames = options.recordFile.empty();
     return front;
 }
 
@@ -160,7 +161,12 @@ FrontEnd::Services DesktopGame::services() {
         // all the same.
         // With a leaderboard server, its client's calls go past any
         // recording: they are not the game's input.
-        services.games = front_.localGames(leaderboardFileFor(options_.host.preferencesFile), *services.http);
+        HttpClient* leaderboardHttp = services.http.get();
+        if (options_.control && options_.online) {
+            services.leaderboardHttp = std::make_unique<CurlHttpClient>(CurlHttpClient::Limits{}, &log);
+            leaderboardHttp = services.leaderboardHttp.get();
+        }
+        services.games = front_.localGames(leaderboardFileFor(options_.host.preferencesFile), *leaderboardHttp);
         if (!options_.control && !options_.recordFile.empty()) {
             services.games = std::make_unique<RecordedGamesService>(
                 std::move(services.games), [this](const std::string& answer) { record(answer); });
@@ -193,18 +199,20 @@ void DesktopGame::record(const std::string& command) {
 }
 
 void DesktopGame::holdKey(const std::string& key, bool held) {
-    record("key " + key + (held ? " down" : " up"));
+    const std::string command = "key " + key + (held ? " down" : " up");
+    record(command);
+    front_.noteInput(command);
     front_.runtime().setKeyHeld(key, held);
 }
 
 void DesktopGame::recordFieldText(InputField& field) {
-    if (!recorder_.isOpen()) {
-        return;
-    }
     const auto fields = front_.runtime().findAll(typeInfoOf<InputField>());
     const auto at = std::find(fields.begin(), fields.end(), &field);
     if (at != fields.end()) {
-        record("set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field.text()).dump());
+        const std::string command =
+            "set InputField[" + std::to_string(at - fields.begin()) + "].text " + Json(field.text()).dump();
+        record(command);
+        front_.noteInput(command);
     }
 }
 
@@ -321,7 +329,7 @@ void DesktopGame::handleEvent(const SDL_Event& event) {
             if (!options_.control) {
                 const bool gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 record(gained ? "focus true" : "focus false");
-                front_.runtime().notifyFocus(gained);
+                front_.notifyFocus(gained);
             }
             break;
         default:

@@ -101,6 +101,7 @@ public:
     const DrawList& drawList() const { return list_; }
     const Letterbox& letterbox() const { return window_.letterbox(); }
     Runtime& runtime() { return front_.runtime(); }
+    FrontEnd& frontEnd() { return front_; }
     ControlSession* session() { return session_.get(); }
     SDL_Window* window() const { return window_.window(); }
     int refreshRate() const { return window_.refreshRate(); }

@@ -22,6 +22,7 @@ extern "C" int quibbix_desktop_main(quibbix::CommandLine* line) {
     options.measureFrames = line->measureFrames;
     options.verbose = line->verbose;
     options.recordFile = line->recordFile;
+    options.online = line->online;
     const bool control = options.control;
     const std::optional<Replay>& replay = line->replay;
     if (replay) {

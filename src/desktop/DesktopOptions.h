@@ -60,6 +60,9 @@ struct DesktopOptions {
     // Under control, a replay's: the games service answers only as the
     // `games` commands say, as headless, instead of signing in by itself.
     bool answeredGames = false;
+    // Under control: the leaderboard client speaks real HTTP (libcurl) to the
+    // settings' leaderboardServer, while the game's own HTTP is the protocol's.
+    bool online = false;
 };
 
 }  // namespace quibbix

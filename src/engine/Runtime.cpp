@@ -254,6 +254,21 @@ std::vector<Component*> Runtime::findAll(const TypeInfo& type) const {
     return found;
 }
 
+void Runtime::clearForFreshStart(std::uint64_t seed) {
+    for (auto& root : roots_) {
+        root->markDestroyed();
+    }
+    eraseInOrder(roots_, [](const GameObject& root) { return root.destroyed_; });
+    // After the objects: their handles are kept there.
+    locals_.clear();
+    heldKeys_.clear();
+    pressedKeys_.clear();
+    pendingLoad_.clear();
+    random_.reseed(seed);
+    updatersStale_ = true;
+    noteRootsChanged();
+}
+
 void Runtime::adoptScene(std::unique_ptr<SceneData> scene) {
     // Survivors below the root move up first, then the old scene goes entirely
     // before the new one is created, so that a single-instance component of the

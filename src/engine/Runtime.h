@@ -105,6 +105,10 @@ public:
     const std::string& activeSceneName() const { return activeScene_; }
     // Replaces the scene now (start-up, or the end of a frame).
     void adoptScene(std::unique_ptr<SceneData> scene);
+    // Takes away every object (those that survive loads too), the runtime's
+    // own data and the held keys, and reseeds: what a new run on the same
+    // clock would find before its first scene.
+    void clearForFreshStart(std::uint64_t seed);
     void setSceneLoadedHook(std::function<void(const std::string&)> hook) { sceneLoaded_ = std::move(hook); }
 
     // How long the scene can go without a frame and miss nothing, in frame

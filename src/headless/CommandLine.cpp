@@ -174,11 +174,11 @@ void addReplayOptions(CLI::App& cli, Words& words) {
     ticketOption->needs(submissionOption);
 }
 
-void addOnlineOption(CLI::App& cli, CommandLine& line, Words& words) {
+void addOnlineOption(CLI::App& cli, CommandLine& line) {
     cli.add_flag("--online", line.online,
                  "Speak real HTTP instead of the protocol's recorded one; with the settings' leaderboardServer, "
-                 "sign in and play the first game on its ticket")
-        ->needs(words.headless)
+                 "sign in and play the first game on its ticket; in the window under --control, the leaderboard "
+                 "client's HTTP only")
         ->excludes("--replay");
 }
 
@@ -216,6 +216,10 @@ std::optional<int> findWhatTheGameReads(CommandLine& line, const Words& words) {
     }
     line.host.scenesFolder = data.scenesFolder;
     if (!words.replayFile.empty() && !readTheReplay(line, words)) {
+        return kExitBadStart;
+    }
+    if (line.online && !line.headless && !line.control) {
+        std::fprintf(stderr, "quibbix: --online goes with --headless or --control; the window plays online already\n");
         return kExitBadStart;
     }
     if (!words.recordFile.empty() && !line.headless && line.control) {
@@ -264,7 +268,7 @@ std::optional<CommandLine> readCommandLine(int argc, char** argv, int& status) {
     addWindowOptions(cli, line, words);
     addBotOptions(cli, words);
     addReplayOptions(cli, words);
-    addOnlineOption(cli, line, words);
+    addOnlineOption(cli, line);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {

@@ -214,6 +214,7 @@ Json ControlSession::key(std::string& rest) {
     if (name.empty() || (direction != "down" && direction != "up") || !rest.empty()) {
         return failure("usage: key NAME down|up");
     }
+    front_.noteInput("key " + name + " " + direction);
     runtime_.setKeyHeld(name, direction == "down");
     return {{"ok", true}};
 }
@@ -223,7 +224,7 @@ Json ControlSession::focus(std::string& rest) {
     if ((value != "true" && value != "false") || !rest.empty()) {
         return failure("usage: focus true|false");
     }
-    runtime_.notifyFocus(value == "true");
+    front_.notifyFocus(value == "true");
     return {{"ok", true}};
 }
 

@@ -11,35 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/ReplayFormat.h"
+
 namespace quibbix {
-
-// A recorded session: what it started from and every command with the frame
-// it reached the game at. The run is a function of these alone, so playing the
-// commands back on the same seed, frame rate and preferences ends in the same
-// state. One JSON object a line: the header, then one line a command.
-struct ReplayStep {
-    std::uint64_t frame = 0;
-    std::string command;
-    // A window's frame instead of a command: its measured length.
-    std::optional<double> seconds;
-};
-
-struct Replay {
-    std::uint64_t seed = 0;
-    double fps = 60.0;
-    std::string version;
-    // The start scene as --scene gave it.
-    std::string scene = "SplashScene";
-    // "window" for a player's window: its frames are steps of their own,
-    // each as long as it was; "headless" runs on the fixed clock.
-    std::string madeBy = "headless";
-    // The preferences as the session found them (an object of ints and strings).
-    nlohmann::json preferences = nlohmann::json::object();
-    std::vector<ReplayStep> steps;
-    // Where the file ends in a cut line (a recording killed mid-write), a
-    // line that says so; the steps stop before it.
-    std::string cut;
-};
 
 // What a player's hands and the platform's answers can do to a session
 // (steps, waits, taps, presses, keys, focus, service answers): the only
@@ -51,8 +25,6 @@ bool isRead(std::string_view command);
 // An answer to the game's HTTP request, which may come in the middle of a wait.
 bool isHttpAnswer(std::string_view command);
 
-// The longest window frame a replay takes (the window clamps its own to 0.1 s).
-inline constexpr double kLongestReplayFrame = 1.0;
 // The longest line a replay holds, line feed aside: far above any command a
 // session takes, and what bounds the reader's memory for one line.
 inline constexpr std::size_t kLongestReplayLine = 4U << 20U;
@@ -68,12 +40,6 @@ std::vector<std::string> replayWarnings(const Replay& replay);
 
 // Why a replay stops: step `index` was recorded at another frame than `frame`.
 std::string replayLeftItsRecording(const std::vector<ReplayStep>& steps, std::size_t index, std::uint64_t frame);
-
-// The lines of a replay file, line feed aside. A command that is not UTF-8
-// has none: the session refuses it whole, so it changed nothing.
-std::string replayHeaderLine(const Replay& header);
-std::optional<std::string> replayCommandLine(std::uint64_t frame, const std::string& command);
-std::string replayFrameLine(std::uint64_t frame, double seconds);
 
 // Why `--record file` must not write there: it is one of `kept` (a file and
 // what it is, "the preference file"), the same file or a link to it. Nothing

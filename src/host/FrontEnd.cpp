@@ -4,6 +4,9 @@
 
 #include "game/data/GameGlobal.h"
 #include "game/data/PlayerRecord.h"
+#include "host/RecordedGamesService.h"
+#include "host/RecordedHttpClient.h"
+#include "host/ReplayFormat.h"
 #include "services/local/HouseAdsSdk.h"
 #include "services/local/LocalGamesService.h"
 #include "services/local/LocalServiceTypes.h"
@@ -43,7 +46,9 @@ void FrontEnd::setPreferences(const nlohmann::json& values) {
 }
 
 std::unique_ptr<AdsSdk> FrontEnd::houseAds(AddressOpener& opener) {
-    return std::make_unique<HouseAdsSdk>(host_.runtime(), opener, options_.config.otherAppStoreUrl);
+    auto ads = std::make_unique<HouseAdsSdk>(host_.runtime(), opener, options_.config.otherAppStoreUrl);
+    houseAds_ = ads.get();
+    return ads;
 }
 
 std::unique_ptr<GamesService> FrontEnd::localGames(std::filesystem::path leaderboardFile, HttpClient& http) {
@@ -55,7 +60,18 @@ std::unique_ptr<GamesService> FrontEnd::localGames(std::filesystem::path leaderb
                                                            PlayerRecord::playerName(preferences));
         const auto mode = [&preferences] { return LeaderboardClient::modeOf(preferences.getString(GameGlobal::GAMETYPE)); };
         leaderboard_->setMode(mode());
-        games->setOnline(leaderboard_.get(), mode);
+        if (options_.ticketGames) {
+            ticketGame_ = std::make_unique<TicketGame>(host_, input_, *leaderboard_, log_, [this](bool held) {
+                if (houseAds_ != nullptr) {
+                    houseAds_->hold(held);
+                }
+            });
+            input_.setTapGate([this](const HitResult& hit, Vec2 point) { return ticketGame_->gate(hit, point); });
+            games->setOnline(leaderboard_.get(), mode,
+                             [this](const LeaderboardClient::Ticket& ticket) { ticketGame_->playDaily(ticket); });
+        } else {
+            games->setOnline(leaderboard_.get(), mode, {});
+        }
         leaderboard_->signIn();
     }
     return games;
@@ -63,12 +79,42 @@ std::unique_ptr<GamesService> FrontEnd::localGames(std::filesystem::path leaderb
 
 void FrontEnd::begin(Services services) {
     services_ = std::move(services);
+    givenHttp_ = services_.http.get();
+    givenGames_ = services_.games.get();
+    if (ticketGame_ != nullptr) {
+        // The services' answers are a leaderboard game's input: the server's
+        // replay gives them at the same frames. The leaderboard client's own
+        // calls pass unrecorded.
+        const auto record = [this](const std::string& answer) { ticketGame_->recordAnswer(answer); };
+        services_.http = std::make_unique<RecordedHttpClient>(std::move(services_.http), record);
+        services_.games = std::make_unique<RecordedGamesService>(std::move(services_.games), record);
+    }
     platform_.emplace(Platform{host_.preferences(), *services_.audio, *services_.addresses, options_.config,
                                *services_.http, *services_.ads, *services_.bridge, *services_.games});
     host_.begin(*platform_);
 }
 
 void FrontEnd::step(double seconds) {
+    if (ticketGame_ != nullptr) {
+        ticketGame_->beforeFrame();
+    }
+    if (ticketGame_ == nullptr || !ticketGame_->playing()) {
+        frame(seconds);
+        return;
+    }
+    // A leaderboard game runs only frames its replay may hold: none shorter
+    // than the server plays (an input's catch-up), a long one (a sleep) as
+    // frames of at most the longest a replay takes. The game's clock may run
+    // ahead of the front end's by the few milliseconds made up.
+    seconds = std::max(seconds, TicketGame::kShortestFrame);
+    while (seconds > kLongestReplayFrame && ticketGame_->playing()) {
+        frame(kLongestReplayFrame);
+        seconds -= kLongestReplayFrame;
+    }
+    frame(std::max(seconds, TicketGame::kShortestFrame));
+}
+
+void FrontEnd::frame(double seconds) {
     Runtime& runtime = host_.runtime();
     // Only while a request is out, so that an idle frame queues nothing. An
     // answer the protocol gave is queued by its command already; this one
@@ -86,14 +132,32 @@ void FrontEnd::step(double seconds) {
     }
     if (!options_.controlled) {
         input_.advance(seconds);
-        if (leaderboard_ != nullptr) {
-            leaderboard_->update(runtime.time());
-        }
+    }
+    if (services_.leaderboardHttp != nullptr && services_.leaderboardHttp->busy()) {
+        services_.leaderboardHttp->deliver();
+    }
+    if (leaderboard_ != nullptr && (!options_.controlled || services_.leaderboardHttp != nullptr)) {
+        leaderboard_->update(runtime.time());
     }
     for (const auto& observer : beforeFrame_) {
         observer();
     }
+    const std::uint64_t number = runtime.frameCount();
     host_.frame(seconds);
+    if (ticketGame_ != nullptr) {
+        ticketGame_->afterFrame(number, seconds);
+    }
+}
+
+void FrontEnd::noteInput(const std::string& command) {
+    if (ticketGame_ != nullptr) {
+        ticketGame_->record(command);
+    }
+}
+
+void FrontEnd::notifyFocus(bool focused) {
+    noteInput(focused ? "focus true" : "focus false");
+    host_.runtime().notifyFocus(focused);
 }
 
 double FrontEnd::idleSeconds() const {
@@ -101,6 +165,12 @@ double FrontEnd::idleSeconds() const {
                             services_.games->idleSeconds()});
     if (!options_.controlled) {
         idle = std::min(idle, input_.caretIdleSeconds());
+    }
+    if (services_.leaderboardHttp != nullptr) {
+        idle = std::min(idle, services_.leaderboardHttp->idleSeconds());
+    }
+    if (ticketGame_ != nullptr && ticketGame_->starting()) {
+        idle = 0.0;
     }
     return idle;
 }

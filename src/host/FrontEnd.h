@@ -12,11 +12,14 @@
 #include "engine/Log.h"
 #include "host/GameHost.h"
 #include "host/PlayerInput.h"
+#include "host/TicketGame.h"
 #include "services/AppConfig.h"
 #include "services/Platform.h"
 #include "services/online/LeaderboardClient.h"
 
 namespace quibbix {
+
+class HouseAdsSdk;
 
 // The assembly every front end configures: the host, the player's input, the
 // platform's services with the Platform made of them, one step for a frame,
@@ -41,6 +44,11 @@ public:
         // steadily instead of blinking, and the leaderboard client's queue
         // is sent in play only.
         bool controlled = false;
+        // With a leaderboard server: play a game on a held ticket when Play
+        // is pressed, and today's challenge from the leaderboard view
+        // (host/TicketGame). Off for a session recorded whole (its replay
+        // would not follow a scene started afresh).
+        bool ticketGames = true;
     };
 
     // The platform's services, made once the host is open (they take its
@@ -52,6 +60,10 @@ public:
         std::unique_ptr<AdsSdk> ads;
         std::unique_ptr<JavaBridge> bridge;
         std::unique_ptr<GamesService> games;
+        // The leaderboard client's own HTTP, where it is not `http` (the
+        // window under the protocol, whose game's HTTP is answered by
+        // commands, reaching a real server); polled every frame.
+        std::unique_ptr<HttpClient> leaderboardHttp;
     };
 
     explicit FrontEnd(Options options);
@@ -75,7 +87,9 @@ public:
 
     // One frame, `seconds` long: the HTTP client's poll, the ads' and the
     // games service's deliveries into the frame's input step, in play the
-    // caret's clock and the leaderboard client's queue, then the frame.
+    // caret's clock and the leaderboard client's queue, then the frame. A
+    // game on a ticket starts here, and while it lasts `seconds` goes as the
+    // frames its replay can hold (TicketGame).
     void step(double seconds);
     // Input the front end gives each frame before the services deliver (a
     // replay's answers due at this frame).
@@ -88,6 +102,13 @@ public:
     double idleSeconds() const;
     // Whether the focused field's caret is drawn now.
     bool caretShown() const { return options_.controlled || input_.caretOn(); }
+
+    // A player's input the front end hands the game itself rather than
+    // through input(): a key held, a field's text (a replay command). A
+    // leaderboard game records it.
+    void noteInput(const std::string& command);
+    // The window or page gained or lost the focus.
+    void notifyFocus(bool focused);
 
     // Escape went down: it closes the leaderboard's overlay or a full-screen
     // ad and goes no further, also while held on after (`Held`); it never
@@ -107,14 +128,20 @@ public:
     const AppConfig& config() const { return options_.config; }
     AudioOutput& audio() { return *services_.audio; }
     AddressOpener& addresses() { return *services_.addresses; }
-    HttpClient& http() { return *services_.http; }
+    // The HTTP client and games service as the front end gave them (the
+    // game's may record their answers around them).
+    HttpClient& http() { return *givenHttp_; }
     AdsSdk& ads() { return *services_.ads; }
     JavaBridge& bridge() { return *services_.bridge; }
-    GamesService& games() { return *services_.games; }
+    GamesService& games() { return *givenGames_; }
     // The leaderboard server's client, where localGames() made one.
     LeaderboardClient* leaderboard() { return leaderboard_.get(); }
+    // The game on a ticket, where there is a leaderboard client.
+    TicketGame* ticketGame() { return ticketGame_.get(); }
 
 private:
+    void frame(double seconds);
+
     // Declared in the order they must outlive each other, the last going
     // first: the scene (the host) goes before the services its components
     // hold sources, requests and handles of, and the log outlives anything
@@ -124,6 +151,10 @@ private:
     Services services_;
     // Its requests are the HTTP client's.
     std::unique_ptr<LeaderboardClient> leaderboard_;
+    std::unique_ptr<TicketGame> ticketGame_;
+    HouseAdsSdk* houseAds_ = nullptr;
+    HttpClient* givenHttp_ = nullptr;
+    GamesService* givenGames_ = nullptr;
     std::optional<Platform> platform_;
     GameHost host_;
     PlayerInput input_;

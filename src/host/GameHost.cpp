@@ -72,6 +72,7 @@ bool GameHost::openPreferences(std::string& error) {
 }
 
 void GameHost::begin(Platform& platform) {
+    platform_ = &platform;
     attachPlatform(*runtime_, platform);
     runtime_->setSceneSource(
         [this](const std::string& name, std::string& error) { return loader_->load(name, error); });
@@ -91,6 +92,17 @@ void GameHost::begin(Platform& platform) {
     if (startScene_) {
         runtime_->adoptScene(std::move(startScene_));
     }
+}
+
+bool GameHost::startAfresh(const std::string& sceneName, std::uint64_t seed, std::string& error) {
+    auto scene = loader_->load(sceneName, error);
+    if (!scene || platform_ == nullptr) {
+        return false;
+    }
+    runtime_->clearForFreshStart(seed);
+    attachPlatform(*runtime_, *platform_);
+    runtime_->adoptScene(std::move(scene));
+    return true;
 }
 
 double GameHost::idleSeconds() const {

@@ -65,6 +65,9 @@ public:
     // Hands the platform to the game and brings the start scene to life. The
     // platform must outlive the host.
     void begin(Platform& platform);
+    // After begin(): the scene read afresh and started as a new run on `seed`
+    // would start it, nothing of the running one kept; the clock goes on.
+    bool startAfresh(const std::string& sceneName, std::uint64_t seed, std::string& error);
     // At the end of every frame, after the preferences' write (a front end's
     // own store to keep in step).
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<SceneData> startScene_;
     std::unique_ptr<PreferenceStore> preferences_;
     std::function<void()> afterFrame_;
+    Platform* platform_ = nullptr;
     bool shutDown_ = false;
     bool writesDeferred_ = false;
     bool preferencesInUse_ = false;

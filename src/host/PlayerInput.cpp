@@ -87,6 +87,9 @@ HitResult PlayerInput::releaseAt(Button* held, Vec2 point) {
 }
 
 void PlayerInput::tap(const HitResult& hit, Vec2 point) {
+    if (tapGate_ && tapGate_(hit, point)) {
+        return;
+    }
     if (tapObserver_) {
         tapObserver_(point);
     }

@@ -59,6 +59,9 @@ public:
 
     // Before every tap this makes, at the tapped point: a replay records it.
     void setTapObserver(std::function<void(Vec2)> observer) { tapObserver_ = std::move(observer); }
+    // Before the observer: true takes the tap, which then reaches neither the
+    // observer nor the game (a leaderboard game starting afresh instead).
+    void setTapGate(std::function<bool(const HitResult&, Vec2)> gate) { tapGate_ = std::move(gate); }
     // When a field takes the keyboard (true) or gives it back: the front end
     // shows or hides its text entry.
     void setEditingObserver(std::function<void(bool)> observer) { editingObserver_ = std::move(observer); }
@@ -122,6 +125,7 @@ private:
 
     Runtime& runtime_;
     std::function<void(Vec2)> tapObserver_;
+    std::function<bool(const HitResult&, Vec2)> tapGate_;
     std::function<void(bool)> editingObserver_;
     std::function<void(InputField&)> textObserver_;
 

@@ -5,7 +5,12 @@ namespace quibbix {
 std::string RecordedHttpClient::answerOf(const HttpResult& result) {
     const bool statusOk = result.ok() && result.status >= 100 && result.status < 400;
     const bool statusRefused = !result.ok() && result.status >= 400 && result.status <= 599;
-    return statusOk || statusRefused ? "http " + std::to_string(result.status) : std::string("http fail");
+    if (statusOk || statusRefused) {
+        return "http " + std::to_string(result.status);
+    }
+    // A success whose status is hidden (the page's probe of another origin
+    // gives 0) is replayed as a success.
+    return result.ok() ? std::string("http 200") : std::string("http fail");
 }
 
 std::uint64_t RecordedHttpClient::start(HttpCall call, Completion done) {

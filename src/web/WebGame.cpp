@@ -264,7 +264,7 @@ void WebGame::focus(bool focused, double now) {
         return;
     }
     catchUp(now);
-    front_.runtime().notifyFocus(focused);
+    front_.notifyFocus(focused);
 }
 
 void WebGame::httpFinished(std::uint32_t id, int status, const std::string& error, const std::string& body) {

@@ -35,10 +35,12 @@ const char* give(const quibbix::Json& value) {
 
 extern "C" {
 
-// Seed: any whole number up to 2^53; manual: the test mode. The scenes and
-// settings are in the page's file system (embedded at build time). Returns 0
-// when the game could not start, quibbix_error() saying why.
-EMSCRIPTEN_KEEPALIVE int quibbix_start(double seed, int manual) {
+// Seed: any whole number up to 2^53; manual: the test mode; server: the
+// page's own origin as its leaderboard server (?online), or empty for the
+// setting's. The scenes and settings are in the page's file system (embedded
+// at build time). Returns 0 when the game could not start, quibbix_error()
+// saying why.
+EMSCRIPTEN_KEEPALIVE int quibbix_start(double seed, int manual, const char* server) {
     if (game) {
         return 1;
     }
@@ -52,6 +54,13 @@ EMSCRIPTEN_KEEPALIVE int quibbix_start(double seed, int manual) {
     options.host.seed = static_cast<std::uint64_t>(seed);
     options.host.scenesFolder = "/scenes";
     options.config = *config;
+    if (server != nullptr && *server != '\0') {
+        if (!quibbix::isWebAddress(server)) {
+            give(std::string("the page's origin is not a leaderboard server's address: ") + server);
+            return 0;
+        }
+        options.config.leaderboardServer = server;
+    }
     options.manual = manual != 0;
     auto started = std::make_unique<WebGame>(std::move(options));
     if (!started->start(error)) {

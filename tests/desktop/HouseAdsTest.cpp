@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 #include "desktop/DesktopGame.h"
 #include "desktop/Png.h"
+#include "services/local/HouseAdsSdk.h"
 #include "support/Harness.h"
 
 namespace quibbix {
@@ -197,6 +199,30 @@ TEST_F(HouseAds, OneBannerAtTheBottomOpensTheStoreAndHides) {
     ok(*game, "call AdManager.HideBanner");
     ok(*game, "step");
     EXPECT_EQ(pixel(*game, kBannerEdge), bare);
+}
+
+// A leaderboard game's hold: as for a replay's SDK that nobody answers,
+// nothing loads or shows meanwhile; what was asked for comes once released.
+TEST_F(HouseAds, WhileHeldNoAdLoadsOrShowsAndAllComesOnceReleased) {
+    auto game = open();
+    auto& ads = dynamic_cast<HouseAdsSdk&>(game->frontEnd().ads());
+    const auto bare = pixel(*game, kBannerEdge);
+    ok(*game, "call AdManager.RequestBanner");
+    ok(*game, "wait 1.1");
+    ASSERT_TRUE(near(pixel(*game, kBannerEdge), 0x24, 0x33, 0x5A));
+    ads.rewardedVideo().load(AdRequest{}, "video");
+    ads.hold(true);
+    ok(*game, "wait 1.1");
+    EXPECT_EQ(pixel(*game, kBannerEdge), bare) << "the loaded banner is not drawn";
+    EXPECT_FALSE(ads.rewardedVideo().isLoaded());
+    ads.rewardedVideo().show();
+    ok(*game, "step");
+    EXPECT_FALSE(ads.coversScreen());
+    EXPECT_EQ(ads.idleSeconds(), std::numeric_limits<double>::infinity()) << "a held load wakes nothing";
+    ads.hold(false);
+    ok(*game, "step");
+    EXPECT_TRUE(ads.rewardedVideo().isLoaded());
+    EXPECT_TRUE(near(pixel(*game, kBannerEdge), 0x24, 0x33, 0x5A));
 }
 
 }  // namespace

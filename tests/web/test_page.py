@@ -11,12 +11,16 @@ import base64
 import collections
 import json
 import os
+import pwd
 import re
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -612,6 +616,120 @@ class PageTest(unittest.TestCase):
                 page.step(30)
                 self.assertTrue(any((c["object"] or "").startswith("Canvas/GamePlay") for c in page.draw_list()))
                 self.assertEqual(page.errors(), [])
+
+POSTGRES = "/usr/lib/postgresql/15/bin"
+SERVER_BINARY = os.path.join(os.path.dirname(DESKTOP), "quibbix-server")
+
+
+class LeaderboardServer:
+    """The real quibbix-server on loopback serving the page beside its API,
+    on a PostgreSQL cluster of its own in a temporary folder (as the user
+    nobody when run as root: PostgreSQL refuses root)."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="quibbix-page-server-")
+        self.process = None
+        self.cluster = os.path.join(self.folder, "cluster")
+        owner = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            # Passed through by the cluster's owner.
+            os.chmod(self.folder, 0o711)
+            os.makedirs(self.cluster)
+            os.chown(self.cluster, nobody.pw_uid, nobody.pw_gid)
+            owner = ["/usr/sbin/runuser", "-u", "nobody", "--"]
+        self.owner = owner
+        data = os.path.join(self.cluster, "data")
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "check": True}
+        subprocess.run(owner + [f"{POSTGRES}/initdb", "-D", data, "-U", "quibbix", "--auth=trust", "--no-sync",
+                                "-E", "UTF8", "--locale=C"], **quiet)
+        subprocess.run(owner + [f"{POSTGRES}/pg_ctl", "-D", data, "-l", os.path.join(self.cluster, "log"), "-w",
+                                "-o", f"-c listen_addresses='' -c unix_socket_directories={self.cluster} -c fsync=off",
+                                "start"], **quiet)
+        subprocess.run(owner + [f"{POSTGRES}/createdb", "-h", self.cluster, "-U", "quibbix", "boards"], **quiet)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.errors = open(os.path.join(self.folder, "server.stderr"), "w+")
+        self.process = subprocess.Popen(
+            [SERVER_BINARY, "--database", f"host={self.cluster} user=quibbix dbname=boards connect_timeout=5",
+             "--data", os.path.join(self.folder, "server"), "--port", str(self.port), "--page", WEB_DIR],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.errors, text=True)
+        line = self.process.stdout.readline()
+        if "serving http://" not in line:
+            raise AssertionError(f"the server did not start: {self.log()}")
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url(path), timeout=10) as reply:
+            return json.loads(reply.read())
+
+    def log(self):
+        self.errors.seek(0)
+        return self.errors.read()
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+        if self.process is not None:
+            self.process.stdout.close()
+        subprocess.run(self.owner + [f"{POSTGRES}/pg_ctl", "-D", os.path.join(self.cluster, "data"), "-m",
+                                     "immediate", "-w", "stop"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        self.errors.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ServedPageTest(unittest.TestCase):
+    """The page that quibbix-server serves, with ?online, played in real time."""
+
+    def test_7_a_game_played_by_clicks_on_the_servers_ticket_is_accepted(self):
+        if not os.access(SERVER_BINARY, os.X_OK) or not os.access(f"{POSTGRES}/initdb", os.X_OK):
+            self.skipTest("no quibbix-server built beside the desktop, or no PostgreSQL 15")
+        boards = LeaderboardServer()
+        scratch = tempfile.mkdtemp(prefix="quibbix-page-test-")
+        https = bench_run.LocalHttps(scratch)
+        port = https.httpd.server_address[1]
+        # The probe goes to a local HTTPS server, so that no popup stands in the way.
+        play = browser.Browser(arguments=[
+            f"--host-resolver-rules=MAP www.example.com:443 127.0.0.1:{port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+            "--ignore-certificate-errors"])
+        try:
+            page = Page(play.driver)
+            play.driver.get(boards.url("index.html?seed=2&online"))
+            drawn = lambda path: next((c for c in page.draw_list() if c.get("object") == path), None)
+            # The splash, meanwhile the sign-in and the ticket.
+            time.sleep(3.5)
+            page.click_button("Canvas/HomeScreen/Play")
+            time.sleep(1.2)
+            buttons = [f"Canvas/GamePlay/AnswerTypeGamePlay/Button{i}" for i in (1, 2, 3)]
+            for question in range(3):
+                value = evaluate(drawn("Canvas/GamePlay/EquationTween/Equation")["text"].split("=")[0])
+                labels = [int(drawn(b + "/Label")["text"]) for b in buttons]
+                wanted = [i for i, label in enumerate(labels) if (label == value) == (question < 2)][0]
+                page.click_button(buttons[wanted])
+                time.sleep(1.0)
+            deadline = time.monotonic() + 20
+            while drawn("Canvas/HomeScreen/Result/Score") is None and time.monotonic() < deadline:
+                time.sleep(0.2)
+            score = int(drawn("Canvas/HomeScreen/Result/Score")["text"])
+            self.assertGreater(score, 0)
+            entries = []
+            while not entries and time.monotonic() < deadline:
+                time.sleep(0.2)
+                entries = boards.get("v1/boards/answer/all?limit=10")["entries"]
+            self.assertEqual([entry["score"] for entry in entries], [score],
+                             boards.log() + "\n".join(str(e) for e in play.driver.get_log("browser")))
+            self.assertEqual(page.errors(), [])
+        finally:
+            play.close()
+            https.close()
+            boards.close()
+            shutil.rmtree(scratch, ignore_errors=True)
+
 
 if __name__ == "__main__":
     unittest.main()

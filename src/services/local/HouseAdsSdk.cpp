@@ -102,7 +102,7 @@ void HouseAdsSdk::loadInterstitial(AdHandle interstitial, const AdRequest& /*req
 
 bool HouseAdsSdk::isInterstitialLoaded(AdHandle interstitial) {
     const auto found = interstitials_.find(interstitial);
-    const bool ready = found != interstitials_.end() && found->second.loaded;
+    const bool ready = !held_ && found != interstitials_.end() && found->second.loaded;
     record("isInterstitialLoaded", {{"handle", interstitial}, {"ready", ready}});
     return ready;
 }
@@ -110,7 +110,7 @@ bool HouseAdsSdk::isInterstitialLoaded(AdHandle interstitial) {
 void HouseAdsSdk::showInterstitial(AdHandle interstitial) {
     record("showInterstitial", {{"handle", interstitial}});
     const auto found = interstitials_.find(interstitial);
-    if (found == interstitials_.end() || !found->second.loaded || coversScreen()) {
+    if (held_ || found == interstitials_.end() || !found->second.loaded || coversScreen()) {
         return;
     }
     // An interstitial is seen once; showing it again needs a new one.
@@ -170,7 +170,7 @@ void HouseAdsSdk::releaseBanner(AdHandle banner) {
 
 void HouseAdsSdk::refreshBanner(Banner& banner) {
     // Displayed once it is both loaded and shown, as the SDK's banner is.
-    const bool visible = banner.loaded && banner.shown;
+    const bool visible = !held_ && banner.loaded && banner.shown;
     GameObject* view = banner.view.get();
     if (visible && view == nullptr) {
         // Made on first need, and again after a scene load took it away.
@@ -188,13 +188,13 @@ void HouseAdsSdk::Video::load(const AdRequest& /*request*/, const std::string& a
 }
 
 bool HouseAdsSdk::Video::isLoaded() {
-    sdk_.record("isVideoLoaded", {{"ready", loaded}});
-    return loaded;
+    sdk_.record("isVideoLoaded", {{"ready", loaded && !sdk_.held_}});
+    return loaded && !sdk_.held_;
 }
 
 void HouseAdsSdk::Video::show() {
     sdk_.record("showVideo");
-    if (!loaded || sdk_.coversScreen()) {
+    if (!loaded || sdk_.held_ || sdk_.coversScreen()) {
         return;
     }
     loaded = false;
@@ -229,21 +229,28 @@ void HouseAdsSdk::endVideo(bool rewarded) {
     arrived_.push_back(RewardedVideoEvent::Closed);
 }
 
+void HouseAdsSdk::hold(bool held) {
+    held_ = held;
+    for (auto& [handle, banner] : banners_) {
+        refreshBanner(banner);
+    }
+}
+
 void HouseAdsSdk::deliver() {
     const double time = now();
-    while (!video_.loads.empty() && video_.loads.front() <= time + 1e-9) {
+    while (!held_ && !video_.loads.empty() && video_.loads.front() <= time + 1e-9) {
         video_.loads.pop_front();
         video_.loaded = true;
         arrived_.push_back(RewardedVideoEvent::Loaded);
     }
     for (auto& [handle, interstitial] : interstitials_) {
-        if (interstitial.readyAt && *interstitial.readyAt <= time + 1e-9) {
+        if (!held_ && interstitial.readyAt && *interstitial.readyAt <= time + 1e-9) {
             interstitial.readyAt.reset();
             interstitial.loaded = true;
         }
     }
     for (auto& [handle, banner] : banners_) {
-        if (banner.readyAt && *banner.readyAt <= time + 1e-9) {
+        if (!held_ && banner.readyAt && *banner.readyAt <= time + 1e-9) {
             banner.readyAt.reset();
             banner.loaded = true;
         }
@@ -279,8 +286,11 @@ double HouseAdsSdk::idleSeconds() const {
     if (videoUp_ || !arrived_.empty()) {
         return 0.0;
     }
-    const double time = now();
     double idle = std::numeric_limits<double>::infinity();
+    if (held_) {
+        return idle;
+    }
+    const double time = now();
     const auto until = [&](double at) { idle = std::min(idle, std::max(0.0, at - time)); };
     if (!video_.loads.empty()) {
         until(video_.loads.front());

@@ -56,6 +56,11 @@ public:
 
     // Escape: closes the full-screen ad, if one is up; false when none is.
     bool closeTopAd() override;
+    // While held, no ad loads or shows, as for a replay's SDK that is never
+    // answered: a leaderboard game is played as the server will replay it.
+    // Loads asked for meanwhile complete once released.
+    void hold(bool held);
+    bool held() const { return held_; }
     // From a house ad's buttons.
     void closeAd(GameObject& view);
     void visit();
@@ -108,6 +113,7 @@ private:
     Ref<GameObject> videoView_;
     Ref<Text> countdown_;
     bool videoUp_ = false;
+    bool held_ = false;
     double videoEndsAt_ = 0.0;
     Ref<GameObject> interstitialView_;
     // Raised at the next deliver(), in order.

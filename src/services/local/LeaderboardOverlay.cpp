@@ -18,6 +18,9 @@ constexpr Color kInk = Color::fromBytes(0x17, 0x21, 0x3A, 0xFF);
 constexpr Color kWhite{1.0F, 1.0F, 1.0F, 1.0F};
 
 constexpr float kFirstRowY = 500.0F;
+constexpr const char* kDailyText = "Today's challenge";
+constexpr const char* kLoadingText = "Loading...";
+constexpr const char* kOfflineText = "Offline";
 constexpr float kRowStep = 100.0F;
 
 GameObject& box(GameObject& parent, const std::string& name, float x, float y, float w, float h) {
@@ -108,7 +111,7 @@ GameObject& frame(Runtime& runtime, LeaderboardOverlay*& overlay) {
     return root;
 }
 
-GameObject& dialogOf(GameObject& root, bool closeButton) {
+GameObject& dialogOf(GameObject& root, bool closeButton, float closeX = 0.0F) {
     GameObject& dialog = box(root, "Dialog", 0.0F, 0.0F, 920.0F, 1500.0F);
     fill(dialog, kSurface, 48.0F);
     GameObject& title = box(dialog, "Title", 0.0F, 640.0F, 920.0F, 128.0F);
@@ -118,7 +121,7 @@ GameObject& dialogOf(GameObject& root, bool closeButton) {
     heading.setColor(kAccent);
     heading.setBold(true);
     if (closeButton) {
-        GameObject& close = box(dialog, "Close", 0.0F, -650.0F, 320.0F, 120.0F);
+        GameObject& close = box(dialog, "Close", closeX, -650.0F, 320.0F, 120.0F);
         fill(close, kAccent, 30.0F);
         Button& pressed = close.addComponent<Button>();
         ButtonBinding binding;
@@ -148,13 +151,22 @@ LeaderboardOverlay& LeaderboardOverlay::show(Runtime& runtime, const std::vector
 }
 
 LeaderboardOverlay& LeaderboardOverlay::showTabs(Runtime& runtime, const std::vector<Row>& rows,
-                                                 LeaderboardClient& online, const std::string& mode) {
+                                                 LeaderboardClient& online, const std::string& mode,
+                                                 std::function<void(const LeaderboardClient::Ticket&)> playDaily) {
     LeaderboardOverlay* overlay = nullptr;
     GameObject& root = frame(runtime, overlay);
-    dialogOf(root, true);
+    // The challenge's button beside Close.
+    GameObject& dialog = dialogOf(root, true, playDaily ? -240.0F : 0.0F);
     overlay->local_ = rows;
     overlay->online_ = &online;
     overlay->mode_ = mode;
+    if (playDaily) {
+        overlay->playDaily_ = std::move(playDaily);
+        overlay->dailyStatus_ = kDailyText;
+        overlay->dailyButton_ = Ref<GameObject>(&button(dialog, root, "Daily", kDailyText, 210.0F, -650.0F, 460.0F,
+                                                        120.0F, "playDaily", "d", false)
+                                                     .gameObject());
+    }
     overlay->showEveryone();
     return *overlay;
 }
@@ -264,6 +276,39 @@ void LeaderboardOverlay::showToday() {
     }
 }
 
+void LeaderboardOverlay::playDaily() {
+    if (!playDaily_ || dailyStatus_ == kLoadingText) {
+        return;
+    }
+    dailyStatus_ = kLoadingText;
+    showDailyStatus();
+    online_->fetchDailyTicket([self = Ref<LeaderboardOverlay>(this)](std::optional<LeaderboardClient::Ticket> ticket) {
+        LeaderboardOverlay* overlay = self.get();
+        if (overlay == nullptr) {
+            return;
+        }
+        if (!ticket) {
+            overlay->dailyStatus_ = kOfflineText;
+            overlay->showDailyStatus();
+            return;
+        }
+        // The game starts in a new scene, which this view is not part of.
+        const auto play = overlay->playDaily_;
+        overlay->close();
+        play(*ticket);
+    });
+}
+
+void LeaderboardOverlay::showDailyStatus() {
+    if (GameObject* daily = dailyButton_.get(); daily != nullptr) {
+        if (GameObject* label = daily->findChild("Label"); label != nullptr) {
+            if (Text* text = label->getComponent<Text>(); text != nullptr) {
+                text->setText(dailyStatus_);
+            }
+        }
+    }
+}
+
 void LeaderboardOverlay::close() {
     runtime().destroy(gameObject());
 }
@@ -275,7 +320,8 @@ TypeInfo LeaderboardOverlay::describe() {
         .op("showThisComputer", &LeaderboardOverlay::showThisComputer)
         .op("showAllTime", &LeaderboardOverlay::showAllTime)
         .op("showThisWeek", &LeaderboardOverlay::showThisWeek)
-        .op("showToday", &LeaderboardOverlay::showToday);
+        .op("showToday", &LeaderboardOverlay::showToday)
+        .op("playDaily", &LeaderboardOverlay::playDaily);
 }
 
 }  // namespace quibbix

@@ -107,7 +107,7 @@ void LocalGamesService::openOverlay() {
         rows.push_back({own, ranking[own - 1].name, ranking[own - 1].score, true});
     }
     overlay_ = Ref<LeaderboardOverlay>(online_ != nullptr
-                                           ? &LeaderboardOverlay::showTabs(runtime_, rows, *online_, onlineMode_())
+                                           ? &LeaderboardOverlay::showTabs(runtime_, rows, *online_, onlineMode_(), playDaily_)
                                            : &LeaderboardOverlay::show(runtime_, rows));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/Ref.h"
 #include "services/GamesService.h"
 #include "services/LocalLeaderboard.h"
+#include "services/online/LeaderboardClient.h"
 
 namespace quibbix {
 
@@ -54,10 +55,13 @@ public:
 
     const LocalLeaderboard& leaderboard() const { return board_; }
     // A leaderboard server's board beside this computer's in the view; `mode`
-    // names the mode being played, as the server does.
-    void setOnline(LeaderboardClient* online, std::function<std::string()> mode) {
+    // names the mode being played, as the server does. `playDaily` starts a
+    // game on today's challenge (none: the view offers no challenge).
+    void setOnline(LeaderboardClient* online, std::function<std::string()> mode,
+                   std::function<void(const LeaderboardClient::Ticket&)> playDaily) {
         online_ = online;
         onlineMode_ = std::move(mode);
+        playDaily_ = std::move(playDaily);
     }
     const std::optional<std::string>& player() const { return player_; }
 
@@ -79,6 +83,7 @@ private:
     Ref<LeaderboardOverlay> overlay_;
     LeaderboardClient* online_ = nullptr;
     std::function<std::string()> onlineMode_;
+    std::function<void(const LeaderboardClient::Ticket&)> playDaily_;
 };
 
 }  // namespace quibbix

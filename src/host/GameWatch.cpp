@@ -1,4 +1,4 @@
-#include "headless/GameWatch.h"
+#include "host/GameWatch.h"
 
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
