@@ -24,6 +24,7 @@ import time
 
 PG = "/usr/lib/postgresql/15/bin"
 DB_USER = "quibbix-db"
+TUNABLES = "glibc.malloc.tcache_count=1000"
 
 
 def find_program(build, name):
@@ -92,9 +93,11 @@ class Server:
         limits = ["--address-rate", "1e9", "--address-burst", "1e9", "--player-rate", "1e9",
                   "--player-burst", "1e9"]
         self.log = open(os.path.join(data, f"server-{self.port}.log"), "w")
+        # As scripts/server.sh starts it.
+        env = dict(os.environ, GLIBC_TUNABLES=os.environ.get("GLIBC_TUNABLES", TUNABLES))
         self.process = subprocess.Popen(["taskset", "-c", cores, program, "--database", cluster.conninfo,
                                          "--data", data, "--port", str(self.port)] + limits + list(extra),
-                                        stdout=subprocess.PIPE, stderr=self.log, text=True)
+                                        stdout=subprocess.PIPE, stderr=self.log, text=True, env=env)
         line = self.process.stdout.readline()
         if "serving" not in line:
             sys.exit(f"server_bench.py: the server did not start: {open(self.log.name).read()}")
@@ -125,8 +128,10 @@ def bulk_load(cluster, players):
 
 
 def load(bench, cores, *arguments):
+    # The in-process replay runs with the server's allocator settings.
+    env = dict(os.environ, GLIBC_TUNABLES=os.environ.get("GLIBC_TUNABLES", TUNABLES))
     done = subprocess.run(["taskset", "-c", cores, bench] + [str(a) for a in arguments], check=True,
-                          stdout=subprocess.PIPE, text=True)
+                          stdout=subprocess.PIPE, text=True, env=env)
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 

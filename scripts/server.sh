@@ -74,7 +74,11 @@ if [ "$page" -eq 1 ]; then
 fi
 # The server prints http://127.0.0.1:PORT/ once it serves; Ctrl-C reaches
 # both, and the trap stops the database after the server.
-build/quibbix-server --database "$conn" --data "$data" --port "$port" "${page_args[@]}" &
+# Each replay builds and frees a scene's thousands of small blocks: a deeper
+# per-thread cache of freed blocks hands them to the next game (a tenth off
+# a replay, bench/README.md).
+GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.tcache_count=1000}" \
+  build/quibbix-server --database "$conn" --data "$data" --port "$port" "${page_args[@]}" &
 server=$!
 trap 'kill -TERM $server 2>/dev/null || true' INT TERM
 wait $server || true

@@ -51,7 +51,7 @@ std::string resolveObjectPath(const RefResolver& resolver, const Json& value, Ga
     if (!value.is_string()) {
         return "expected an object path or null, got " + describeJson(value);
     }
-    out = resolver.findObject(value.get<std::string>());
+    out = resolver.findObject(value.get_ref<const std::string&>());
     if (out == nullptr) {
         return "no object at path " + quotedName(value.get<std::string>());
     }

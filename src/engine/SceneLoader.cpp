@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -159,53 +160,57 @@ Palette readPalette(const Json& value, const std::filesystem::path& sceneFolder)
 struct PendingFields {
     Component* component;
     const Json* description;
-    std::string objectPath;
-    std::string file;
+    // Both kept by the builder, which outlives the list.
+    const std::string* objectPath;
+    const std::string* file;
 };
 
 class Builder {
 public:
     Builder(Runtime& runtime, std::vector<PendingFields>& pending, std::filesystem::path folder)
-        : runtime_(runtime), pending_(pending), folder_(std::move(folder)) {}
+        : runtime_(runtime), pending_(pending), folder_(std::move(folder)), file_(&files_.emplace_back()) {}
 
     std::unique_ptr<GameObject> build(const Json& node, const std::string& parentPath) {
-        if (node.is_object() && node.contains("include")) {
-            return buildIncluded(node, parentPath);
-        }
         if (!node.is_object()) {
             throw SceneFault{parentPath, "", "an object must be a JSON object, got " + describeJson(node)};
         }
-        if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty()) {
+        if (node.find("include") != node.end()) {
+            return buildIncluded(node, parentPath);
+        }
+        const auto named = node.find("name");
+        if (named == node.end() || !named->is_string() || named->get_ref<const std::string&>().empty()) {
             throw SceneFault{parentPath, "name", "every object needs a non-empty string \"name\""};
         }
-        const std::string name = node["name"].get<std::string>();
+        const std::string& name = named->get_ref<const std::string&>();
         if (name.find('/') != std::string::npos) {
             throw SceneFault{parentPath, "name", "an object name cannot contain '/'"};
         }
-        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        const std::string& path = paths_.emplace_back(parentPath.empty() ? name : parentPath + "/" + name);
         auto object = std::make_unique<GameObject>(runtime_, name);
         for (const auto& [key, value] : node.items()) {
-            if (key == "name") {
+            const std::string_view field = key;
+            if (field == "name") {
                 continue;
             }
-            if (key == "active") {
+            if (field == "active") {
                 if (!value.is_boolean()) {
                     throw SceneFault{path, key, "expected true or false, got " + describeJson(value)};
                 }
                 object->setActive(value.get<bool>());
-            } else if (key == "position" || key == "scale") {
-                Vec3 target = key == "position" ? object->localPosition() : object->localScale();
+            } else if (field == "position" || field == "scale") {
+                const bool position = field == "position";
+                Vec3 target = position ? object->localPosition() : object->localScale();
                 if (auto error = Codec<Vec3>::read(target, value, NullResolver{}); !error.empty()) {
                     throw SceneFault{path, key, error};
                 }
-                if (key == "position") {
+                if (position) {
                     object->setLocalPosition(target);
                 } else {
                     object->setLocalScale(target);
                 }
-            } else if (key == "components") {
+            } else if (field == "components") {
                 buildComponents(*object, value, path);
-            } else if (key == "children") {
+            } else if (field == "children") {
                 if (!value.is_array()) {
                     throw SceneFault{path, key, "expected an array of objects"};
                 }
@@ -228,7 +233,9 @@ public:
 
 private:
     void adoptUnique(GameObject& parent, std::unique_ptr<GameObject> child, const std::string& parentPath) {
-        requireUniqueName(parent.findChild(child->name()), parentPath + "/" + child->name());
+        if (parent.findChild(child->name()) != nullptr) {
+            throw SceneFault{parentPath + "/" + child->name(), "name", "another object has this path"};
+        }
         parent.adoptChild(std::move(child));
     }
 
@@ -237,16 +244,17 @@ private:
             throw SceneFault{path, "components", "expected an array of components"};
         }
         for (const auto& description : list) {
-            if (!description.is_object() || !description.contains("type") || !description["type"].is_string()) {
+            const auto typed = description.is_object() ? description.find("type") : description.end();
+            if (!description.is_object() || typed == description.end() || !typed->is_string()) {
                 throw SceneFault{path, "components", "each component needs a string \"type\""};
             }
-            const std::string typeName = description["type"].get<std::string>();
+            const std::string& typeName = typed->get_ref<const std::string&>();
             const TypeInfo* type = runtime_.types().find(typeName);
             if (type == nullptr || !type->create) {
                 throw SceneFault{path, typeName, "unknown component type"};
             }
             Component& component = object.attach(type->create(), *type);
-            pending_.push_back(PendingFields{&component, &description, path, file_});
+            pending_.push_back(PendingFields{&component, &description, &path, file_});
         }
     }
 
@@ -255,33 +263,33 @@ private:
     std::unique_ptr<GameObject> buildIncluded(const Json& node, const std::string& parentPath) {
         if (node.size() != 1 || !node["include"].is_string()) {
             throw SceneFault{parentPath, "include", "an include is {\"include\": \"FILE.json\"} and nothing else",
-                             file_};
+                             *file_};
         }
         if (depth_ >= kMaxIncludeDepth) {
-            throw SceneFault{parentPath, "include", "includes nest too deep (does a file include itself?)", file_};
+            throw SceneFault{parentPath, "include", "includes nest too deep (does a file include itself?)", *file_};
         }
         const std::filesystem::path file = folder_ / node["include"].get<std::string>();
         bool readable = false;
         std::string problem;
         auto parsed = readJsonFile(file, readable, problem);
         if (!readable) {
-            throw SceneFault{parentPath, "include", "cannot read the included file " + file.string(), file_};
+            throw SceneFault{parentPath, "include", "cannot read the included file " + file.string(), *file_};
         }
         if (!parsed) {
             throw SceneFault{"", "", "malformed JSON: " + problem, file.string()};
         }
         auto& document = included_.emplace_back(std::move(parsed));
         const std::filesystem::path outerFolder = folder_;
-        const std::string outerFile = file_;
+        const std::string* outerFile = file_;
         folder_ = file.parent_path();
-        file_ = file.string();
+        file_ = &files_.emplace_back(file.string());
         ++depth_;
         std::unique_ptr<GameObject> object;
         try {
             object = build(*document, parentPath);
         } catch (SceneFault& fault) {
             if (fault.file.empty()) {
-                fault.file = file_;
+                fault.file = *file_;
             }
             throw;
         }
@@ -294,7 +302,11 @@ private:
     Runtime& runtime_;
     std::vector<PendingFields>& pending_;
     std::filesystem::path folder_;
-    std::string file_;
+    // What the pending fields point at: every object's path, and every
+    // file's name (the scene file's own is empty).
+    std::deque<std::string> paths_;
+    std::deque<std::string> files_;
+    const std::string* file_;
     int depth_ = 0;
     // Included documents stay alive with the builder: their fields are applied later.
     std::vector<std::shared_ptr<const Json>> included_;
@@ -309,15 +321,15 @@ void applyFields(const PendingFields& entry, const RefResolver& resolver) {
         }
         const FieldInfo* field = type.findField(key);
         if (field == nullptr || !field->write) {
-            throw SceneFault{entry.objectPath, type.name + "." + key, "unknown field", entry.file};
+            throw SceneFault{*entry.objectPath, type.name + "." + key, "unknown field", *entry.file};
         }
         if (auto error = field->write(self, value, resolver); !error.empty()) {
-            throw SceneFault{entry.objectPath, type.name + "." + key, error, entry.file};
+            throw SceneFault{*entry.objectPath, type.name + "." + key, error, *entry.file};
         }
     }
     if (type.check) {
         if (auto fault = type.check(self)) {
-            throw SceneFault{entry.objectPath, type.name + "." + fault->field, fault->message, entry.file};
+            throw SceneFault{*entry.objectPath, type.name + "." + fault->field, fault->message, *entry.file};
         }
     }
 }
@@ -331,8 +343,8 @@ void checkRequired(const PendingFields& entry) {
         }
         const auto target = field.follow(self, 0);
         if (!target || target->empty()) {
-            throw SceneFault{entry.objectPath, type.name + "." + field.name, "a required reference is empty",
-                             entry.file};
+            throw SceneFault{*entry.objectPath, type.name + "." + field.name, "a required reference is empty",
+                             *entry.file};
         }
     }
 }

@@ -1,7 +1,5 @@
 #include "server/Leaderboard.h"
 
-#include <algorithm>
-
 #include "server/Ticket.h"
 
 namespace quibbix::server::leaderboard {
@@ -14,15 +12,6 @@ std::string number(std::int64_t value) {
 
 Json rankOrNull(const Rows& rows, int row, int column) {
     return rows.isNull(row, column) ? Json() : Json(rows.integer(row, column));
-}
-
-// Entries as the board shows them: rank, name, score.
-Json entriesOf(const Rows& rows) {
-    Json out = Json::array();
-    for (int i = 0; i < rows.count(); ++i) {
-        out.push_back({{"rank", rows.integer(i, 0)}, {"name", rows.text(i, 1)}, {"score", rows.integer(i, 2)}});
-    }
-    return out;
 }
 
 }  // namespace
@@ -102,66 +91,35 @@ Recorded recordGame(Database& db, const NewGame& game, Json& answer) {
     return Recorded::Stored;
 }
 
+// One statement, one round trip: board_page (migration 002) gives the
+// head row, the top, and the rows around the player.
+constexpr const char* kBoardSql =
+    "SELECT part, rank, name, score FROM board_page($1::smallint, $2::smallint, $3::integer, $4::bigint, "
+    "$5::boolean)";
+
 Json board(Database& db, int mode, Board which, int limit, std::optional<std::int64_t> me, bool around) {
-    const std::string boardNumber = number(static_cast<int>(which));
-    const std::string modeNumber = number(mode);
-    const Rows head = db.run(
-        "SELECT board_period($1::smallint, now()), "
-        "(SELECT COALESCE(SUM(players), 0) FROM score_counts WHERE board = $1 AND mode = $2 "
-        "   AND period = board_period($1::smallint, now())), "
-        "CASE $1::smallint WHEN 0 THEN NULL "
-        "  WHEN 1 THEN to_char(board_period($1::smallint, now()) + 7, 'YYYY-MM-DD\"T00:00:00Z\"') "
-        "  ELSE to_char(board_period($1::smallint, now()) + 1, 'YYYY-MM-DD\"T00:00:00Z\"') END",
-        {boardNumber, modeNumber});
-    const std::string period = head.text(0, 0);
+    const Rows rows = db.run(kBoardSql, {number(static_cast<int>(which)), number(mode), number(limit),
+                                         me ? Parameter(number(*me)) : std::nullopt, around ? "true" : "false"});
     Json out;
-    out["players"] = head.integer(0, 1);
-    out["next_reset"] = head.isNull(0, 2) ? Json() : Json(head.text(0, 2));
-    const Rows top = db.run(
-        "SELECT board_rank(e.board, e.mode, e.period, e.score), p.name, e.score FROM entries e "
-        "JOIN players p ON p.id = e.player_id WHERE e.board = $1 AND e.mode = $2 AND e.period = $3::date "
-        "ORDER BY (-e.score), e.achieved, e.player_id LIMIT $4",
-        {boardNumber, modeNumber, period, number(limit)});
-    out["entries"] = entriesOf(top);
+    out["players"] = rows.integer(0, 1);
+    out["next_reset"] = rows.isNull(0, 2) ? Json() : Json(rows.text(0, 2));
+    out["entries"] = Json::array();
     out["me"] = nullptr;
     out["around"] = Json::array();
-    if (!me) {
-        return out;
+    for (int i = 1; i < rows.count(); ++i) {
+        const auto part = rows.integer(i, 0);
+        Json entry = {{"rank", rows.integer(i, 1)}, {"name", rows.text(i, 2)}, {"score", rows.integer(i, 3)}};
+        if (part == 1) {
+            out["entries"].push_back(std::move(entry));
+            continue;
+        }
+        if (part == 3) {
+            out["me"] = entry;
+        }
+        if (around) {
+            out["around"].push_back(std::move(entry));
+        }
     }
-    const Rows mine = db.run(
-        "SELECT board_rank(e.board, e.mode, e.period, e.score), p.name, e.score, e.achieved::text FROM entries e "
-        "JOIN players p ON p.id = e.player_id "
-        "WHERE e.board = $1 AND e.mode = $2 AND e.period = $3::date AND e.player_id = $4",
-        {boardNumber, modeNumber, period, number(*me)});
-    if (mine.count() == 0) {
-        return out;
-    }
-    out["me"] = entriesOf(mine)[0];
-    if (!around) {
-        return out;
-    }
-    constexpr int kAround = 5;
-    const std::string score = number(-mine.integer(0, 2));
-    const std::string achieved = mine.text(0, 3);
-    const Rows above = db.run(
-        "SELECT board_rank(e.board, e.mode, e.period, e.score), p.name, e.score FROM entries e "
-        "JOIN players p ON p.id = e.player_id WHERE e.board = $1 AND e.mode = $2 AND e.period = $3::date "
-        "AND ((-e.score), e.achieved, e.player_id) < ($4::integer, $5::timestamptz, $6::bigint) "
-        "ORDER BY (-e.score) DESC, e.achieved DESC, e.player_id DESC LIMIT $7",
-        {boardNumber, modeNumber, period, score, achieved, number(*me), number(kAround)});
-    const Rows below = db.run(
-        "SELECT board_rank(e.board, e.mode, e.period, e.score), p.name, e.score FROM entries e "
-        "JOIN players p ON p.id = e.player_id WHERE e.board = $1 AND e.mode = $2 AND e.period = $3::date "
-        "AND ((-e.score), e.achieved, e.player_id) > ($4::integer, $5::timestamptz, $6::bigint) "
-        "ORDER BY (-e.score), e.achieved, e.player_id LIMIT $7",
-        {boardNumber, modeNumber, period, score, achieved, number(*me), number(kAround)});
-    Json list = entriesOf(above);
-    std::reverse(list.begin(), list.end());
-    list.push_back(out["me"]);
-    for (auto& entry : entriesOf(below)) {
-        list.push_back(std::move(entry));
-    }
-    out["around"] = std::move(list);
     return out;
 }
 

@@ -305,6 +305,66 @@ TEST_F(LeaderboardServerTest, RanksMatchCountingForAThousandPlayersWithTies) {
     EXPECT_EQ(get(http, "/v1/boards/fill/all").body["players"], 0);
 }
 
+TEST_F(LeaderboardServerTest, ShortPagesAndAroundMeFollowTheBoardsOrder) {
+    auto server = startServer();
+    httplib::Client http("127.0.0.1", server->port());
+    constexpr int kPlayers = 60;
+    std::mt19937 random(7);
+    std::vector<Json> players;
+    std::vector<std::pair<int, std::string>> stored;  // score, name, in the order stored
+    PGconn* connection = PQconnectdb(conninfo.c_str());
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(createPlayer(http, "Q" + std::to_string(i)));
+        const int score = static_cast<int>(random() % 8);  // many ties
+        stored.emplace_back(score, players.back()["name"].get<std::string>());
+        const std::string idText = std::to_string(players.back()["player"].get<long>());
+        const std::string ticket = "\\x" + server::hex(server::randomBytes(16));
+        const std::string scoreText = std::to_string(score);
+        const char* values[] = {idText.c_str(), ticket.c_str(), scoreText.c_str()};
+        PGresult* result = PQexecParams(connection,
+                                        "SELECT game FROM record_game($1, $2::bytea, 0::smallint, false, "
+                                        "CURRENT_DATE, 1, $3, 1.0, 1, 1000, NULL, '')",
+                                        3, nullptr, values, nullptr, nullptr, 0);
+        ASSERT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(connection);
+        PQclear(result);
+    }
+    PQfinish(connection);
+    // Best first; of equal scores the earlier game first.
+    std::vector<std::string> order;
+    auto sorted = stored;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [score, name] : sorted) {
+        order.push_back(name);
+    }
+    const auto names = [](const Json& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries) {
+            out.push_back(entry["name"]);
+        }
+        return out;
+    };
+    for (const int limit : {1, 7, 59, 60, 100}) {
+        const Answer page = get(http, "/v1/boards/answer/all?limit=" + std::to_string(limit));
+        ASSERT_EQ(page.status, 200) << page.body;
+        const auto expected = std::vector<std::string>(order.begin(), order.begin() + std::min(limit, kPlayers));
+        EXPECT_EQ(names(page.body["entries"]), expected) << "limit " << limit;
+    }
+    for (const auto& player : players) {
+        const Answer mine = get(http, "/v1/boards/answer/all?around=me", bearer(player));
+        ASSERT_EQ(mine.status, 200);
+        const auto at = std::find(order.begin(), order.end(), player["name"].get<std::string>()) - order.begin();
+        const auto expected =
+            std::vector<std::string>(order.begin() + std::max<long>(0, at - 5),
+                                     order.begin() + std::min<long>(kPlayers, at + 6));
+        EXPECT_EQ(names(mine.body["around"]), expected) << player["name"];
+        EXPECT_EQ(mine.body["me"]["name"], player["name"]);
+        // Signed in without around=me: the player's entry, nothing around it.
+        const Answer plain = get(http, "/v1/boards/answer/all", bearer(player));
+        EXPECT_EQ(plain.body["me"], mine.body["me"]);
+        EXPECT_TRUE(plain.body["around"].empty());
+    }
+}
+
 TEST_F(LeaderboardServerTest, KilledInASubmissionStormKeepsEveryAcceptedGame) {
     auto server = startServer();
     constexpr int kGames = 160;

@@ -119,16 +119,16 @@ std::string Codec<ButtonBinding>::read(ButtonBinding& out, const Json& value, co
     if (auto error = resolveObjectPath(resolver, value["target"], target); !error.empty()) {
         return error;
     }
-    const std::string call = value["call"].get<std::string>();
+    const std::string& call = value["call"].get_ref<const std::string&>();
     const auto dot = call.find('.');
     if (dot == std::string::npos) {
         return "expected \"Class.operation\", got \"" + call + "\"";
     }
-    const TypeInfo* type = resolver.types().find(call.substr(0, dot));
+    const TypeInfo* type = resolver.types().find(std::string_view(call).substr(0, dot));
     if (type == nullptr) {
         return "unknown class in \"" + call + "\"";
     }
-    const OpInfo* op = type->findOp(call.substr(dot + 1));
+    const OpInfo* op = type->findOp(std::string_view(call).substr(dot + 1));
     if (op == nullptr) {
         return "unknown operation \"" + call + "\"";
     }
