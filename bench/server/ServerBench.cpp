@@ -28,7 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "headless/GameWatch.h"
+#include "host/GameWatch.h"
 #include "headless/HeadlessGame.h"
 #include "server/SigningKey.h"
 #include "server/Ticket.h"

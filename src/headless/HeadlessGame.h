@@ -10,7 +10,7 @@
 
 #include "headless/Bot.h"
 #include "headless/ControlSession.h"
-#include "headless/GameWatch.h"
+#include "host/GameWatch.h"
 #include "headless/Replay.h"
 #include "host/FrontEnd.h"
 #include "host/GameHost.h"

@@ -10,7 +10,7 @@
 #include "engine/JsonInput.h"
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
-#include "headless/GameWatch.h"
+#include "host/GameWatch.h"
 #include "headless/HeadlessGame.h"
 #include "headless/Replay.h"
 
