@@ -85,12 +85,15 @@ void buildDrawList(const std::vector<LayoutNode>& layout, DrawList& out) {
     }
 }
 
-void DrawListBuilder::update(const std::vector<std::unique_ptr<GameObject>>& roots, bool everything) {
+void DrawListBuilder::update(const std::vector<std::unique_ptr<GameObject>>& roots, bool everything, bool listing) {
     // The last update's lists become the ones read from; both keep their storage.
+    listing_ = listing;
     std::swap(layout_, lastLayout_);
-    std::swap(list_.commands, lastCommands_);
     layout_.clear();
-    list_.clear();
+    if (listing_) {
+        std::swap(list_.commands, lastCommands_);
+        list_.clear();
+    }
     lastNode_ = lastCommand_ = runNode_ = runCommand_ = 0;
     const LayoutFrame canvas;
     for (const auto& root : roots) {
@@ -126,7 +129,9 @@ void DrawListBuilder::visit(GameObject& object) {
         return;
     }
     keep(1, 0);
-    if (object.looksChanged_) {
+    if (object.looksChanged_ && !listing_) {
+        object.looksChanged_ = false;
+    } else if (object.looksChanged_) {
         object.looksChanged_ = false;
         skip(0, built.ownCommands);
         flush();
@@ -166,7 +171,7 @@ void DrawListBuilder::redo(GameObject& object, const LayoutFrame& parent, Button
     layout_.push_back(placed.node);
     built.frame = placed.frame;
     built.button = placed.node.button;
-    built.ownCommands = static_cast<std::uint32_t>(appendCommands(placed.node, list_.commands));
+    built.ownCommands = listing_ ? static_cast<std::uint32_t>(appendCommands(placed.node, list_.commands)) : 0;
     std::uint32_t nodes = 1;
     std::uint32_t commands = built.ownCommands;
     for (const auto& child : object.children_) {
@@ -198,7 +203,7 @@ void DrawListBuilder::flush() {
                        lastLayout_.begin() + static_cast<Offset>(lastNode_));
         runNode_ = lastNode_;
     }
-    if (runCommand_ != lastCommand_) {
+    if (runCommand_ != lastCommand_ && listing_) {
         list_.commands.insert(list_.commands.end(), lastCommands_.begin() + static_cast<Offset>(runCommand_),
                               lastCommands_.begin() + static_cast<Offset>(lastCommand_));
         runCommand_ = lastCommand_;

@@ -36,7 +36,10 @@ private:
     DrawListBuilder() = default;
 
     // `everything`: roots came or went, or the notes cannot be trusted.
-    void update(const std::vector<std::unique_ptr<GameObject>>& roots, bool everything);
+    // Without `listing` only the layout is brought up to date: the draw list
+    // and the notes of what it holds are left behind, and the next listing
+    // update must do everything.
+    void update(const std::vector<std::unique_ptr<GameObject>>& roots, bool everything, bool listing);
     void visitChild(GameObject& object, const LayoutFrame& parent, Button* parentButton);
     // An object whose placement is as last time: copied, or looked into.
     void visit(GameObject& object);
@@ -58,6 +61,7 @@ private:
     // Where the run of kept items not yet copied starts.
     std::size_t runNode_ = 0;
     std::size_t runCommand_ = 0;
+    bool listing_ = true;
 };
 
 }  // namespace quibbix

@@ -62,14 +62,21 @@ void layOut(GameObject& object, const LayoutFrame& parent, Button* parentButton,
 }  // namespace
 
 Placed placeObject(GameObject& object, const LayoutFrame& parent, Button* parentButton) {
+    // The two type records looked up once, not per component: every tap lays
+    // out what moved.
+    static const TypeInfo& rectType = typeInfoOf<RectTransform>();
+    static const TypeInfo& buttonType = typeInfoOf<Button>();
     const RectTransform* rect = nullptr;
     Button* own = nullptr;
     for (const auto& component : object.components()) {
-        if (rect == nullptr) {
-            rect = exactly<RectTransform>(*component);
+        const TypeInfo* type = &component->type();
+        if (component->isDestroyed()) {
+            continue;
         }
-        if (own == nullptr) {
-            own = exactly<Button>(*component);
+        if (rect == nullptr && type == &rectType) {
+            rect = static_cast<const RectTransform*>(component.get());
+        } else if (own == nullptr && type == &buttonType) {
+            own = static_cast<Button*>(component.get());
         }
     }
     const LayoutFrame frame = place(parent, object, rect);

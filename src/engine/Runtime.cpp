@@ -357,21 +357,24 @@ void Runtime::performPendingLoad() {
     adoptScene(std::move(scene));
 }
 
-void Runtime::refreshLayout() {
-    if (rootsChanged_ || sceneChanged_) {
-        view_.update(roots_, rootsChanged_);
+void Runtime::refreshLayout(bool listing) {
+    const bool everything = rootsChanged_ || (listing && listStale_);
+    if (everything || sceneChanged_) {
+        view_.update(roots_, everything, listing);
         rootsChanged_ = false;
         sceneChanged_ = false;
+        listStale_ = !listing;
     }
 }
 
 const std::vector<LayoutNode>& Runtime::layout() {
-    refreshLayout();
+    // Headless, nothing is drawn: a tap lays out and lists nothing.
+    refreshLayout(!listStale_);
     return view_.layout();
 }
 
 const DrawList& Runtime::drawList() {
-    refreshLayout();
+    refreshLayout(true);
     return view_.drawList();
 }
 

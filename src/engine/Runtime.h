@@ -179,7 +179,9 @@ private:
     void noteChange() { ++changes_; }
     // Roots came or went: the next layout does everything again.
     void noteRootsChanged() { rootsChanged_ = true; }
-    void refreshLayout();
+    // A tap needs the layout alone: the draw list is listed too only when a
+    // front end keeps it current by drawing.
+    void refreshLayout(bool listing);
 
     struct LocalSlot {
         std::type_index type;
@@ -212,6 +214,8 @@ private:
     std::uint64_t changes_ = 0;
     std::uint64_t changesSeenByUpdates_ = 0;
     bool rootsChanged_ = true;
+    // The draw list lags the layout: the next listing does everything again.
+    bool listStale_ = true;
     // Looked up by a string_view without making a string.
     struct KeyHash {
         using is_transparent = void;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Layout.h"
 #include "engine/widgets/Image.h"
 
 namespace quibbix {
@@ -30,36 +31,36 @@ float Tweens::read(const GameObject& object, TweenProperty property) {
     return image != nullptr ? image->color().a : 0.0F;
 }
 
-// Through the setters, so that the layout learns what moved.
+// Through the setters, so that the layout learns what moved; only the one
+// that moved, as a popup's three scales and its backdrop's alpha run every frame.
 void Tweens::write(GameObject& object, TweenProperty property, float value) {
-    Vec3 scale = object.localScale();
-    Vec3 position = object.localPosition();
     switch (property) {
     case TweenProperty::ScaleX:
-        scale.x = value;
-        break;
     case TweenProperty::ScaleY:
-        scale.y = value;
-        break;
-    case TweenProperty::ScaleZ:
-        scale.z = value;
-        break;
+    case TweenProperty::ScaleZ: {
+        Vec3 scale = object.localScale();
+        (property == TweenProperty::ScaleX ? scale.x : property == TweenProperty::ScaleY ? scale.y : scale.z) = value;
+        object.setLocalScale(scale);
+        return;
+    }
     case TweenProperty::AnchoredX:
-        position.x = value;
-        break;
-    case TweenProperty::AnchoredY:
-        position.y = value;
-        break;
+    case TweenProperty::AnchoredY: {
+        Vec3 position = object.localPosition();
+        (property == TweenProperty::AnchoredX ? position.x : position.y) = value;
+        object.setLocalPosition(position);
+        return;
+    }
     case TweenProperty::ImageAlpha:
-        if (Image* image = object.getComponent<Image>(); image != nullptr) {
+        break;
+    }
+    for (const auto& component : object.components()) {
+        if (Image* image = exactly<Image>(*component); image != nullptr) {
             Color color = image->color();
             color.a = value;
             image->setColor(color);
+            return;
         }
-        return;
     }
-    object.setLocalScale(scale);
-    object.setLocalPosition(position);
 }
 
 void Tweens::start(GameObject& object, TweenProperty property, float target, float durationSeconds,

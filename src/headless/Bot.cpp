@@ -230,9 +230,12 @@ bool Bot::resolve() {
     equation_ = find(kEquation);
     offer_ = find(kOffer);
     noThanks_ = find(kNoThanks);
+    modeLabel_ = Ref<Text>(modeText_ ? modeText_->getComponent<Text>() : nullptr);
     for (std::size_t i = 0; i < kModes; ++i) {
         layouts_[i] = find(kLayouts[i]);
         choices_[i] = find(kChoices[i]);
+        const GameObject* label = choices_[i] ? choices_[i]->findChild("Label") : nullptr;
+        choiceLabels_[i] = Ref<Text>(label != nullptr ? label->getComponent<Text>() : nullptr);
     }
     return home_ && play_ && gamePlay_ && equation_;
 }
@@ -249,11 +252,11 @@ bool Bot::tapOn(GameObject& object) {
     return true;
 }
 
+// By the labels' Text components, found once: asked on every frame at home.
 std::optional<Bot::Mode> Bot::shownMode() {
-    const std::string* chosen = textOf(modeText_);
+    const Text* chosen = modeLabel_.get();
     for (std::size_t i = 0; chosen != nullptr && i < kModes; ++i) {
-        if (const std::string* label = choices_[i] ? labelOf(*choices_[i]) : nullptr;
-            label != nullptr && *label == *chosen) {
+        if (const Text* label = choiceLabels_[i].get(); label != nullptr && label->text() == chosen->text()) {
             return static_cast<Mode>(i);
         }
     }

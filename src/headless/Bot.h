@@ -17,6 +17,7 @@ namespace quibbix {
 class ControlSession;
 class GameObject;
 class Runtime;
+class Text;
 
 // A player in process: reads the question and the answer buttons' labels off
 // the scene, taps where a finger would, right with a given probability. Its
@@ -108,6 +109,8 @@ private:
     Ref<GameObject> noThanks_;
     std::array<Ref<GameObject>, kModes> layouts_;
     std::array<Ref<GameObject>, kModes> choices_;
+    Ref<Text> modeLabel_;
+    std::array<Ref<Text>, kModes> choiceLabels_;
     Ref<GameObject> choiceDone_;
     Ref<GameObject> chooserBackdrop_;
 

@@ -381,6 +381,29 @@ TEST_F(Kept, EqualAWholeLayoutThroughEveryChangeOneAfterAnother) {
     }
 }
 
+TEST_F(Kept, ALayoutAskedAloneEqualsAWholeLayoutAndTheListAskedLaterAWholeList) {
+    // Headless taps ask for the layout alone, and the list is not kept up
+    // meanwhile; whoever asks for the list later, or between, gets it whole.
+    for (const std::uint64_t listEvery : {0ULL, 3ULL}) {
+        SCOPED_TRACE("list asked every " + std::to_string(listEvery) + " changes");
+        rt.adoptScene(std::make_unique<SceneData>());
+        load();
+        std::size_t i = 0;
+        for (const Change& change : changes()) {
+            SCOPED_TRACE(change.label);
+            change.apply(*this, rt);
+            std::vector<LayoutNode> whole;
+            layoutScene(rt.roots(), whole);
+            expectSameLines(describe(rt.layout()), describe(whole), "layout");
+            if (listEvery != 0 && ++i % listEvery == 0) {
+                expectSameAsWhole(rt);
+            }
+            rt.frame(kFrame);
+        }
+        expectSameAsWhole(rt);
+    }
+}
+
 TEST_F(Kept, EqualAWholeLayoutOnEveryFrameOfATween) {
     struct Tweened {
         const char* path;
