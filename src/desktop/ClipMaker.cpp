@@ -1,5 +1,9 @@
 #include "desktop/ClipMaker.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "services/ClipSynth.h"
 
 namespace quibbix {
@@ -50,7 +54,17 @@ void ClipMaker::work() {
         // Written before it is published, and never again.
         clip->samples = synthesizeClip(name);
         clip->ready.store(true, std::memory_order_release);
+        // Each clip is summed in a buffer of floats twice its size, freed in
+        // this thread's own malloc arena, which keeps the pages (0.7 MiB for
+        // the music): they go back once the clips asked for are made.
         lock.lock();
+#ifdef __GLIBC__
+        if (queue_.empty()) {
+            lock.unlock();
+            ::malloc_trim(0);
+            lock.lock();
+        }
+#endif
         making_ = false;
         changed_.notify_all();
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ struct CurlLibrary {
     CURLMcode (*multiPerform)(CURLM*, int*) = nullptr;
     CURLMsg* (*multiInfoRead)(CURLM*, int*) = nullptr;
     CURLMcode (*multiCleanup)(CURLM*) = nullptr;
+    // The system's authorities are in a folder hashed by subject as well as
+    // in the library's bundle: a handshake then looks up only its issuer,
+    // rather than parsing the whole bundle (about a megabyte of heap).
+    bool hashedAuthorities = false;
 };
 
 struct CurlHttpClient::Transfer {
@@ -117,6 +122,12 @@ const CurlLibrary* loadCurl(const std::string& name, std::string& error) {
                               lookUp(handle, "curl_multi_cleanup", curl.multiCleanup, entry.error);
         if (!complete) {
             ::dlclose(handle);
+        } else if (void* info = ::dlsym(handle, "curl_version_info"); info != nullptr) {
+            const auto* version = reinterpret_cast<curl_version_info_data* (*)(CURLversion)>(info)(CURLVERSION_NOW);
+            std::error_code unreadable;
+            curl.hashedAuthorities = version != nullptr && version->age >= CURLVERSION_SEVENTH &&
+                                     version->cainfo != nullptr && version->capath != nullptr &&
+                                     std::filesystem::is_directory(version->capath, unreadable);
         }
     }
     error = entry.error;
@@ -169,6 +180,9 @@ bool configure(const CurlLibrary& curl, CURL* easy, const HttpCall& call, const 
     // No signals: a time-out must not raise SIGALRM in a game that sets none.
     ok = ok && curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl.easySetopt(easy, CURLOPT_USERAGENT, "Quibbix/" QUIBBIX_VERSION) == CURLE_OK;
+    if (curl.hashedAuthorities) {
+        ok = ok && curl.easySetopt(easy, CURLOPT_CAINFO, nullptr) == CURLE_OK;
+    }
     if (transfer.keepBody || call.method != "GET") {
         ok = ok && configureCall(curl, easy, call, transfer);
     }

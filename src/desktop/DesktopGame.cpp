@@ -252,6 +252,12 @@ bool DesktopGame::redraw(bool force) {
     looks.caretOn = front_.caretShown();
     window_.render(list_, looks);
     window_.present();
+    if (const std::string& scene = runtime().activeSceneName(); scene != drawnScene_) {
+        // The old scene's labels are gone from the screen: freed now rather
+        // than ten seconds on (the splash's counter alone leaves a hundred).
+        drawnScene_ = scene;
+        window_.renderer()->texts().dropUnused();
+    }
     drawnSignature_ = now;
     ++framesDrawn_;
     return true;

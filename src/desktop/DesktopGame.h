@@ -151,6 +151,8 @@ private:
     // The frame's list with the front end's own marks (the focused field).
     DrawList list_;
     std::uint64_t drawnSignature_ = 0;
+    // The scene of the last drawn frame: a new one drops the old one's labels.
+    std::string drawnScene_;
     std::uint64_t framesDrawn_ = 0;
     std::function<void(double)> pacingSleep_;
 

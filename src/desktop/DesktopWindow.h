@@ -74,6 +74,7 @@ public:
 
     SDL_Window* window() const { return window_; }
     const Renderer* renderer() const { return renderer_.get(); }
+    Renderer* renderer() { return renderer_.get(); }
     const Letterbox& letterbox() const { return box_; }
     // The display's refresh rate, or 60.
     int refreshRate() const;

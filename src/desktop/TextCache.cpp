@@ -69,6 +69,13 @@ TTF_Font* Fonts::openFace(const std::filesystem::path& folder, const char* file,
     return font;
 }
 
+void Fonts::releasePages() const {
+    // The mappings are read-only copies of their files: nothing is lost.
+    for (const Mapping& mapping : mappings_) {
+        ::madvise(mapping.data, mapping.size, MADV_DONTNEED);
+    }
+}
+
 std::unique_ptr<Fonts> Fonts::open(const std::filesystem::path& folder, std::string& error) {
     // Counted: each set of faces holds the font renderer open.
     if (TTF_Init() != 0) {
@@ -296,12 +303,19 @@ void TextCache::paint(Entry& entry, SDL_Color tint) const {
 
 void TextCache::endFrame() {
     ++frame_;
-    // A sweep now and then is enough: the cache is small.
-    if (frame_ % 120 != 0) {
-        return;
+    if (rasterisations_ != rasterisationsReleased_) {
+        rasterisationsReleased_ = rasterisations_;
+        fonts_.releasePages();
     }
+    // A sweep now and then is enough: the cache is small.
+    if (frame_ % 120 == 0) {
+        drop(kKeepFrames);
+    }
+}
+
+void TextCache::drop(std::uint64_t frames) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
+        if (frame_ - it->second.lastUsed > frames) {
             SDL_DestroyTexture(it->second.texture);
             it = entries_.erase(it);
         } else {

@@ -30,6 +30,11 @@ public:
     static std::unique_ptr<Fonts> open(std::string& error) { return open({}, error); }
 
     TTF_Font* face(bool bold) const { return bold ? bold_ : regular_; }
+    // Unmaps the pages of the faces' files that labels read: the kernel maps
+    // them back, from its page cache, when a label next reads them. Without
+    // this they stay resident after the few frames that rasterise, 64 KiB
+    // around each glyph read (about 0.6 MiB for a screen's labels).
+    void releasePages() const;
 
 private:
     Fonts() = default;
@@ -98,6 +103,8 @@ public:
     void keep(const Entry& entry) const { entry.lastUsed = frame_; }
     // Counts drawn frames and drops what the last `kKeepFrames` did not use.
     void endFrame();
+    // Drops what the last drawn frame did not use.
+    void dropUnused() { drop(1); }
     void clear();
     // How many times the cache was emptied: entries from before are gone.
     std::uint64_t clears() const { return clears_; }
@@ -108,6 +115,9 @@ public:
     static constexpr std::uint64_t kKeepFrames = 600;
 
 private:
+    // Drops the entries the last `frames` drawn frames did not use.
+    void drop(std::uint64_t frames);
+
     struct Key {
         std::string text;
         int pixelSize;
@@ -153,6 +163,7 @@ private:
     std::unordered_map<Key, Entry, Hash, Equal> entries_;
     std::uint64_t frame_ = 0;
     std::uint64_t rasterisations_ = 0;
+    std::uint64_t rasterisationsReleased_ = 0;
     std::uint64_t clears_ = 0;
 };
 
