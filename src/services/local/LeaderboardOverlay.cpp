@@ -155,15 +155,15 @@ LeaderboardOverlay& LeaderboardOverlay::showTabs(Runtime& runtime, const std::ve
                                                  std::function<void(const LeaderboardClient::Ticket&)> playDaily) {
     LeaderboardOverlay* overlay = nullptr;
     GameObject& root = frame(runtime, overlay);
-    // The challenge's button beside Close.
-    GameObject& dialog = dialogOf(root, true, playDaily ? -240.0F : 0.0F);
+    // The challenge's button beside Close, the pair centred.
+    GameObject& dialog = dialogOf(root, true, playDaily ? -250.0F : 0.0F);
     overlay->local_ = rows;
     overlay->online_ = &online;
     overlay->mode_ = mode;
     if (playDaily) {
         overlay->playDaily_ = std::move(playDaily);
         overlay->dailyStatus_ = kDailyText;
-        overlay->dailyButton_ = Ref<GameObject>(&button(dialog, root, "Daily", kDailyText, 210.0F, -650.0F, 460.0F,
+        overlay->dailyButton_ = Ref<GameObject>(&button(dialog, root, "Daily", kDailyText, 180.0F, -650.0F, 460.0F,
                                                         120.0F, "playDaily", "d", false)
                                                      .gameObject());
     }
